@@ -106,6 +106,10 @@ TEST_F(Settings, CommandLineOverridesTheAsset) {
     EXPECT_EQ(s.iOSAppID, 7);
     EXPECT_TRUE(Game::settings().server == s.server);  // also after a log-out reload
 
+    AppSettings::OverrideServer("http://127.0.0.1:9000");
+    EXPECT_EQ(AppSettings::LoadSettings().server, "http://127.0.0.1:9000/");
+    EXPECT_EQ(AppSettings::LoadSettings().build, 42);
+
     const char* missing[] = {"zorvex", "--server"};
     EXPECT_THROW(AppSettings::ApplyCommandLine(2, missing), std::invalid_argument);
     const char* notNumber[] = {"zorvex", "--build", "12a"};
