@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,38 +8,16 @@
 #include "app/sound/sound_manager.h"
 #include "app/sound/sound_synth.h"
 #include "platform/log.h"
-#include "platform/preferences.h"
+#include "platform/memory_preferences.h"
 #include "platform/sim/audio/recording_audio.h"
 
 namespace zorvex {
 namespace {
 
-// Preferences kept in a map: only what the sound switch needs.
-class FakePreferences final : public Preferences {
-public:
-    std::string getString(std::string_view key, std::string_view defaultValue) const override {
-        auto it = values_.find(std::string(key));
-        return it == values_.end() ? std::string(defaultValue) : it->second;
-    }
-    int getInt(std::string_view key, int defaultValue) const override {
-        auto it = values_.find(std::string(key));
-        return it == values_.end() ? defaultValue : std::stoi(it->second);
-    }
-    void setString(std::string_view key, std::string_view value) override { values_[std::string(key)] = value; }
-    void setInt(std::string_view key, int value) override { values_[std::string(key)] = std::to_string(value); }
-    bool hasKey(std::string_view key) const override { return values_.contains(std::string(key)); }
-    void deleteKey(std::string_view key) override { values_.erase(std::string(key)); }
-    void deleteAll() override { values_.clear(); }
-    void save() override {}
-
-private:
-    std::map<std::string, std::string, std::less<>> values_;
-};
-
 class SoundManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Preferences::install(std::make_unique<FakePreferences>());
+        Preferences::install(std::make_unique<MemoryPreferences>());
         setSoundRecipesFile(std::string(ZORVEX_SOURCE_DIR) + "/assets/sounds/sounds.json");
         restart();
     }
