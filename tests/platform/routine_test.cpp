@@ -470,3 +470,26 @@ TEST_F(RoutineTest, DroppedOutsideWaitsCancelAndDroppedProducersAbandon) {
 
 }  // namespace
 }  // namespace zorvex
+
+namespace zorvex {
+namespace {
+
+TEST(RoutineEngineGone, CancelHandlersRunningAsTheEngineDiesCannotStartRoutines) {
+    LogCapture capture;
+    SimClock clock;
+    auto engine = std::make_unique<Engine>(clock);
+    RoutineOwner owner(*engine);
+    FakeProducer producer;
+    bool restarted = false;
+    owner.start([](FakeProducer& p) -> Routine { co_await p.fetch(9); }(producer));
+    producer.jobs[0].completer.onCancel([&] {
+        // A producer that retries from its cancel handler must not reach a dying engine.
+        restarted = owner.start([]() -> Routine { co_await nextFrame(); }()) != 0;
+    });
+    engine.reset();
+    EXPECT_FALSE(restarted);
+    EXPECT_TRUE(producer.jobs[0].completer.cancelled());
+}
+
+}  // namespace
+}  // namespace zorvex
