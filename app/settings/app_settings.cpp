@@ -88,6 +88,7 @@ std::filesystem::path AppSettings::AssetsFolder() { return assetsFolder(); }
 
 void AppSettings::SetOverrides(SettingsOverrides value) { overrides() = std::move(value); }
 const SettingsOverrides& AppSettings::Overrides() { return overrides(); }
+void AppSettings::OverrideServer(std::string address) { overrides().server = std::move(address); }
 
 std::vector<std::string> AppSettings::ApplyCommandLine(int argc, const char* const* argv) {
     SettingsOverrides merged = Overrides();

@@ -47,7 +47,11 @@ struct AppSettings {
     static void SetAssetsFolder(std::filesystem::path folder);
     static std::filesystem::path AssetsFolder();
 
+    // Overrides apply from the next load on (set them before the first Game::settings()).
     static void SetOverrides(SettingsOverrides overrides);
+    // Points the game at a server (local mode: the embedded server's address), keeping the
+    // other overrides.
+    static void OverrideServer(std::string address);
     static const SettingsOverrides& Overrides();
     // Takes "--server URL", "--onesignal-key ID", "--fb-share-url URL", "--ios-app-id N" and
     // "--build N" (also as "--name=value") out of the arguments, merges them into the
