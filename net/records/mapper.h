@@ -112,6 +112,9 @@ public:
         return nullptr;
     }
     bool contains(std::string_view key) const { return find(key) != nullptr; }
+    // Appends without looking for the key: the caller knows it is new (a JSON object's names
+    // are unique).
+    void appendNew(std::string key, V value) { entries_.emplace_back(std::move(key), std::move(value)); }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     void clear() { entries_.clear(); }
@@ -300,7 +303,10 @@ void readValue(const json& node, T& out, const Path& path, const MapperSettings&
             const Path here{&path, key};
             typename T::mapped_type value{};
             readValue(node.value(i), value, here, settings);
-            result[std::string(key)] = std::move(value);
+            if constexpr (requires { result.appendNew(std::string(key), std::move(value)); })
+                result.appendNew(std::string(key), std::move(value));
+            else
+                result[std::string(key)] = std::move(value);
         }
         out = std::move(result);
     } else if constexpr (Record<T>) {
