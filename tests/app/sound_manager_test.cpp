@@ -144,7 +144,7 @@ TEST_F(SoundManagerTest, EveryEffectPlaysItsOwnSound) {
         SCOPED_TRACE(value);
         device.clearPlayed();
         now += 10;  // every slot idle
-        AudioPlayer* player = SoundManager::PlayClip(static_cast<Clip>(value), 1);
+        AudioPlayer* player = SoundManager::PlayClip(static_cast<Clip>(value), 0.3f);
         if (!expected[value - 1]) {
             EXPECT_EQ(player, nullptr);
             EXPECT_TRUE(device.played().empty());
@@ -152,6 +152,8 @@ TEST_F(SoundManagerTest, EveryEffectPlaysItsOwnSound) {
         }
         ASSERT_EQ(device.played().size(), 1u);
         EXPECT_EQ(device.played()[0].asset, expected[value - 1]);
+        EXPECT_FLOAT_EQ(device.played()[0].volume, 0.3f);
+        EXPECT_EQ(player, pool(manager->index));
     }
 }
 
