@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "net/records/mapper.h"
+
 namespace zorvex {
 
 struct BonusZone {
@@ -16,5 +18,16 @@ struct BonusZone {
     float percentage = 0;         // share used by the non-percentage rules
     std::int32_t minimum = 0;     // lower bound of the zone's result
 };
+
+ZORVEX_FIELDS(BonusZone) {
+    v("score", r.score);
+    v("name", r.name);
+    v("description", r.description);
+    v("isPercentage", r.isPercentage);
+    v("value", r.value);
+    v("multiplier", r.multiplier);
+    v("percentage", r.percentage);
+    v("minimum", r.minimum);
+}
 
 }  // namespace zorvex
