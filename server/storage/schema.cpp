@@ -16,7 +16,7 @@ CREATE TABLE users (
   phone_verified INTEGER NOT NULL DEFAULT 0,
   email TEXT NOT NULL DEFAULT '',
   password_hash TEXT,
-  user_key TEXT UNIQUE,
+  key_hash TEXT UNIQUE,
   undos INTEGER NOT NULL DEFAULT 0,
   referral_code TEXT UNIQUE,
   referrer INTEGER NOT NULL DEFAULT 0,
