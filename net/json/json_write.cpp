@@ -30,6 +30,19 @@ char escapeLetter(unsigned char c) {
     }
 }
 
+// Room for any number formatNumber writes (an integral 1e308 has 309 digits).
+constexpr std::size_t kNumberRoom = 400;
+
+// Integral values without fraction or exponent, others in their shortest exact form.
+char* formatNumber(char* buf, double d) {
+    if (!std::isfinite(d)) d = 0.0;  // never stored, but never write text that is not JSON
+    if (d == std::trunc(d)) {
+        if (std::fabs(d) < 9.0e18) return std::to_chars(buf, buf + kNumberRoom, static_cast<long long>(d)).ptr;
+        return std::to_chars(buf, buf + kNumberRoom, d, std::chars_format::fixed).ptr;
+    }
+    return std::to_chars(buf, buf + kNumberRoom, d).ptr;
+}
+
 }  // namespace
 
 void appendEncoded(std::string& out, std::string_view s) {
@@ -48,52 +61,112 @@ void appendEncoded(std::string& out, std::string_view s) {
 }
 
 void appendNumber(std::string& out, double d) {
-    char buf[400];
-    std::to_chars_result r;
-    if (!std::isfinite(d)) d = 0.0;  // never stored, but never write text that is not JSON
-    if (d == std::trunc(d)) {
-        if (std::fabs(d) < 9.0e18) {
-            r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(d));
-        } else {
-            r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-        }
-    } else {
-        r = std::to_chars(buf, buf + sizeof buf, d);
-    }
-    out.append(buf, r.ptr);
+    char buf[kNumberRoom];
+    out.append(buf, formatNumber(buf, d));
 }
 
-void writeJson(std::string& out, const Node* n) {
+namespace {
+
+// An output cursor over a std::string grown in large steps, so that the hot path is plain stores.
+class Out {
+public:
+    explicit Out(std::string& s) : s_(s) {
+        const std::size_t used = s_.size();
+        s_.resize(used + 4096);
+        p_ = s_.data() + used;
+        end_ = s_.data() + s_.size();
+    }
+    ~Out() { s_.resize(static_cast<std::size_t>(p_ - s_.data())); }
+    Out(const Out&) = delete;
+    Out& operator=(const Out&) = delete;
+
+    void ensure(std::size_t n) {
+        if (static_cast<std::size_t>(end_ - p_) < n) grow(n);
+    }
+    void put(char c) {
+        ensure(1);
+        *p_++ = c;
+    }
+    void put(const char* text, std::size_t n) {
+        ensure(n);
+        std::memcpy(p_, text, n);
+        p_ += n;
+    }
+    void string(std::string_view text) {
+        ensure(text.size() * 2 + 3);
+        char* p = p_;
+        *p++ = '"';
+        for (char ch : text) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (!kEscaped[c]) {
+                *p++ = ch;
+            } else {
+                *p++ = '\\';
+                *p++ = escapeLetter(c);
+            }
+        }
+        *p++ = '"';
+        p_ = p;
+    }
+    void number(double d) {
+        ensure(kNumberRoom);
+        p_ = formatNumber(p_, d);
+    }
+
+private:
+    void grow(std::size_t n) {
+        const std::size_t used = static_cast<std::size_t>(p_ - s_.data());
+        std::size_t size = s_.size() * 2;
+        if (size < used + n) size = used + n;
+        s_.resize(size);
+        p_ = s_.data() + used;
+        end_ = s_.data() + s_.size();
+    }
+
+    std::string& s_;
+    char* p_;
+    char* end_;
+};
+
+void write(Out& out, const Node* n) {
     switch (n->type) {
         case jsonType::_object:
-            out += '{';
+            out.put('{');
             for (std::uint32_t i = 0; i < n->size; ++i) {
-                if (i) out += ',';
-                out += '"';
-                appendEncoded(out, n->members[i].name());
-                out += "\":";
-                writeJson(out, n->members[i].value);
+                if (i) out.put(',');
+                out.string(n->members[i].name());
+                out.put(':');
+                write(out, n->members[i].value);
             }
-            out += '}';
+            out.put('}');
             return;
         case jsonType::_array:
-            out += '[';
+            out.put('[');
             for (std::uint32_t i = 0; i < n->size; ++i) {
-                if (i) out += ',';
-                writeJson(out, n->elements[i]);
+                if (i) out.put(',');
+                write(out, n->elements[i]);
             }
-            out += ']';
+            out.put(']');
             return;
-        case jsonType::_number: appendNumber(out, n->number); return;
-        case jsonType::_string:
-            out += '"';
-            appendEncoded(out, n->str());
-            out += '"';
+        case jsonType::_number: out.number(n->number); return;
+        case jsonType::_string: out.string(n->str()); return;
+        case jsonType::_boolean:
+            if (n->boolean) {
+                out.put("true", 4);
+            } else {
+                out.put("false", 5);
+            }
             return;
-        case jsonType::_boolean: out += n->boolean ? "true" : "false"; return;
-        case jsonType::_null: out += "null"; return;
-        case jsonType::_undefined: out += "undefined"; return;
+        case jsonType::_null: out.put("null", 4); return;
+        case jsonType::_undefined: out.put("undefined", 9); return;
     }
+}
+
+}  // namespace
+
+void writeJson(std::string& out, const Node* n) {
+    Out o(out);
+    write(o, n);
 }
 
 void writeLoose(std::string& out, const Node* n) {

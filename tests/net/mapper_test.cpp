@@ -126,6 +126,10 @@ TEST(Mapper, ConvertsBetweenNumbersAndTexts) {
         EXPECT_EQ(p.text, c.text);
     }
     EXPECT_FLOAT_EQ(JsonMapper::fromText<MapperProbe>(R"({"ratio": "2.5"})").ratio, 2.5f);
+    const auto repeated = JsonMapper::fromText<MapperProbe>(R"({"ordered": {"a": "1", "b": "2", "a": "3"}})");
+    ASSERT_EQ(repeated.ordered.size(), 2u);
+    EXPECT_EQ(*repeated.ordered.find("a"), "3");
+    EXPECT_EQ(repeated.ordered.begin()->first, "a");
     EXPECT_EQ(JsonMapper::fromText<MapperProbe>(R"({"maybeCount": ""})").maybeCount, std::nullopt);
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+// Small shared helpers of the game.
+#include <cstdint>
+#include <string_view>
+
+namespace zorvex {
+
+class KelvoUtils {
+public:
+    // A whole number is itself; a text gives its whole-number value, or 0 when it does not
+    // parse ("-12" is -12, "12a" is 0).
+    static std::int32_t ConvertToInt(std::int32_t value) { return value; }
+    static std::int32_t ConvertToInt(std::string_view value);
+    static std::int32_t ConvertToInt(const char* value) { return ConvertToInt(std::string_view(value ? value : "")); }
+};
+
+}  // namespace zorvex
