@@ -61,11 +61,12 @@ Engine::Engine(Clock& clock)
 }
 
 Engine::~Engine() {
-    // Routines first: their frames may still reach the engine while they are destroyed.
-    scheduler_->stopAll();
-    scheduler_.reset();
+    // Owners and tokens see the engine as gone from here on: a frame destructor or a cancel
+    // handler that stops or starts routines while the frames go finds nothing to act on.
     link_->engine = nullptr;
     link_.reset();
+    scheduler_->stopAll();
+    scheduler_.reset();
     for (auto& list : passes_) list.clear();
     std::erase(engines(), this);
 }
@@ -156,6 +157,8 @@ void Engine::applyPending() {
                 action();
             } catch (const std::exception& e) {
                 Log::error(std::string("A deferred action threw: ") + e.what());
+            } catch (...) {
+                Log::error("A deferred action threw");
             }
         }
         if (deferred_.empty() && addedPasses_.empty() && !removedPasses_) return;
@@ -173,6 +176,8 @@ void Engine::runPhase(Stage stage, Phase phase, double dt) {
             list[i].pass(dt);
         } catch (const std::exception& e) {
             Log::error(std::string("A frame pass threw: ") + e.what());
+        } catch (...) {
+            Log::error("A frame pass threw");
         }
     }
     applyPending();

@@ -65,6 +65,8 @@ public:
     Event() : state_(std::make_shared<State>()) {}
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
+    // A raise under way when the event is destroyed calls no further handler.
+    ~Event() { state_->entries.clear(); }
 
     [[nodiscard]] EventToken subscribe(Handler handler) {
         const std::uint64_t id = ++state_->nextId;
@@ -76,11 +78,14 @@ public:
     }
 
     // Calls every handler subscribed when the raise began and still subscribed when its turn comes.
+    // A handler may destroy the event itself (a button torn down by its own click): the raise
+    // holds the shared state, never the event.
     void raise(Args... args) const {
-        if (state_->entries.empty()) return;
-        const std::vector<Entry> snapshot = state_->entries;
+        const std::shared_ptr<State> state = state_;
+        if (state->entries.empty()) return;
+        const std::vector<Entry> snapshot = state->entries;
         for (const Entry& entry : snapshot) {
-            if (!state_->contains(entry.id)) continue;
+            if (!state->contains(entry.id)) continue;
             std::shared_ptr<Handler> keep = entry.handler;  // survives its own unsubscription
             (*keep)(args...);
         }

@@ -215,6 +215,9 @@ void RoutineScheduler::resumeReady() {
             case WaitKind::Outside:
                 due = task->ready;
                 break;
+            case WaitKind::OutsideOrTime:
+                due = task->ready || (frame > task->waitFrame && now + kTimeSlack >= task->waitUntilTime);
+                break;
             case WaitKind::EndOfFrame:
             case WaitKind::None:
                 break;

@@ -53,7 +53,7 @@ namespace detail {
 
 struct Task;
 
-enum class WaitKind { None, NextFrame, EndOfFrame, Time, Until, Outside };
+enum class WaitKind { None, NextFrame, EndOfFrame, Time, Until, Outside, OutsideOrTime };
 
 // Registers what the suspending routine waits for; `leaf` is the frame to resume.
 void suspendTask(Task* task, std::coroutine_handle<> leaf, WaitKind kind, double seconds = 0.0,
@@ -250,6 +250,8 @@ struct OutsideState : OutsideStateBase {
 
 template <class T>
 class Completer;
+template <class T>
+class TimedOutsideWait;
 
 // The routine's end of an outside wait: `T result = co_await wait;`. The routine resumes in the
 // routines phase after the producer calls complete(). Destroying it unanswered (the routine was
@@ -284,9 +286,14 @@ public:
         if constexpr (!std::is_void_v<T>) return std::move(*state_->value);
     }
 
+    // Waits at most `s` seconds of game time (timed like seconds()). When time runs out first
+    // the producer is told, exactly as if the routine had stopped.
+    TimedOutsideWait<T> within(double s) && { return TimedOutsideWait<T>(std::move(*this), s); }
+
 private:
     template <class U>
     friend std::pair<OutsideWait<U>, Completer<U>> makeOutsideWait();
+    friend class TimedOutsideWait<T>;
     explicit OutsideWait(std::shared_ptr<detail::OutsideState<T>> state) : state_(std::move(state)) {}
     void release() noexcept {
         if (!state_) return;
@@ -295,6 +302,40 @@ private:
         state_.reset();
     }
     std::shared_ptr<detail::OutsideState<T>> state_;
+};
+
+// An outside wait with a time limit: gives std::optional<T> (bool for T = void), empty when
+// the time ran out.
+template <class T>
+class [[nodiscard]] TimedOutsideWait {
+public:
+    using Result = std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>;
+
+    bool await_ready() const noexcept { return wait_.await_ready(); }
+    template <class P>
+    void await_suspend(std::coroutine_handle<P> h) {
+        detail::Task* task = detail::taskOf(h);
+        detail::suspendTask(task, h, detail::WaitKind::OutsideOrTime, seconds_);
+        wait_.state_->waiter = task;
+    }
+    Result await_resume() {
+        if (wait_.state_ && !wait_.state_->completed && !wait_.state_->abandoned) {
+            wait_.release();  // timed out: the producer hears of it now
+            return Result{};
+        }
+        if constexpr (std::is_void_v<T>) {
+            wait_.await_resume();
+            return true;
+        } else {
+            return Result(wait_.await_resume());
+        }
+    }
+
+private:
+    friend class OutsideWait<T>;
+    TimedOutsideWait(OutsideWait<T> wait, double s) : wait_(std::move(wait)), seconds_(s) {}
+    OutsideWait<T> wait_;
+    double seconds_;
 };
 
 // The producer's end of an outside wait. Use it on the main thread only (a producer fed by

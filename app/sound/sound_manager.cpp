@@ -1,5 +1,8 @@
 #include "app/sound/sound_manager.h"
 
+#include <string>
+#include <utility>
+
 #include "app/sound/sound_synth.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
@@ -10,40 +13,43 @@ SoundManager* SoundManager::instance = nullptr;
 
 namespace {
 
-AudioAssetPtr load(AudioDevice& device, const char* name) {
-    const SoundRecipe* recipe = findSoundRecipe(name);
-    if (!recipe) {
-        Log::warning(std::string("sound: no recipe for ") + name);
-        return nullptr;
-    }
-    return device.loadAsset(name, synthesize(*recipe));
-}
+// Every sound the manager holds, by recipe name.
+constexpr std::pair<const char*, AudioAssetPtr SoundManager::*> SOUNDS[] = {
+    {"tileSpin", &SoundManager::tileSpin},
+    {"win", &SoundManager::win},
+    {"winDaily", &SoundManager::winDaily},
+    {"click", &SoundManager::click},
+    {"clipBoxSelect", &SoundManager::clipBoxSelect},
+    {"clipBoxDeselect", &SoundManager::clipBoxDeselect},
+    {"clipBadAnswer", &SoundManager::clipBadAnswer},
+    {"clipGameOver", &SoundManager::clipGameOver},
+    {"clipHighlight", &SoundManager::clipHighlight},
+    {"clipWelcomeIntro", &SoundManager::clipWelcomeIntro},
+    {"clipNotification", &SoundManager::clipNotification},
+    {"clipMilestone", &SoundManager::clipMilestone},
+    {"clipRocket", &SoundManager::clipRocket},
+    {"clipSummaryField", &SoundManager::clipSummaryField},
+    {"clipSummaryField2", &SoundManager::clipSummaryField2},
+    {"clipSpeedPlay", &SoundManager::clipSpeedPlay},
+    {"clipSpeedPlayEnd", &SoundManager::clipSpeedPlayEnd},
+    {"clipUndoSound", &SoundManager::clipUndoSound},
+    {"clipPoint", &SoundManager::clipPoint},
+    {"clipPointEnd", &SoundManager::clipPointEnd},
+    {"clipChalkDraw", &SoundManager::clipChalkDraw},
+    {"tick", &SoundManager::tickSound},
+};
 
 }  // namespace
 
 SoundManager::SoundManager(AudioDevice& device) : device_(device) {
-    tileSpin = load(device, "tileSpin");
-    win = load(device, "win");
-    winDaily = load(device, "winDaily");
-    click = load(device, "click");
-    clipBoxSelect = load(device, "clipBoxSelect");
-    clipBoxDeselect = load(device, "clipBoxDeselect");
-    clipBadAnswer = load(device, "clipBadAnswer");
-    clipGameOver = load(device, "clipGameOver");
-    clipHighlight = load(device, "clipHighlight");
-    clipWelcomeIntro = load(device, "clipWelcomeIntro");
-    clipNotification = load(device, "clipNotification");
-    clipMilestone = load(device, "clipMilestone");
-    clipRocket = load(device, "clipRocket");
-    clipSummaryField = load(device, "clipSummaryField");
-    clipSummaryField2 = load(device, "clipSummaryField2");
-    clipSpeedPlay = load(device, "clipSpeedPlay");
-    clipSpeedPlayEnd = load(device, "clipSpeedPlayEnd");
-    clipUndoSound = load(device, "clipUndoSound");
-    clipPoint = load(device, "clipPoint");
-    clipPointEnd = load(device, "clipPointEnd");
-    clipChalkDraw = load(device, "clipChalkDraw");
-    tickSound = load(device, "tick");
+    std::string missing;
+    for (const auto& [name, field] : SOUNDS) {
+        if (const SoundRecipe* recipe = findSoundRecipe(name))
+            this->*field = device.loadAsset(name, synthesize(*recipe));
+        else
+            missing += std::string(missing.empty() ? "" : ", ") + name;
+    }
+    if (!missing.empty()) Log::warning("sound: no recipe for " + missing + "; those stay silent");
 
     tickSource = device.createPlayer();
     tickSource->setLoop(true);
@@ -60,12 +66,7 @@ bool SoundManager::start() {
         discarded_ = true;
         for (auto& source : audioSources) source.reset();
         tickSource.reset();
-        for (AudioAssetPtr* asset :
-             {&tileSpin, &win, &winDaily, &click, &clipBoxSelect, &clipBoxDeselect, &clipBadAnswer, &clipGameOver,
-              &clipHighlight, &clipWelcomeIntro, &clipNotification, &clipMilestone, &clipRocket, &clipSummaryField,
-              &clipSummaryField2, &clipSpeedPlay, &clipSpeedPlayEnd, &clipUndoSound, &clipPoint, &clipPointEnd,
-              &clipChalkDraw, &tickSound})
-            asset->reset();
+        for (const auto& sound : SOUNDS) (this->*sound.second).reset();
         return false;
     }
     instance = this;

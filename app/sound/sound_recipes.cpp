@@ -1,141 +1,176 @@
-// The recipes of every game sound. Short, distinct, and mixed so no two effects are mistaken for
-// each other: clicks and blips are a few hundredths of a second, fanfares about a second.
+// Reading the sound recipes (assets/sounds/sounds.json). A sound with a fault is left out with a
+// log line naming it and the fault; the others still load.
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+
 #include "app/sound/sound_synth.h"
+#include "net/json/json.h"
+#include "platform/log.h"
 
 namespace zorvex {
 
 namespace {
 
-// Note frequencies (Hz).
-constexpr double G3 = 196.00, C4 = 261.63, E4 = 329.63, G4 = 392.00, A4 = 440.00, B4 = 493.88,
-                 C5 = 523.25, D5 = 587.33, E5 = 659.25, G5 = 783.99, GS5 = 830.61, A5 = 880.00,
-                 B5 = 987.77, C6 = 1046.50, E6 = 1318.51, G6 = 1567.98, C7 = 2093.00;
+struct Fault {
+    std::string what;
+};
 
-// One note of a melody: a soft square with a short decay.
-SoundLayer note(double start, double length, double freq, double gain = 1, Wave wave = Wave::Square) {
-    return {.wave = wave, .start = start, .length = length, .freq = freq, .gain = gain, .attack = 0.004,
-            .release = 0.03, .decay = 3, .cutoff = 3500};
+// Members of one recipe object, checked as they are read.
+class Members {
+public:
+    explicit Members(json object) : object_(std::move(object)) {}
+
+    double number(const char* key, double fallback) const {
+        const int at = object_.indexOf(key);
+        if (at < 0) return fallback;
+        const json value = object_.value(static_cast<std::size_t>(at));
+        if (value.type() != jsonType::_number || !std::isfinite(value.number_value()))
+            throw Fault{std::string("\"") + key + "\" must be a number"};
+        return value.number_value();
+    }
+
+    std::optional<std::string> text(const char* key) const {
+        const int at = object_.indexOf(key);
+        if (at < 0) return std::nullopt;
+        const json value = object_.value(static_cast<std::size_t>(at));
+        if (value.type() != jsonType::_string) throw Fault{std::string("\"") + key + "\" must be a text"};
+        return value.string_value();
+    }
+
+    json array(const char* key) const {
+        const int at = object_.indexOf(key);
+        const json value = at < 0 ? json() : object_.value(static_cast<std::size_t>(at));
+        if (value.type() != jsonType::_array) throw Fault{std::string("\"") + key + "\" must be an array"};
+        return value;
+    }
+
+private:
+    json object_;
+};
+
+Wave waveNamed(const std::string& name) {
+    static const std::pair<const char*, Wave> waves[] = {
+        {"sine", Wave::Sine}, {"square", Wave::Square}, {"triangle", Wave::Triangle},
+        {"saw", Wave::Saw},   {"noise", Wave::Noise}};
+    for (const auto& [waveName, wave] : waves)
+        if (name == waveName) return wave;
+    throw Fault{"\"wave\" must be one of sine, square, triangle, saw, noise"};
 }
 
-std::vector<SoundRecipe> builtInRecipes() {
-    return {
-        {.name = "tileSpin",  // a whir that spins up
-         .gain = 0.7,
-         .layers = {{.wave = Wave::Saw, .length = 0.5, .freq = 180, .freqEnd = 900, .gain = 0.6, .attack = 0.03,
-                     .release = 0.12, .cutoff = 2200, .tremoloHz = 28, .tremoloDepth = 0.7},
-                    {.wave = Wave::Noise, .length = 0.5, .gain = 0.35, .attack = 0.05, .release = 0.15,
-                     .cutoff = 1800, .tremoloHz = 28, .tremoloDepth = 0.8}}},
-        {.name = "win",  // rising arpeggio into a held major chord
-         .gain = 0.85,
-         .layers = {note(0.00, 0.14, C5), note(0.12, 0.14, E5), note(0.24, 0.14, G5),
-                    note(0.36, 0.75, C6, 1, Wave::Triangle), note(0.36, 0.75, G5, 0.6, Wave::Triangle),
-                    note(0.36, 0.75, E5, 0.5, Wave::Triangle)}},
-        {.name = "winDaily",  // a longer fanfare with a shimmering top
-         .gain = 0.9,
-         .layers = {note(0.00, 0.16, G4), note(0.15, 0.16, C5), note(0.30, 0.16, E5), note(0.45, 0.16, G5),
-                    note(0.62, 0.9, C6, 1, Wave::Triangle), note(0.62, 0.9, G5, 0.6, Wave::Triangle),
-                    note(0.62, 0.9, E5, 0.6, Wave::Triangle), note(0.62, 0.9, C5, 0.5, Wave::Triangle),
-                    {.wave = Wave::Sine, .start = 0.62, .length = 0.9, .freq = C7, .gain = 0.15, .attack = 0.05,
-                     .release = 0.3, .tremoloHz = 9, .tremoloDepth = 0.8}}},
-        {.name = "click",  // a crisp tap
-         .gain = 0.6,
-         .layers = {{.wave = Wave::Sine, .length = 0.035, .freq = 1800, .freqEnd = 1200, .attack = 0.001,
-                     .release = 0.01, .decay = 90},
-                    {.wave = Wave::Noise, .length = 0.012, .gain = 0.4, .attack = 0.0005, .release = 0.006,
-                     .cutoff = 6000}}},
-        {.name = "clipBoxSelect",  // two quick notes up
-         .gain = 0.65,
-         .layers = {note(0.0, 0.07, E5, 1, Wave::Triangle), note(0.06, 0.09, B5, 1, Wave::Triangle)}},
-        {.name = "clipBoxDeselect",  // a soft drop
-         .gain = 0.6,
-         .layers = {{.wave = Wave::Triangle, .length = 0.14, .freq = 520, .freqEnd = 300, .attack = 0.003,
-                     .release = 0.05, .decay = 8}}},
-        {.name = "clipBadAnswer",  // a low, beating buzz
-         .gain = 0.6,
-         .layers = {{.wave = Wave::Square, .length = 0.38, .freq = 140, .gain = 0.7, .attack = 0.005,
-                     .release = 0.08, .cutoff = 1200},
-                    {.wave = Wave::Square, .length = 0.38, .freq = 147, .gain = 0.7, .attack = 0.005,
-                     .release = 0.08, .cutoff = 1200}}},
-        {.name = "clipGameOver",  // a falling line that settles low
-         .gain = 0.8,
-         .layers = {note(0.00, 0.22, G4, 1, Wave::Triangle), note(0.22, 0.22, E4, 1, Wave::Triangle),
-                    note(0.44, 0.22, C4, 1, Wave::Triangle),
-                    {.wave = Wave::Triangle, .start = 0.66, .length = 0.65, .freq = G3, .freqEnd = 180,
-                     .attack = 0.01, .release = 0.3, .decay = 1.5}}},
-        {.name = "clipHighlight",  // a bright upward glint
-         .gain = 0.45,
-         .layers = {{.wave = Wave::Sine, .length = 0.18, .freq = 1200, .freqEnd = 1900, .attack = 0.01,
-                     .release = 0.08, .tremoloHz = 30, .tremoloDepth = 0.4}}},
-        {.name = "clipWelcomeIntro",  // a warm rising chord
-         .gain = 0.75,
-         .layers = {{.wave = Wave::Sine, .start = 0.0, .length = 1.1, .freq = C4, .attack = 0.05, .release = 0.4},
-                    {.wave = Wave::Sine, .start = 0.15, .length = 0.95, .freq = E4, .attack = 0.05, .release = 0.4},
-                    {.wave = Wave::Sine, .start = 0.30, .length = 0.8, .freq = G4, .attack = 0.05, .release = 0.4},
-                    {.wave = Wave::Triangle, .start = 0.45, .length = 0.65, .freq = C5, .gain = 0.7, .attack = 0.05,
-                     .release = 0.4}}},
-        {.name = "clipNotification",  // a two-tone chime
-         .gain = 0.65,
-         .layers = {{.wave = Wave::Sine, .length = 0.3, .freq = A5, .attack = 0.002, .release = 0.1, .decay = 7},
-                    {.wave = Wave::Sine, .start = 0.12, .length = 0.3, .freq = E6, .attack = 0.002, .release = 0.1,
-                     .decay = 7}}},
-        {.name = "clipMilestone",  // a bright major stab
-         .gain = 0.75,
-         .layers = {note(0.0, 0.5, E5), note(0.0, 0.5, GS5, 0.8), note(0.0, 0.5, B5, 0.7)}},
-        {.name = "clipRocket",  // a rushing launch
-         .gain = 0.75,
-         .layers = {{.wave = Wave::Noise, .length = 0.85, .gain = 0.8, .attack = 0.08, .release = 0.35,
-                     .cutoff = 2500},
-                    {.wave = Wave::Sine, .length = 0.85, .freq = 300, .freqEnd = 2000, .gain = 0.5, .attack = 0.05,
-                     .release = 0.3}}},
-        {.name = "clipSummaryField",  // a soft pop
-         .gain = 0.55,
-         .layers = {{.wave = Wave::Sine, .length = 0.1, .freq = A4, .freqEnd = A5, .attack = 0.002,
-                     .release = 0.04, .decay = 12}}},
-        {.name = "clipSummaryField2",  // the same pop, a fifth higher
-         .gain = 0.55,
-         .layers = {{.wave = Wave::Sine, .length = 0.1, .freq = D5, .freqEnd = 1174.66, .attack = 0.002,
-                     .release = 0.04, .decay = 12}}},
-        {.name = "clipSpeedPlay",  // an urgent triple beep
-         .gain = 0.65,
-         .layers = {note(0.00, 0.09, B5, 1, Wave::Square), note(0.12, 0.09, E6, 1, Wave::Square),
-                    note(0.24, 0.09, B5, 1, Wave::Square), note(0.36, 0.2, E6, 1, Wave::Square)}},
-        {.name = "clipSpeedPlayEnd",  // a power-down sweep
-         .gain = 0.65,
-         .layers = {{.wave = Wave::Saw, .length = 0.55, .freq = 1200, .freqEnd = 250, .attack = 0.005,
-                     .release = 0.15, .cutoff = 2500}}},
-        {.name = "clipUndoSound",  // a rewinding warble
-         .gain = 0.6,
-         .layers = {{.wave = Wave::Triangle, .length = 0.4, .freq = 900, .freqEnd = 400, .attack = 0.01,
-                     .release = 0.1, .tremoloHz = 16, .tremoloDepth = 0.6}}},
-        {.name = "clipPoint",  // a tiny counting blip
-         .gain = 0.5,
-         .layers = {{.wave = Wave::Sine, .length = 0.05, .freq = G6, .attack = 0.001, .release = 0.02,
-                     .decay = 40}}},
-        {.name = "clipPointEnd",  // a bell-like ding
-         .gain = 0.6,
-         .layers = {{.wave = Wave::Sine, .length = 0.45, .freq = C7, .attack = 0.001, .release = 0.1, .decay = 6},
-                    {.wave = Wave::Sine, .length = 0.45, .freq = 3136, .gain = 0.4, .attack = 0.001,
-                     .release = 0.1, .decay = 9}}},
-        {.name = "clipChalkDraw",  // a scratchy stroke
-         .gain = 0.5,
-         .layers = {{.wave = Wave::Noise, .length = 0.45, .attack = 0.02, .release = 0.1, .cutoff = 4000,
-                     .tremoloHz = 19, .tremoloDepth = 0.9}}},
-        {.name = "tick",  // one second of loop: tick on the beat, tock on the half
-         .length = 1.0,
-         .gain = 0.5,
-         .layers = {{.wave = Wave::Sine, .length = 0.04, .freq = B5, .attack = 0.001, .release = 0.01, .decay = 80},
-                    {.wave = Wave::Noise, .length = 0.01, .gain = 0.3, .attack = 0.0005, .release = 0.005,
-                     .cutoff = 5000},
-                    {.wave = Wave::Sine, .start = 0.5, .length = 0.04, .freq = B4 * 1.5, .gain = 0.8,
-                     .attack = 0.001, .release = 0.01, .decay = 80}}},
-    };
+SoundLayer readLayer(const json& object) {
+    if (object.type() != jsonType::_object) throw Fault{"must be an object"};
+    const Members m(object);
+    SoundLayer layer;
+    const std::optional<std::string> wave = m.text("wave");
+    if (!wave) throw Fault{"\"wave\" is missing"};
+    layer.wave = waveNamed(*wave);
+    layer.start = m.number("start", layer.start);
+    layer.length = m.number("length", layer.length);
+    layer.freq = m.number("freq", layer.freq);
+    layer.freqEnd = m.number("freqEnd", layer.freqEnd);
+    layer.gain = m.number("gain", layer.gain);
+    layer.attack = m.number("attack", layer.attack);
+    layer.release = m.number("release", layer.release);
+    layer.decay = m.number("decay", layer.decay);
+    layer.cutoff = m.number("cutoff", layer.cutoff);
+    layer.tremoloHz = m.number("tremoloHz", layer.tremoloHz);
+    layer.tremoloDepth = m.number("tremoloDepth", layer.tremoloDepth);
+    if (layer.start < 0) throw Fault{"\"start\" must not be negative"};
+    if (!(layer.length > 0) || layer.length > 30) throw Fault{"\"length\" must be above 0 and at most 30 s"};
+    if (layer.wave != Wave::Noise && !(layer.freq > 0)) throw Fault{"\"freq\" must be above 0"};
+    return layer;
+}
+
+SoundRecipe readRecipe(const Members& m) {
+    SoundRecipe recipe;
+    recipe.length = m.number("length", recipe.length);
+    recipe.gain = m.number("gain", recipe.gain);
+    if (recipe.length < 0 || recipe.length > 30) throw Fault{"\"length\" must be 0 to 30 s"};
+    if (recipe.gain < 0 || recipe.gain > 1) throw Fault{"\"gain\" must be 0 to 1"};
+    const json layers = m.array("layers");
+    if (layers.length() == 0) throw Fault{"\"layers\" is empty"};
+    for (std::size_t i = 0; i < layers.length(); ++i) {
+        try {
+            recipe.layers.push_back(readLayer(layers.value(i)));
+        } catch (const Fault& fault) {
+            throw Fault{"layer " + std::to_string(i + 1) + ": " + fault.what};
+        }
+    }
+    return recipe;
+}
+
+std::string& recipesFile() {
+    static std::string file = "assets/sounds/sounds.json";
+    return file;
+}
+
+std::optional<std::vector<SoundRecipe>>& loaded() {
+    static std::optional<std::vector<SoundRecipe>> recipes;
+    return recipes;
 }
 
 }  // namespace
 
-const std::vector<SoundRecipe>& soundRecipes() {
-    static const std::vector<SoundRecipe> recipes = builtInRecipes();
+std::vector<SoundRecipe> parseSoundRecipes(std::string_view text) {
+    std::vector<SoundRecipe> recipes;
+    json root;
+    try {
+        root = json::JSONParse(text);
+    } catch (const JsonError& error) {
+        Log::error(std::string("sound: the sound recipes are not valid JSON: ") + error.what());
+        return recipes;
+    }
+    const json sounds = root.type() == jsonType::_object && root.has("sounds")
+                            ? root.value(static_cast<std::size_t>(root.indexOf("sounds")))
+                            : json();
+    if (sounds.type() != jsonType::_array) {
+        Log::error("sound: the sound recipes have no \"sounds\" array");
+        return recipes;
+    }
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < sounds.length(); ++i) {
+        const json entry = sounds.value(i);
+        std::string name = "#" + std::to_string(i + 1);
+        try {
+            if (entry.type() != jsonType::_object) throw Fault{"must be an object"};
+            const Members m(entry);
+            const std::optional<std::string> given = m.text("name");
+            if (!given || given->empty()) throw Fault{"\"name\" is missing"};
+            name = *given;
+            if (names.contains(name)) throw Fault{"a sound of that name came before"};
+            SoundRecipe recipe = readRecipe(m);
+            recipe.name = name;
+            names.insert(name);
+            recipes.push_back(std::move(recipe));
+        } catch (const Fault& fault) {
+            Log::error("sound: sound " + name + " left out: " + fault.what);
+        }
+    }
     return recipes;
+}
+
+std::vector<SoundRecipe> loadSoundRecipes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        Log::error("sound: cannot read the sound recipes " + file);
+        return {};
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseSoundRecipes(text.str());
+}
+
+void setSoundRecipesFile(std::string file) {
+    recipesFile() = std::move(file);
+    loaded().reset();
+}
+
+const std::vector<SoundRecipe>& soundRecipes() {
+    if (!loaded()) loaded() = loadSoundRecipes(recipesFile());
+    return *loaded();
 }
 
 }  // namespace zorvex

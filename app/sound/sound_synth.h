@@ -3,6 +3,7 @@
 // audio files. A recipe is a few layers mixed together; each layer is one oscillator (or noise)
 // with a pitch glide, an envelope and optional tremolo and low-pass filter.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/audio.h"
@@ -39,8 +40,19 @@ constexpr int SYNTH_SAMPLE_RATE = 44100;
 // never clips). Deterministic: the same recipe always gives the same samples.
 Pcm synthesize(const SoundRecipe& recipe, int sampleRate = SYNTH_SAMPLE_RATE);
 
-// Every sound of the game: one per effect asset, plus "tick" (the looping speed-play tick).
+// Recipes from JSON text: {"sounds": [{"name", "length", "gain", "layers": [{"wave", "start",
+// "length", "freq", ...}]}]} with the members of SoundRecipe and SoundLayer (missing members take
+// their defaults; "wave" is one of "sine", "square", "triangle", "saw", "noise"). A sound with a
+// fault is left out and logged; text that is not JSON gives none.
+std::vector<SoundRecipe> parseSoundRecipes(std::string_view text);
+std::vector<SoundRecipe> loadSoundRecipes(const std::string& file);
+
+// Every sound of the game: one per effect asset, plus "tick" (the looping speed-play tick), read
+// on first use from the recipe file (default assets/sounds/sounds.json, relative to the working
+// folder).
 const std::vector<SoundRecipe>& soundRecipes();
+// Points soundRecipes() at another file; it is read on the next use.
+void setSoundRecipesFile(std::string file);
 
 // The recipe with that name, or null.
 const SoundRecipe* findSoundRecipe(const std::string& name);

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include "app/settings/preference_keys.h"
@@ -39,14 +38,24 @@ protected:
     MemoryPreferences* prefs = nullptr;
 };
 
+// The 8-4-4-4-12 lower-case hexadecimal form.
+bool isHexId(const std::string& id) {
+    if (id.size() != 36) return false;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const char c = id[i];
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TEST_F(Settings, LoadsTheAssetAndTheStoredValues) {
     prefs->setString(prefs::USER_KEY, "00112233445566778899aabbccddeeff");
     prefs->setInt(prefs::UNDO_TUTORIAL, 1);
     const AppSettings s = AppSettings::LoadSettings();
-    EXPECT_TRUE(std::regex_match(s.OneSignalKey, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
-        << s.OneSignalKey;
+    EXPECT_TRUE(isHexId(s.OneSignalKey)) << s.OneSignalKey;
     EXPECT_GT(s.build, 0);
     EXPECT_GT(s.iOSAppID, 0);
     EXPECT_FALSE(s.FBShareURL.empty());
@@ -96,6 +105,14 @@ TEST_F(Settings, CommandLineOverridesTheAsset) {
     EXPECT_EQ(s.build, 42);
     EXPECT_EQ(s.iOSAppID, 7);
     EXPECT_TRUE(Game::settings().server == s.server);  // also after a log-out reload
+
+    AppSettings::OverrideServer("http://127.0.0.1:9000");
+    EXPECT_EQ(AppSettings::LoadSettings().server, "http://127.0.0.1:9000/");
+    EXPECT_EQ(AppSettings::LoadSettings().build, 42);
+    EXPECT_EQ(AppSettings::LoadSettings().WebPage("help.php"), "http://127.0.0.1:9000/help.php");  // no site: the server's
+    const char* site[] = {"zorvex", "--website=https://zorvex.example"};
+    AppSettings::ApplyCommandLine(2, site);
+    EXPECT_EQ(AppSettings::LoadSettings().WebPage("faqs.php"), "https://zorvex.example/faqs.php");
 
     const char* missing[] = {"zorvex", "--server"};
     EXPECT_THROW(AppSettings::ApplyCommandLine(2, missing), std::invalid_argument);

@@ -72,6 +72,20 @@ TEST_F(RecordingAudioTest, LoopPlaysUntilStoppedAndStopSilencesOneShotsToo) {
     EXPECT_FALSE(player->isPlaying());
 }
 
+TEST(RecordingAudioClockTest, FollowsTheEngineClockFrameByFrame) {
+    SimClock clock;
+    RecordingAudioDevice device(clock);
+    AudioAssetPtr sound = device.loadAsset("half", silence(0.5));
+    auto player = device.createPlayer();
+    player->play(sound, 1.0f);
+    int frames = 0;
+    while (player->isPlaying() && frames < 100) {
+        clock.beginFrame(1.0 / 60);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 30) << "busy for half a second of 60 Hz frames";
+}
+
 TEST_F(RecordingAudioTest, VolumesAreClampedAndPlayersAreNumberedInOrder) {
     auto first = device.createPlayer();
     auto second = device.createPlayer();

@@ -58,3 +58,23 @@ TEST(Event, TokenOutlivingTheEventIsHarmless) {
 }
 
 }  // namespace zorvex
+
+namespace zorvex {
+
+TEST(Event, HandlerMayDestroyTheEventItIsRaisedFrom) {
+    // A button whose click handler tears the button down: the rest of the raise must neither
+    // touch the destroyed event nor call the handlers that went with it.
+    auto event = std::make_unique<Event<int>>();
+    std::vector<int> calls;
+    EventToken first = event->subscribe([&](int v) {
+        calls.push_back(v);
+        event.reset();
+    });
+    EventToken second = event->subscribe([&](int v) { calls.push_back(v * 10); });
+    event->raise(1);
+    EXPECT_EQ(calls, std::vector<int>{1});
+    first.reset();  // tokens of a destroyed event stay harmless
+    EXPECT_FALSE(first.active());
+}
+
+}  // namespace zorvex

@@ -470,3 +470,75 @@ TEST_F(RoutineTest, DroppedOutsideWaitsCancelAndDroppedProducersAbandon) {
 
 }  // namespace
 }  // namespace zorvex
+
+namespace zorvex {
+namespace {
+
+TEST(RoutineEngineGone, CancelHandlersRunningAsTheEngineDiesCannotStartRoutines) {
+    LogCapture capture;
+    SimClock clock;
+    auto engine = std::make_unique<Engine>(clock);
+    RoutineOwner owner(*engine);
+    FakeProducer producer;
+    bool restarted = false;
+    owner.start([](FakeProducer& p) -> Routine { co_await p.fetch(9); }(producer));
+    producer.jobs[0].completer.onCancel([&] {
+        // A producer that retries from its cancel handler must not reach a dying engine.
+        restarted = owner.start([]() -> Routine { co_await nextFrame(); }()) != 0;
+    });
+    engine.reset();
+    EXPECT_FALSE(restarted);
+    EXPECT_TRUE(producer.jobs[0].completer.cancelled());
+}
+
+}  // namespace
+}  // namespace zorvex
+
+namespace zorvex {
+namespace {
+
+TEST_F(RoutineTest, OutsideWaitWithinGivesUpAfterItsTimeAndTellsTheProducer) {
+    FakeProducer producer;
+    std::vector<std::string> got;
+    PassToken drain = engine.addPass(Phase::Input, [&](double) {
+        if (engine.frame() == 30) producer.jobs.back().completer.complete("quick");
+    });
+    owner.start([](FakeProducer& p, Engine& e, std::vector<std::string>& out) -> Routine {
+        std::optional<std::string> first = co_await p.fetch(1).within(1.0);  // answered at 0.5 s
+        out.push_back(first.value_or("timeout") + " @" + std::to_string(e.frame()));
+        std::optional<std::string> second = co_await p.fetch(2).within(10.0);  // never answered
+        out.push_back(second.value_or("timeout") + " @" + std::to_string(e.frame()));
+    }(producer, engine, got));
+    engine.runFor(20.0, kStep);
+    EXPECT_EQ(got, (std::vector<std::string>{"quick @30", "timeout @630"}));
+    EXPECT_EQ(producer.cancelled, std::vector<int>{2});
+    EXPECT_FALSE(producer.jobs.back().completer.complete("too late"));
+}
+
+}  // namespace
+}  // namespace zorvex
+
+namespace zorvex {
+namespace {
+
+TEST_F(RoutineTest, CancelHandlerMayDropItsOwnCompleter) {
+    // A producer that forgets the job (and so the completer) from inside its cancel handler.
+    std::optional<Completer<int>> job;
+    bool cancelled = false;
+    owner.start([](std::optional<Completer<int>>& slot, bool& flag) -> Routine {
+        auto [wait, completer] = makeOutsideWait<int>();
+        completer.onCancel([&slot, &flag] {
+            flag = true;
+            slot.reset();
+        });
+        slot.emplace(std::move(completer));
+        co_await std::move(wait);
+    }(job, cancelled));
+    engine.tick(kStep);
+    owner.stopAll();
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(job.has_value());
+}
+
+}  // namespace
+}  // namespace zorvex

@@ -3,6 +3,8 @@
 //   zorvex-sounds --list              names of every sound
 //   zorvex-sounds --wav DIR [NAME...] writes NAME.wav files into DIR (every sound by default)
 //   zorvex-sounds --play [NAME...]    plays them one after another on the sound device
+//
+// --recipes FILE first reads the sounds from FILE instead of the project's assets/sounds.
 #include <SDL.h>
 
 #include <cstdio>
@@ -20,7 +22,7 @@ namespace {
 using namespace zorvex;
 
 int usage() {
-    std::fprintf(stderr, "usage: zorvex-sounds --list | --wav DIR [NAME...] | --play [NAME...]\n");
+    std::fprintf(stderr, "usage: zorvex-sounds [--recipes FILE] --list | --wav DIR [NAME...] | --play [NAME...]\n");
     return 2;
 }
 
@@ -77,7 +79,14 @@ int play(const std::vector<const SoundRecipe*>& recipes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string recipesFile = std::string(ZORVEX_SOURCE_DIR) + "/assets/sounds/sounds.json";
+    if (args.size() >= 2 && args[0] == "--recipes") {
+        recipesFile = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    setSoundRecipesFile(recipesFile);
+    if (soundRecipes().empty()) return 1;
     if (args.empty()) return usage();
     if (args[0] == "--list" && args.size() == 1) {
         for (const SoundRecipe& recipe : soundRecipes())

@@ -15,6 +15,10 @@ struct RecordingAudioDevice::State {
 
 namespace {
 
+// Game time is a sum of frame steps, so a sound that ends on a frame boundary can be a rounding
+// short of it: within this margin it counts as over.
+constexpr double TIME_MARGIN = 1e-9;
+
 class RecordedAsset final : public AudioAsset {
 public:
     RecordedAsset(std::string name, double duration) : name_(std::move(name)), duration_(duration) {}
@@ -32,7 +36,7 @@ public:
         : state_(std::move(state)), id_(id) {}
 
     bool isPlaying() const override {
-        const double now = state_->time();
+        const double now = state_->time() + TIME_MARGIN;
         if (asset_ && (playingLoop_ || now < startedAt_ + asset_->duration())) return true;
         return std::any_of(oneShotEnds_.begin(), oneShotEnds_.end(), [now](double end) { return now < end; });
     }
@@ -83,6 +87,9 @@ private:
 RecordingAudioDevice::RecordingAudioDevice(TimeSource now) : state_(std::make_shared<State>()) {
     state_->now = std::move(now);
 }
+
+RecordingAudioDevice::RecordingAudioDevice(const Clock& clock)
+    : RecordingAudioDevice([&clock] { return clock.time(); }) {}
 
 RecordingAudioDevice::~RecordingAudioDevice() = default;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/clock.h"
 
 namespace zorvex {
 
@@ -25,6 +26,8 @@ public:
     using TimeSource = std::function<double()>;  // seconds, never decreasing
 
     explicit RecordingAudioDevice(TimeSource now);
+    // Follows the game time of `clock`, which must outlive the device and its players.
+    explicit RecordingAudioDevice(const Clock& clock);
     ~RecordingAudioDevice() override;
 
     AudioAssetPtr loadAsset(const std::string& name, const Pcm& pcm) override;

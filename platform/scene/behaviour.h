@@ -1,0 +1,70 @@
+#pragma once
+// Behaviour: the base of screen and widget controllers.
+//
+//   class DemoControl : public Behaviour {
+//   public:
+//       void awake() override {
+//           title_ = node().find("Panel/Title").getComponent<Text>();   // fixed child names
+//           events_ += node().find("Panel/Buttons/Play").getComponent<Button>()->onClick.subscribe([this] { play(); });
+//       }
+//   };
+//   ComponentRegistry::addController<DemoControl>("DemoControl");   // once, at start-up
+//
+// A layout file attaches it with {"type": "DemoControl", ...values}; the values reach
+// configure() before awake(). Routines started with startRoutine() belong to the behaviour:
+// they stop when its node is deactivated or destroyed (the frames are freed, never resumed).
+#include "net/json/json.h"
+#include "platform/routine.h"
+#include "platform/scene/node.h"
+
+#include <memory>
+#include <string>
+
+namespace zorvex::scene {
+
+class SceneManager;
+
+class Behaviour : public Component {
+public:
+    Behaviour() = default;
+    Behaviour(const Behaviour& other) : Component(other), typeName_(other.typeName_), props_(other.props_) {}
+
+    std::string_view typeName() const override { return typeName_.empty() ? std::string_view("Behaviour") : std::string_view(typeName_); }
+    // A copy made through the registry from the same layout values (controllers need not be
+    // copyable). A behaviour that is not registered cannot be copied.
+    std::unique_ptr<Component> clone() const override;
+
+    // Values from the layout file (the component's object); called before awake.
+    virtual void configure(const json& values) { (void)values; }
+    const json& layoutValues() const { return props_; }
+
+    // Routines owned by this behaviour.
+    template <class T>
+    RoutineId startRoutine(BasicRoutine<T> routine) {
+        return routines().start(std::move(routine));
+    }
+    void stopAllRoutines() {
+        if (routines_) routines_->stopAll();
+    }
+    RoutineOwner& routines() {
+        if (!routines_) routines_ = std::make_unique<RoutineOwner>();
+        return *routines_;
+    }
+
+    // The scene manager this behaviour runs under.
+    static SceneManager& scenes();
+    static double time();
+    static double deltaTime();
+
+    // Used by the registry.
+    void setRegisteredName(std::string name) { typeName_ = std::move(name); }
+    void setLayoutValues(json values) { props_ = std::move(values); }
+
+private:
+    friend class SceneManager;
+    std::string typeName_;
+    json props_;
+    std::unique_ptr<RoutineOwner> routines_;
+};
+
+}  // namespace zorvex::scene

@@ -1,0 +1,85 @@
+#pragma once
+// Layouts as data: scenes (assets/layouts/<name>.json) and prefabs
+// (assets/layouts/Prefabs/<name>.json) read with the project's JSON reader.
+//
+//   scene file:  {"roots": [node, ...]}
+//   prefab file: {"root": node}
+//   node:        {"name": "Panel", "active": true,
+//                 "rect": {"anchor": "stretch" | "anchorMin": [x, y], "anchorMax": [x, y],
+//                          "pivot": [x, y], "pos": [x, y], "size": [w, h], "scale": [x, y]},
+//                 "components": [{"type": "Image", "sprite": "frame_white", ...}, ...],
+//                 "children": [node, ...],
+//                 "prefab": "Prefabs/Row"}      (the node is a copy of that prefab, renamed and
+//                                                placed by its own name/rect/active)
+//
+// Any error (missing file, bad JSON, unknown component or property, a value of the wrong kind)
+// is reported as one message naming the file and the node path; nothing half-built is kept.
+#include "net/json/json.h"
+#include "platform/scene/node.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorvex::scene {
+
+class Scene;
+class Behaviour;
+
+// Where a value is being read: for error messages.
+struct LayoutContext {
+    std::string file;
+    std::string nodePath;
+    std::string component;
+    [[noreturn]] void fail(const std::string& what) const;
+};
+
+// Maps component type names to factories. The built-in components are always there;
+// controllers are added by the code that owns them, once at start-up.
+class ComponentRegistry {
+public:
+    using Factory = std::function<std::unique_ptr<Component>()>;
+    // Reads the layout values into a fresh component; fails through the context.
+    using Reader = std::function<void(Component&, const json& values, const LayoutContext&)>;
+
+    static void add(std::string typeName, Factory factory, Reader reader = {});
+    template <class T>
+    static void addController(std::string typeName) {
+        add(std::move(typeName), [] { return std::unique_ptr<Component>(new T()); });
+    }
+    static bool has(std::string_view typeName);
+    static std::vector<std::string> names();
+    // A fresh component of that type with its layout values applied (controllers get
+    // configure()); nullptr when the name is unknown.
+    static std::unique_ptr<Component> create(std::string_view typeName, const json& values, const LayoutContext& where);
+};
+
+// Reads one node (and its subtree) from a layout file's object. Throws SceneError.
+std::unique_ptr<Node> readLayoutNode(const json& object, LayoutContext& where);
+// Parses layout text. Throw SceneError naming `file` and the node path.
+std::unique_ptr<Node> parsePrefab(std::string_view text, const std::string& file);
+std::vector<std::unique_ptr<Node>> parseSceneLayout(std::string_view text, const std::string& file);
+
+// Reads assets/layouts/<name>.json into the scene; logs the error and returns false.
+bool loadLayoutScene(const std::string& name, Scene& scene);
+
+// Assets by name, below the asset folder.
+class Resources {
+public:
+    // The asset folder ("assets" below the working directory unless set; ZORVEX_ASSETS wins).
+    static void setRoot(std::string folder);
+    static std::string root();
+    // A prefab template by name ("Prefabs/SettingsCanvas"), read once and kept; nullptr after
+    // logging the error. Copy it with instantiate() or use instantiate() below.
+    static const Node* load(std::string_view name);
+    static Node* instantiate(std::string_view name, Node* parent = nullptr);
+    // Reads a file below the asset folder; false when missing or unsafe.
+    static bool readText(std::string_view relativePath, std::string& out);
+    // Whether a resource name is a plain relative name (no "..", no absolute path).
+    static bool safeName(std::string_view name);
+    static void clearCache();
+};
+
+}  // namespace zorvex::scene

@@ -1,0 +1,232 @@
+// Layout files, prefabs, the controller registry and scene loading.
+#include "platform/log.h"
+#include "platform/scene/behaviour.h"
+#include "platform/scene/components.h"
+#include "platform/scene/layout_file.h"
+#include "platform/scene/scene_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace zorvex::scene {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch asset folder, made current for the test and restored afterwards.
+class AssetFolder {
+public:
+    AssetFolder() : previous_(Resources::root()) {
+        dir_ = fs::temp_directory_path() / ("zorvex-scene-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        fs::create_directories(dir_ / "layouts" / "Prefabs");
+        Resources::setRoot(dir_.string());
+    }
+    ~AssetFolder() {
+        Resources::setRoot(previous_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void write(const std::string& relative, const std::string& text) {
+        std::ofstream(dir_ / "layouts" / relative) << text;
+    }
+
+private:
+    static inline int counter_ = 0;
+    fs::path dir_;
+    std::string previous_;
+};
+
+class Greeter : public Behaviour {
+public:
+    std::string greeting;
+    Text* label = nullptr;
+    void configure(const json& values) override { greeting = values.has("greeting") ? values.getString("greeting") : "hi"; }
+    void awake() override {
+        label = node().find("Label").getComponent<Text>();
+        label->setText(greeting);
+    }
+};
+
+TEST(SceneLayoutFile, NodesComponentsAndControllersComeFromTheFile) {
+    ComponentRegistry::addController<Greeter>("Greeter");
+    AssetFolder assets;
+    assets.write("hello.json", R"({"roots": [{
+        "name": "Canvas", "components": [{"type": "Canvas", "sortingOrder": 3}],
+        "children": [{
+            "name": "Panel", "rect": {"anchor": "top", "pivot": [0.5, 1], "pos": [0, -100], "size": [800, 600]},
+            "components": [{"type": "Image", "sprite": "frame_white", "color": "#FF000080"},
+                           {"type": "Greeter", "greeting": "hello"}],
+            "children": [{"name": "Label", "components": [{"type": "Text", "fontSize": 60, "alignment": "MiddleCenter",
+                                                           "outline": {"color": "#000000", "width": 6}}]},
+                         {"name": "Off", "active": false}]
+        }]}]})");
+    SceneManager scenes;
+    std::vector<std::string> loaded;
+    EventToken t = scenes.sceneLoaded.subscribe([&](Scene& s, LoadMode) { loaded.push_back(s.name()); });
+    scenes.loadScene("hello");
+    scenes.tick(1 / 60.);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"hello"}));
+    Node& panel = scenes.require("Canvas/Panel");
+    EXPECT_EQ(panel.worldRect(), (Rect{140, 1220, 800, 600}));
+    auto* img = panel.getComponent<Image>();
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->sprite, "frame_white");
+    EXPECT_NEAR(img->color.a, 128 / 255.f, 1e-4);
+    auto* label = panel.find("Label").getComponent<Text>();
+    EXPECT_EQ(label->text(), "hello");  // the controller ran awake with its configured value
+    EXPECT_TRUE(label->outline.enabled);
+    EXPECT_EQ(label->outline.width, 6);
+    EXPECT_FALSE(panel.find("Off").activeSelf());
+    EXPECT_EQ(scenes.require("Canvas").getComponent<Canvas>()->sortingOrder, 3);
+}
+
+struct BadLayout {
+    const char* what;
+    const char* text;
+    const char* expected;  // a fragment of the message
+};
+
+TEST(SceneLayoutFile, ErrorsNameTheFileAndTheNodePath) {
+    const BadLayout cases[] = {
+        {"unknown component", R"({"roots": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Sparkle"}]}]}]})",
+         "bad.json: node 'A/B': unknown component type \"Sparkle\""},
+        {"value of the wrong kind", R"({"roots": [{"name": "A", "components": [{"type": "Text", "fontSize": "big"}]}]})",
+         "node 'A': Text.fontSize: expected a number, got _string"},
+        {"misspelt property", R"({"roots": [{"name": "A", "components": [{"type": "Image", "colour": "#fff"}]}]})",
+         "node 'A': Image.unknown property 'colour'"},
+        {"bad colour", R"({"roots": [{"name": "A", "components": [{"type": "Image", "color": "#12"}]}]})",
+         "Image.color: not a colour"},
+        {"bad vector", R"({"roots": [{"name": "A", "rect": {"pos": [1]}}]})", "node 'A': rect.pos: expected [x, y]"},
+        {"bad enum", R"({"roots": [{"name": "A", "components": [{"type": "InputField", "contentType": "Phone"}]}]})",
+         "InputField.contentType: unknown content type \"Phone\""},
+        {"missing prefab", R"({"roots": [{"name": "A", "children": [{"name": "Row", "prefab": "Prefabs/Nowhere"}]}]})",
+         "node 'A/Row': prefab: \"Prefabs/Nowhere\" could not be loaded"},
+        {"broken JSON", R"({"roots": [{"name": "A",]})", "bad.json: not valid JSON"},
+        {"not a scene", R"({"nodes": []})", "a scene file is"},
+    };
+    AssetFolder assets;
+    for (const BadLayout& c : cases) {
+        SCOPED_TRACE(c.what);
+        assets.write("bad.json", c.text);
+        SceneManager scenes;
+        LogCapture log;
+        auto op = scenes.loadScene("bad");
+        scenes.tick(1 / 60.);
+        EXPECT_TRUE(op->isDone());
+        EXPECT_TRUE(op->failed());
+        EXPECT_TRUE(log.containsText(c.expected)) << (log.lines().empty() ? "(no log)" : log.lines().front().text);
+        EXPECT_EQ(scenes.findScene("bad"), nullptr);
+    }
+    SceneManager scenes;
+    LogCapture log;
+    scenes.loadScene("absent");
+    scenes.tick(1 / 60.);
+    EXPECT_TRUE(log.containsText("layouts/absent.json: scene file not found"));
+    EXPECT_EQ(Resources::load("../../etc/passwd"), nullptr);
+    EXPECT_TRUE(log.containsText("is not a plain resource name"));
+}
+
+TEST(SceneLayoutFile, PrefabsLoadByNameAndNestInsideLayouts) {
+    AssetFolder assets;
+    assets.write("Prefabs/Row.json", R"({"root": {"name": "Row", "rect": {"size": [500, 90]},
+        "components": [{"type": "Button"}], "children": [{"name": "Label", "components": [{"type": "Text", "text": "row"}]}]}})");
+    assets.write("list.json", R"({"roots": [{"name": "List", "children": [
+        {"name": "First", "prefab": "Prefabs/Row", "rect": {"pos": [0, 100]}},
+        {"name": "Second", "prefab": "Prefabs/Row", "children": [{"name": "Badge"}]}]}]})");
+    const Node* tmpl = Resources::load("Prefabs/Row");
+    ASSERT_NE(tmpl, nullptr);
+    EXPECT_EQ(Resources::load("Prefabs/Row"), tmpl);  // read once
+    SceneManager scenes;
+    scenes.loadScene("list");
+    scenes.tick(1 / 60.);
+    Node& first = scenes.require("List/First");
+    EXPECT_EQ(first.find("Label").getComponent<Text>()->text(), "row");
+    EXPECT_EQ(first.transform().anchoredPosition, (Vec2{0, 100}));
+    EXPECT_EQ(first.transform().sizeDelta, (Vec2{500, 90}));  // the prefab's size stays
+    EXPECT_NE(scenes.require("List/Second").findOptional("Badge"), nullptr);
+    Node* made = Resources::instantiate("Prefabs/Row", &scenes.require("List"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->parent()->childCount(), 3u);
+}
+
+// Scenes built in code, so loading can be followed frame by frame.
+class SceneLoading : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scenes.setSceneSource([this](const std::string& name, Scene& scene) {
+            reads.push_back(name);
+            if (name == "missing") return false;
+            scene.createRoot(name + "Root");
+            return true;
+        });
+        loadedToken = scenes.sceneLoaded.subscribe([this](Scene& s, LoadMode m) {
+            events.push_back(s.name() + (m == LoadMode::Additive ? "+" : ""));
+        });
+    }
+    SceneManager scenes;
+    std::vector<std::string> reads, events;
+    EventToken loadedToken;
+};
+
+TEST_F(SceneLoading, AdditiveLoadHeldBackStopsAtNinetyPercent) {
+    scenes.loadScene("splash");
+    scenes.tick(0.016);
+    auto op = scenes.loadSceneAsync("main_menu", LoadMode::Additive);
+    op->allowSceneActivation = false;
+    EXPECT_EQ(op->progress(), 0);
+    for (int i = 0; i < 5; ++i) scenes.tick(0.016);
+    EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+    EXPECT_FALSE(op->isDone());
+    EXPECT_EQ(scenes.find("main_menuRoot"), nullptr);  // read but not in
+    EXPECT_EQ(reads, (std::vector<std::string>{"splash", "main_menu"}));  // read once
+    bool completed = false;
+    EventToken t = op->completed.subscribe([&](AsyncOperation& o) { completed = o.isDone(); });
+    op->allowSceneActivation = true;
+    scenes.tick(0.016);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_TRUE(completed);
+    EXPECT_FLOAT_EQ(op->progress(), 1.f);
+    EXPECT_NE(scenes.find("main_menuRoot"), nullptr);
+    EXPECT_NE(scenes.find("splashRoot"), nullptr);  // additive: the first scene stays
+    EXPECT_EQ(events, (std::vector<std::string>{"splash", "main_menu+"}));
+    EXPECT_TRUE(scenes.unloadScene("splash"));
+    scenes.tick(0.016);
+    EXPECT_EQ(scenes.find("splashRoot"), nullptr);
+    EXPECT_FALSE(scenes.unloadScene("splash"));
+}
+
+TEST_F(SceneLoading, SingleLoadReplacesScenesButKeepsDontDestroyOnLoadObjects) {
+    scenes.loadScene("splash");
+    scenes.tick(0.016);
+    Node& service = scenes.activeScene().createRoot("PopupWindowControl");
+    scenes.dontDestroyOnLoad(service);
+    Node::Handle serviceHandle = service.handle();
+    Node::Handle splash = scenes.require("splashRoot").handle();
+    scenes.loadScene("offline_game");
+    scenes.tick(0.016);
+    EXPECT_FALSE(splash);
+    EXPECT_TRUE(serviceHandle);
+    EXPECT_TRUE(serviceHandle->activeInHierarchy());
+    EXPECT_EQ(scenes.find("PopupWindowControl"), serviceHandle.get());
+    EXPECT_EQ(scenes.activeScene().name(), "offline_game");
+    EXPECT_EQ(scenes.scenes().size(), 1u);
+}
+
+TEST_F(SceneLoading, AFailedLoadIsReportedAndChangesNothing) {
+    scenes.loadScene("splash");
+    scenes.tick(0.016);
+    LogCapture log;
+    auto op = scenes.loadScene("missing");
+    scenes.tick(0.016);
+    EXPECT_TRUE(op->failed());
+    EXPECT_TRUE(op->isDone());
+    EXPECT_NE(scenes.find("splashRoot"), nullptr);  // the single load did not unload anything
+    EXPECT_TRUE(log.contains(LogLevel::Error, "scene 'missing' could not be loaded"));
+}
+
+}  // namespace
+}  // namespace zorvex::scene
