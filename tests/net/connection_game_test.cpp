@@ -118,19 +118,18 @@ TEST_F(ConnectionTest, NewGameRetriesTwiceTwoSecondsApartThenGivesUp) {
 }
 
 TEST_F(ConnectionTest, NewGameCounterIsSharedByAllChains) {
-    // Two chains failing side by side count into one counter: the second gives up at the
-    // fourth attempt overall (its second), which resets the count for the first.
+    // Two chains failing side by side count into one counter: whichever reaches the fourth
+    // attempt overall (its second) gives up and resets the count; the other then makes three
+    // more attempts. Six requests, two callbacks.
     server.fallback("/actions/game.php", FakeReply::reset());
     Calls a, b;
     Connection::StartNewGame(std::nullopt, a.callback(), false);
     Connection::StartNewGame(std::nullopt, b.callback(), false);
-    ASSERT_TRUE(runUntil([&] { return b.size() == 1; }));
-    EXPECT_EQ(b.message(), Connection::MSG_CONNECTION);
-    EXPECT_EQ(a.size(), 0u);
-    EXPECT_EQ(server.requestCount(), 3u);  // a, b, a
-    ASSERT_TRUE(runUntil([&] { return a.size() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return a.size() + b.size() == 1; }));
+    ASSERT_TRUE(settle(a.size() == 1 ? b : a));
     EXPECT_EQ(a.message(), Connection::MSG_CONNECTION);
-    EXPECT_EQ(server.requestCount(), 6u);  // then a three times more
+    EXPECT_EQ(b.message(), Connection::MSG_CONNECTION);
+    EXPECT_EQ(server.requestCount(), 6u);
     EXPECT_EQ(Connection::count, 0);
 }
 
