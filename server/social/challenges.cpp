@@ -73,6 +73,12 @@ public:
 
     std::string today() const { return s_.calendar.dayOf(s_.clock.nowMs()); }
 
+    // Expires old requests in a transaction of its own, so that a refused action that follows
+    // cannot undo the refunds.
+    void sweep() {
+        s_.storage.write([&](StoreTx& tx) { expire(tx); });
+    }
+
     // Gives back the wagers of requests nobody accepted within 7 days.
     void expire(StoreTx& tx) {
         const std::int64_t cutoff = s_.clock.nowMs() - kExpiryMs;
@@ -90,9 +96,9 @@ public:
     // "challenge_request": answers the new challenge's id, or "0" when it cannot be made.
     Answer request(const ActionRequest& r) {
         std::int64_t id = 0;
+        sweep();
         try {
             s_.storage.write([&](StoreTx& tx) {
-                expire(tx);
                 const UserRow me = requireUser(tx, r.form, "userkey", "user_key");
                 const std::int64_t opponent = r.form.integer("opponent_id", 1, INT64_MAX);
                 const std::int64_t wager = r.form.integer("undo_wager", 1, 1000000);
@@ -121,8 +127,8 @@ public:
     // "challenges": the user's challenges and suggested opponents.
     Answer list(const ActionRequest& r) {
         json doc;
-        s_.storage.write([&](StoreTx& tx) {
-            expire(tx);
+        sweep();
+        s_.storage.read([&](StoreTx& tx) {
             const UserRow me = requireUser(tx, r.form);
             doc = challengeRecord(tx, me.id);
         });
@@ -183,9 +189,9 @@ public:
 private:
     Answer answerRequest(const ActionRequest& r, bool accepting) {
         std::string id;
+        sweep();
         try {
             s_.storage.write([&](StoreTx& tx) {
-                expire(tx);
                 const UserRow me = requireUser(tx, r.form, "userkey", "user_key");
                 const std::int64_t challengeId = r.form.integer("challenge_id", 1, INT64_MAX);
                 auto c = loadChallenge(tx, challengeId);

@@ -219,18 +219,6 @@ public:
         return Answer::success(fields);
     }
 
-    // GET portraits/<name>.png
-    Answer portraitFile(const PageRequest& p) const {
-        const std::string_view name = p.path.substr(kPortraitFolder.size() + 1);
-        if (!isPortraitName(name)) return Answer::notFound();
-        std::ifstream in(std::filesystem::path(s_.config.dataDir) / kPortraitFolder / std::string(name), std::ios::binary);
-        if (!in) return Answer::notFound();
-        Answer a;
-        a.contentType = "image/png";
-        a.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return a;
-    }
-
     // The "connections" member of the user record: referrer, friends, followers, following.
     void fillConnections(StoreTx& tx, std::int64_t userId, json& record) const {
         const std::string day = today();
@@ -318,7 +306,6 @@ void registerSocialActions(Router& router, Services& services) {
     bind("send_contacts", AnswerStyle::Text, &Social::sendContacts);
     bind("rewarded_ad_complete", AnswerStyle::Status, &Social::rewardedAdComplete);
     bind("profile_image", AnswerStyle::Status, &Social::profileImage);
-    router.pagePrefix(std::string(kPortraitFolder) + "/", [social](const PageRequest& p) { return social->portraitFile(p); });
     router.userRecordFiller(
         [social](StoreTx& tx, std::int64_t userId, json& record) { social->fillConnections(tx, userId, record); });
 }

@@ -34,7 +34,7 @@ public:
             const std::string storeName = r.form.optionalText("store", 32).value_or("");
             const UndoPack* pack = findPack(productId);
             if (!pack) return Answer::ofJson(refusal("This product is not sold here."));
-            const auto purchase = verifySandboxReceipt(receipt, s_.config.storeKey);
+            const auto purchase = store::verifySandboxReceipt(receipt, s_.config.storeKey);
             if (!purchase || purchase->productId != productId || purchase->transactionId != transactionId) {
                 Log::warning("server: a purchase of " + productId + " was refused: the receipt is not genuine");
                 return Answer::ofJson(refusal("The purchase receipt could not be verified."));
