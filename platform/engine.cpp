@@ -157,6 +157,8 @@ void Engine::applyPending() {
                 action();
             } catch (const std::exception& e) {
                 Log::error(std::string("A deferred action threw: ") + e.what());
+            } catch (...) {
+                Log::error("A deferred action threw");
             }
         }
         if (deferred_.empty() && addedPasses_.empty() && !removedPasses_) return;
@@ -174,6 +176,8 @@ void Engine::runPhase(Stage stage, Phase phase, double dt) {
             list[i].pass(dt);
         } catch (const std::exception& e) {
             Log::error(std::string("A frame pass threw: ") + e.what());
+        } catch (...) {
+            Log::error("A frame pass threw");
         }
     }
     applyPending();

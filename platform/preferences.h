@@ -24,6 +24,7 @@ public:
 
     // The process-wide store the game uses. Starts as an in-memory store; the application
     // installs the persistent one at start-up, tests install fresh ones.
+    // (A reference from current() does not survive the next install().)
     static Preferences& current();
     static void install(std::unique_ptr<Preferences> preferences);
 };

@@ -58,9 +58,18 @@ AppSettings AppSettings::LoadSettings() {
     if (o.FBShareURL) settings.FBShareURL = *o.FBShareURL;
     if (o.iOSAppID) settings.iOSAppID = *o.iOSAppID;
     if (o.build) settings.build = *o.build;
+    if (o.website) settings.website = *o.website;
     endWithSlash(settings.server);
+    endWithSlash(settings.website);
     settings.Load();
     return settings;
+}
+
+std::string AppSettings::WebPage(std::string_view page) const {
+    std::string address = website.empty() ? server : website;
+    endWithSlash(address);
+    address += page;
+    return address;
 }
 
 void AppSettings::Load() {
@@ -107,7 +116,7 @@ std::vector<std::string> AppSettings::ApplyCommandLine(int argc, const char* con
             value = arg.substr(eq + 1);
         }
         const bool known = flag == "--server" || flag == "--onesignal-key" || flag == "--fb-share-url" ||
-                           flag == "--ios-app-id" || flag == "--build";
+                           flag == "--ios-app-id" || flag == "--build" || flag == "--website";
         if (!known) {
             rest.push_back(arg);
             continue;
@@ -119,6 +128,7 @@ std::vector<std::string> AppSettings::ApplyCommandLine(int argc, const char* con
         if (flag == "--server") merged.server = *value;
         else if (flag == "--onesignal-key") merged.OneSignalKey = *value;
         else if (flag == "--fb-share-url") merged.FBShareURL = *value;
+        else if (flag == "--website") merged.website = *value;
         else if (flag == "--ios-app-id") merged.iOSAppID = number(flag, *value);
         else merged.build = number(flag, *value);
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/records/mapper.h"
@@ -20,6 +21,7 @@ struct SettingsOverrides {
     std::optional<std::string> FBShareURL;
     std::optional<std::int32_t> iOSAppID;
     std::optional<std::int32_t> build;
+    std::optional<std::string> website;
 };
 
 struct AppSettings {
@@ -31,6 +33,12 @@ struct AppSettings {
     std::string version;  // the application's version
     std::int32_t build = 0;
     bool undoTutorialDone = false;  // preference "undo_tutorial"
+    // Base address of the game's web site ("game-rules.php", "help.php", "terms.php",
+    // "faqs.php"), ending in "/"; empty: the game server serves them.
+    std::string website;
+
+    // The address of one of the web site's pages.
+    std::string WebPage(std::string_view page) const;
 
     // Loads the asset, applies the overrides and runs Load(). A missing or unreadable asset
     // is logged as an error and leaves the build's values empty.
@@ -54,7 +62,7 @@ struct AppSettings {
     static void OverrideServer(std::string address);
     static const SettingsOverrides& Overrides();
     // Takes "--server URL", "--onesignal-key ID", "--fb-share-url URL", "--ios-app-id N" and
-    // "--build N" (also as "--name=value") out of the arguments, merges them into the
+    // "--build N", "--website URL" (also as "--name=value") out of the arguments, merges them into the
     // overrides and returns the arguments it did not take (argv[0] excluded). A flag without
     // its value, or a number that does not read, raises std::invalid_argument.
     static std::vector<std::string> ApplyCommandLine(int argc, const char* const* argv);
@@ -68,6 +76,7 @@ ZORVEX_FIELDS(AppSettings) {
     v("FBShareURL", r.FBShareURL);
     v("iOSAppID", r.iOSAppID);
     v("build", r.build);
+    v("website", r.website);
 }
 
 // The application's version text.

@@ -71,6 +71,8 @@ void* Document::grow(std::size_t n) {
 
 const char* Document::copyText(std::string_view s) {
     if (s.empty()) return "";
+    // Sizes are kept in 32 bits.
+    if (s.size() > 0xFFFFFFFFu) throw JsonError("json error -- text too long");
     char* p = static_cast<char*>(allocate(s.size()));
     std::memcpy(p, s.data(), s.size());
     return p;

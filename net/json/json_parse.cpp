@@ -7,6 +7,7 @@
 // form is never longer than the escaped one).
 //
 // All state lives in one Parser per call, so threads may parse at the same time.
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -59,6 +60,12 @@ int hex4(const char* p) {
         v = v * 16 + h;
     }
     return v;
+}
+
+// A high bit set in every byte of w that is zero (exact for the lowest such byte, which is all
+// the string scan uses).
+constexpr std::uint64_t zeroBytes(std::uint64_t w) {
+    return (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
 }
 
 struct Str {
@@ -115,7 +122,15 @@ private:
 
     // next(c): the current character must be c; move to the following one.
     void expect(char c) {
-        if (p_ == end_ || *p_ != c) {
+        if (p_ != end_ && *p_ == c) {
+            ++p_;
+            return;
+        }
+        expectFailed(c);
+    }
+
+    [[noreturn]] void expectFailed(char c) const {
+        {
             std::string message = "Expected '";
             message += c;
             message += "' instead of '";
@@ -123,7 +138,6 @@ private:
             message += "'";
             fail(message);
         }
-        ++p_;
     }
 
     void white() {
@@ -245,7 +259,19 @@ private:
     Str string() {
         if (p_ == end_ || *p_ != '"') fail("Bad string");
         char* start = const_cast<char*>(++p_);
-        // Fast scan while there is nothing to decode.
+        // Fast scan while there is nothing to decode, eight bytes at a time.
+        if constexpr (std::endian::native == std::endian::little) {
+            while (end_ - p_ >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p_, 8);
+                const std::uint64_t hit = zeroBytes(w ^ 0x2222222222222222ull) | zeroBytes(w ^ 0x5C5C5C5C5C5C5C5Cull);
+                if (hit) {
+                    p_ += std::countr_zero(hit) / 8;
+                    break;
+                }
+                p_ += 8;
+            }
+        }
         while (p_ != end_) {
             const char c = *p_;
             if (c == '"') {
@@ -348,9 +374,11 @@ private:
     void addMember(std::size_t base, Str key, Node* v) {
         const std::size_t count = members_.size() - base;
         if (count < json_detail::kIndexThreshold) {
+            // Names point into the source copy, so their first byte is always readable (the
+            // closing quotation mark for an empty name).
             for (std::size_t i = base; i < members_.size(); ++i) {
                 Member& m = members_[i];
-                if (m.keySize == key.size && std::memcmp(m.key, key.data, key.size) == 0) {
+                if (m.keySize == key.size && m.key[0] == key.data[0] && std::memcmp(m.key, key.data, key.size) == 0) {
                     m.value = v;
                     return;
                 }

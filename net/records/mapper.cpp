@@ -124,15 +124,22 @@ bool isNull(const json& node) {
     return t == jsonType::_null || t == jsonType::_undefined;
 }
 
-bool findMember(const json& object, std::string_view name, json& found) {
-    if (object.type() != jsonType::_object) return false;
-    for (std::size_t i = object.length(); i-- > 0;) {
-        if (equalsIgnoreCase(object.key(i), name)) {
-            found = object.value(i);
-            return true;
-        }
+MemberNames::MemberNames(const json& object) {
+    if (object.type() != jsonType::_object) return;
+    count_ = object.length();
+    std::string_view* names = inline_.data();
+    if (count_ > kInline) {
+        heap_.resize(count_);
+        names = heap_.data();
     }
-    return false;
+    for (std::size_t i = 0; i < count_; ++i) names[i] = object.key(i);
+    names_ = names;
+}
+
+std::ptrdiff_t MemberNames::find(std::string_view name) const {
+    for (std::size_t i = count_; i-- > 0;)
+        if (equalsIgnoreCase(names_[i], name)) return static_cast<std::ptrdiff_t>(i);
+    return -1;
 }
 
 std::optional<std::int64_t> readInteger(const json& node, const Path& path, std::int64_t min, std::int64_t max,
@@ -236,7 +243,12 @@ std::optional<std::string> readText(const json& node, const Path& path, const Ma
 void writeEscaped(std::string& out, std::string_view text) {
     static const char hex[] = "0123456789abcdef";
     out.push_back('"');
-    for (char c : text) {
+    std::size_t run = 0;  // start of the characters not yet copied
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text, run, i - run);
+        run = i + 1;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -246,15 +258,12 @@ void writeEscaped(std::string& out, std::string_view text) {
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
             default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    out += "\\u00";
-                    out.push_back(hex[(static_cast<unsigned char>(c) >> 4) & 0xF]);
-                    out.push_back(hex[static_cast<unsigned char>(c) & 0xF]);
-                } else {
-                    out.push_back(c);
-                }
+                out += "\\u00";
+                out.push_back(hex[(c >> 4) & 0xF]);
+                out.push_back(hex[c & 0xF]);
         }
     }
+    out.append(text, run, std::string_view::npos);
     out.push_back('"');
 }
 
@@ -316,7 +325,11 @@ json parseDocument(std::string_view text) {
     try {
         return json::JSONParse(text);
     } catch (const JsonError& e) {
-        throw MappingError(e.what());
+        // The parser's message ends with the whole source text; a mapping failure is logged by
+        // its callers, and documents such as the user record must not reach the log.
+        std::string message = e.what();
+        if (const auto text = message.find("\nText: "); text != std::string::npos) message.erase(text);
+        throw MappingError(message);
     }
 }
 

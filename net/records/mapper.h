@@ -33,6 +33,8 @@
 // absent optionals are null; converters that can write are used for text members.
 #include "net/json/json.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -181,8 +183,22 @@ std::optional<std::int64_t> readInteger(const json& node, const Path& path, std:
 std::optional<double> readFloating(const json& node, const Path& path, const char* typeName);
 std::optional<bool> readBool(const json& node, const Path& path);
 std::optional<std::string> readText(const json& node, const Path& path, const MapperSettings& settings);
-// The last member of `object` whose name equals `name` without regard to ASCII case.
-bool findMember(const json& object, std::string_view name, json& found);
+// The member names of one object, taken once so that every field can look itself up.
+class MemberNames {
+public:
+    explicit MemberNames(const json& object);
+    MemberNames(const MemberNames&) = delete;
+    MemberNames& operator=(const MemberNames&) = delete;
+    // Index of the last member whose name equals `name` without regard to ASCII case, or -1.
+    std::ptrdiff_t find(std::string_view name) const;
+
+private:
+    static constexpr std::size_t kInline = 24;  // most records' objects fit without allocating
+    std::array<std::string_view, kInline> inline_{};
+    std::vector<std::string_view> heap_;
+    const std::string_view* names_ = nullptr;
+    std::size_t count_ = 0;
+};
 bool isNull(const json& node);
 
 // Writers (mapper.cpp).
@@ -211,13 +227,14 @@ struct FieldReader {
     const json& object;
     const Path& path;
     const MapperSettings& settings;
+    MemberNames names{object};
 
     template <class M>
     void operator()(std::string_view name, M& member) {
-        json value;
-        if (!findMember(object, name, value)) return;
+        const std::ptrdiff_t index = names.find(name);
+        if (index < 0) return;
         const Path here{&path, name};
-        readValue(value, member, here, settings);
+        readValue(object.value(static_cast<std::size_t>(index)), member, here, settings);
     }
 };
 
@@ -412,7 +429,7 @@ public:
     }
 
     // Parses the text and fills a fresh T. A text that does not parse raises MappingError
-    // with the parser's message. A document that is null gives T's empty value (ask for a
+    // with the parser's message and position, without the text itself. A document that is null gives T's empty value (ask for a
     // std::optional<Record> to tell a null document from an empty one).
     template <class T>
     static T fromText(std::string_view text, const MapperSettings& settings = {}) {

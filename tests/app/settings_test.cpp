@@ -109,6 +109,10 @@ TEST_F(Settings, CommandLineOverridesTheAsset) {
     AppSettings::OverrideServer("http://127.0.0.1:9000");
     EXPECT_EQ(AppSettings::LoadSettings().server, "http://127.0.0.1:9000/");
     EXPECT_EQ(AppSettings::LoadSettings().build, 42);
+    EXPECT_EQ(AppSettings::LoadSettings().WebPage("help.php"), "http://127.0.0.1:9000/help.php");  // no site: the server's
+    const char* site[] = {"zorvex", "--website=https://zorvex.example"};
+    AppSettings::ApplyCommandLine(2, site);
+    EXPECT_EQ(AppSettings::LoadSettings().WebPage("faqs.php"), "https://zorvex.example/faqs.php");
 
     const char* missing[] = {"zorvex", "--server"};
     EXPECT_THROW(AppSettings::ApplyCommandLine(2, missing), std::invalid_argument);

@@ -185,6 +185,18 @@ TEST(JsonStrings, EscapesAndCodeUnits) {
     }
 }
 
+TEST(JsonStrings, EscapesAtEveryOffsetOfALongString) {
+    // The reader scans long strings in blocks: an escape or the closing mark may fall anywhere.
+    for (std::size_t at = 0; at < 20; ++at) {
+        const std::string head(at, 'a');
+        const std::string tail(19 - at, 'b');
+        EXPECT_EQ(json::JSONParse("\"" + head + "\"").string_value(), head);
+        EXPECT_EQ(json::JSONParse("\"" + head + "\\\"" + tail + "\"").string_value(), head + "\"" + tail);
+        EXPECT_EQ(json::JSONParse("\"" + head + "\\n" + tail + "\\\\\"").string_value(), head + "\n" + tail + "\\");
+        EXPECT_EQ(parseError("\"" + head), syntaxError("Bad string", static_cast<int>(at) + 2, "\"" + head));
+    }
+}
+
 TEST(JsonStrings, EncodeEscapesOnlyItsSixCharacters) {
     EXPECT_EQ(json::json_encode("\t\n\f\r\\\""), "\\t\\n\\f\\r\\\\\\\"");
     EXPECT_EQ(json::json_encode("a/b\b\x01"), "a/b\b\x01");

@@ -80,10 +80,15 @@ TEST_F(EngineTest, DeferredActionsRunWhenThePhaseEnds) {
 TEST_F(EngineTest, ThrowingPassIsLoggedAndTheFrameGoesOn) {
     LogCapture capture;
     PassToken bad = engine.addPass(Phase::Update, [](double) { throw std::runtime_error("boom"); });
+    PassToken odd = engine.addPass(Phase::Update, [](double) { throw 42; });
     PassToken good = engine.addPass(Phase::Update, record("good"));
     engine.tick(kStep);
     EXPECT_EQ(calls, std::vector<std::string>{"good"});
     EXPECT_TRUE(capture.contains(LogLevel::Error, "A frame pass threw: boom"));
+    EXPECT_TRUE(capture.contains(LogLevel::Error, "A frame pass threw"));
+    EXPECT_FALSE(engine.inFrame());
+    engine.tick(kStep);  // the engine is not left stuck inside the frame
+    EXPECT_EQ(engine.frame(), 2u);
 }
 
 TEST_F(EngineTest, TokensOutlivingTheEngineAreHarmless) {

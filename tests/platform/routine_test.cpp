@@ -517,3 +517,28 @@ TEST_F(RoutineTest, OutsideWaitWithinGivesUpAfterItsTimeAndTellsTheProducer) {
 
 }  // namespace
 }  // namespace zorvex
+
+namespace zorvex {
+namespace {
+
+TEST_F(RoutineTest, CancelHandlerMayDropItsOwnCompleter) {
+    // A producer that forgets the job (and so the completer) from inside its cancel handler.
+    std::optional<Completer<int>> job;
+    bool cancelled = false;
+    owner.start([](std::optional<Completer<int>>& slot, bool& flag) -> Routine {
+        auto [wait, completer] = makeOutsideWait<int>();
+        completer.onCancel([&slot, &flag] {
+            flag = true;
+            slot.reset();
+        });
+        slot.emplace(std::move(completer));
+        co_await std::move(wait);
+    }(job, cancelled));
+    engine.tick(kStep);
+    owner.stopAll();
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(job.has_value());
+}
+
+}  // namespace
+}  // namespace zorvex

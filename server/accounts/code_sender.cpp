@@ -1,0 +1,29 @@
+#include "server/accounts/code_sender.h"
+
+#include "platform/log.h"
+
+namespace zorvex::server {
+
+void DevOutbox::send(const std::string& phone, const std::string& code) {
+    {
+        std::lock_guard lock(mutex_);
+        messages_.push_back({phone, code});
+        if (messages_.size() > 1000) messages_.erase(messages_.begin());
+    }
+    Log::log("accounts: a confirmation code was put in the dev outbox");
+}
+
+std::vector<DevOutbox::Message> DevOutbox::messages() const {
+    std::lock_guard lock(mutex_);
+    return messages_;
+}
+
+std::optional<std::string> DevOutbox::latestFor(const std::string& phone) const {
+    std::lock_guard lock(mutex_);
+    for (auto it = messages_.rbegin(); it != messages_.rend(); ++it) {
+        if (it->phone == phone) return it->code;
+    }
+    return std::nullopt;
+}
+
+}  // namespace zorvex::server

@@ -1,0 +1,34 @@
+#pragma once
+// Where phone confirmation codes go. The dev outbox keeps them for the local client (which shows
+// them as a notification) and for tests; a real gateway plugs in behind the same interface.
+// Codes are never written to the log.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zorvex::server {
+
+class CodeSender {
+public:
+    virtual ~CodeSender() = default;
+    virtual void send(const std::string& phone, const std::string& code) = 0;
+};
+
+class DevOutbox final : public CodeSender {
+public:
+    struct Message {
+        std::string phone;
+        std::string code;
+    };
+    void send(const std::string& phone, const std::string& code) override;
+    std::vector<Message> messages() const;
+    std::optional<std::string> latestFor(const std::string& phone) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Message> messages_;
+};
+
+}  // namespace zorvex::server

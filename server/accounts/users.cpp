@@ -1,0 +1,191 @@
+#include "server/accounts/users.h"
+
+#include <sodium.h>
+
+#include "server/core/random.h"
+#include "server/core/services.h"
+#include "server/game/scores.h"
+#include "server/http/router.h"
+#include "server/storage/storage.h"
+
+namespace zorvex::server {
+namespace {
+
+constexpr const char* kUserColumns =
+    "id, username, COALESCE(phone, ''), phone_verified, email, password_hash IS NOT NULL, undos, "
+    "COALESCE(referral_code, ''), referrer, profile_image, version, created_ms, last_login_ms, games_played, "
+    "review_prompt, granted_free_undos, suspended";
+
+UserRow toUser(const SqlRow& r) {
+    UserRow u;
+    u.id = r.i64(0);
+    u.username = r.text(1);
+    u.phone = r.text(2);
+    u.phoneVerified = r.i64(3) != 0;
+    u.email = r.text(4);
+    u.hasPassword = r.i64(5) != 0;
+    u.undos = r.i64(6);
+    u.referralCode = r.text(7);
+    u.referrer = r.i64(8);
+    u.profileImage = r.text(9);
+    u.version = r.text(10);
+    u.createdMs = r.i64(11);
+    u.lastLoginMs = r.i64(12);
+    u.gamesPlayed = r.i64(13);
+    u.reviewPrompt = r.i64(14);
+    u.grantedFreeUndos = r.i64(15);
+    u.suspended = r.i64(16);
+    return u;
+}
+
+std::optional<UserRow> findBy(StoreTx& tx, const std::string& where, const SqlValue& value) {
+    auto row = tx.one(std::string("SELECT ") + kUserColumns + " FROM users WHERE " + where, {value});
+    if (!row) return std::nullopt;
+    return toUser(*row);
+}
+
+}  // namespace
+
+bool isWellFormedKey(std::string_view key) {
+    if (key.size() != 32) return false;
+    for (char c : key) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+std::string keyHash(std::string_view key) {
+    ensureSodium();
+    unsigned char out[32];
+    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(key.data()), key.size(), nullptr, 0);
+    char hex[65];
+    sodium_bin2hex(hex, sizeof hex, out, sizeof out);
+    return hex;
+}
+
+std::string newUserKey() { return randomHex(16); }
+
+std::string foldCase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::optional<UserRow> findUserById(StoreTx& tx, std::int64_t id) { return findBy(tx, "id = ?", id); }
+
+std::optional<UserRow> findUserByKey(StoreTx& tx, std::string_view key) {
+    if (!isWellFormedKey(key)) return std::nullopt;
+    return findBy(tx, "key_hash = ?", keyHash(key));
+}
+
+std::optional<UserRow> findUserByPhone(StoreTx& tx, std::string_view phone) {
+    return findBy(tx, "phone = ?", std::string(phone));
+}
+
+std::optional<UserRow> findUserByName(StoreTx& tx, std::string_view name) {
+    return findBy(tx, "username_lc = ?", foldCase(name));
+}
+
+UserRow requireUser(StoreTx& tx, const Form& form, std::string_view field, std::string_view otherField) {
+    std::optional<std::string> key = form.get(field);
+    if (!key && !otherField.empty()) key = form.get(otherField);
+    std::optional<UserRow> user;
+    if (key) user = findUserByKey(tx, *key);
+    if (!user) {
+        throw ApiError(ERROR_USER_NOT_SIGNED, "Your session has expired. Please sign in again.");
+    }
+    return *user;
+}
+
+std::string issueKey(StoreTx& tx, std::int64_t userId, std::int64_t nowMs) {
+    const std::string key = newUserKey();
+    tx.exec("UPDATE users SET key_hash = ?, last_login_ms = ? WHERE id = ?", {keyHash(key), nowMs, userId});
+    return key;
+}
+
+std::string newReferralCode(StoreTx& tx) {
+    for (;;) {
+        std::string code = randomCode(6);
+        if (!tx.one("SELECT 1 FROM users WHERE referral_code = ?", {code})) return code;
+    }
+}
+
+json userRecord(const Services& services, const Router& router, StoreTx& tx, const UserRow& u) {
+    const std::int64_t now = services.clock.nowMs();
+    const std::string today = services.calendar.dayOf(now);
+    const DayStanding standing = dayStanding(tx, today, u.id);
+    const LifetimeStats life = lifetimeStats(tx, u.id);
+    auto str = [](std::int64_t n) { return std::to_string(n); };
+
+    json r = json::_object();
+    r._set("id", u.id);
+    r._set("username", u.username);
+    r._set("profile_image", u.profileImage);
+    r._set("undo_buttons", u.undos);
+    r._set("todayScore", standing.total);
+    r._set("email_address", u.email);
+    r._set("phone_number", u.phone);
+    r._set("phone_verified", u.phoneVerified ? "1" : "0");
+    r._set("phone_confirmation_code", "");  // never sent: the code only travels to the phone
+    const std::int64_t lastSent = tx.scalar("SELECT MAX(sent_ms) FROM code_sends WHERE phone = ?", {u.phone}, 0);
+    r._set("phone_confirmation_sent", lastSent > 0 ? sqlUtc(lastSent) : "");
+    r._set("creation_date", sqlUtc(u.createdMs));
+    r._set("games_played", str(u.gamesPlayed));
+    r._set("challenges_played", "0");
+    r._set("challenges_won", "0");
+    r._set("referral_code", u.referralCode);
+    r._set("top_score", str(life.bestPoints));
+    r._set("last_login_date", u.lastLoginMs > 0 ? sqlUtc(u.lastLoginMs) : "");
+    for (const char* blank : {"paypal_email_address", "first_name", "last_name", "address", "zip_postal_code", "state",
+                              "country", "push_identifier", "prefer_check", "facebook_user_id", "password_reset",
+                              "notification_level"}) {
+        r._set(blank, "");
+    }
+    r._set("version", u.version);
+    r._set("review_prompt", str(u.reviewPrompt));
+    r._set("last_saturday_undo_grant", "");
+    r._set("granted_free_undos", str(u.grantedFreeUndos));
+    r._set("ip_address", "");
+    r._set("suspended", str(u.suspended));
+
+    json todayStats = json::_object();
+    todayStats._set("score", standing.total);
+    todayStats._set("date", today);
+    todayStats._set("rank", standing.rank);
+    json stats = json::_object();
+    stats._set("today", todayStats);
+    r._set("stats", stats);
+
+    json challenges = json::_object();
+    challenges._set("active", json::_array());
+    challenges._set("suggestions", json::_array());
+    r._set("challenges", challenges);
+    json connections = json::_object();
+    connections._set("referrer", u.referrer);
+    connections._set("friends", json::_array());
+    connections._set("followers", json::_array());
+    connections._set("following", json::_array());
+    r._set("connections", connections);
+    r._set("updates", "");
+
+    json high = json::_object();
+    high._set("last_move", life.bestGameMs > 0 ? sqlUtc(life.bestGameMs) : "");
+    high._set("id", life.bestGameId > 0 ? str(life.bestGameId) : "");
+    high._set("score", str(life.bestPoints));
+    high._set("high_score_date", life.bestGameMs > 0 ? sqlUtc(life.bestGameMs) : "");
+    r._set("high_score", high);
+    json lifetime = json::_object();
+    lifetime._set("score", str(life.totalPoints));
+    lifetime._set("played", str(life.gamesEnded));
+    r._set("lifetime", lifetime);
+    r._set("player_high_score", str(life.totalPoints));
+    r._set("payment_method", "");
+    r._set("win", pendingWinText(tx, u.id));
+
+    for (const auto& fill : router.userRecordFillers()) fill(tx, u.id, r);
+    return r;
+}
+
+}  // namespace zorvex::server

@@ -1,0 +1,279 @@
+#include "server/config/config.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "net/json/json.h"
+
+namespace zorvex::server {
+namespace {
+
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+std::string normalKey(std::string key) {
+    for (char& c : key) {
+        if (c == '-') c = '_';
+    }
+    return key;
+}
+
+long long toInt(const std::string& key, const std::string& v, long long lo, long long hi) {
+    long long n = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec != std::errc() || p != v.data() + v.size() || n < lo || n > hi) {
+        throw ConfigError("setting " + key + ": expected an integer from " + std::to_string(lo) + " to " +
+                          std::to_string(hi) + ", got \"" + v + "\"");
+    }
+    return n;
+}
+
+bool toBool(const std::string& key, const std::string& v) {
+    if (v == "1" || v == "true" || v == "yes" || v == "on") return true;
+    if (v == "0" || v == "false" || v == "no" || v == "off") return false;
+    throw ConfigError("setting " + key + ": expected true or false, got \"" + v + "\"");
+}
+
+BonusZone zone(int score, const char* name, const char* description, int multiplier, float value, int minimum) {
+    BonusZone z;
+    z.score = score;
+    z.name = name;
+    z.description = description;
+    z.multiplier = multiplier;
+    z.isPercentage = value > 0;
+    z.value = value;
+    z.minimum = minimum;
+    return z;
+}
+
+// A zone ladder given as a JSON array of zone objects (the feed's own form).
+std::vector<BonusZone> zonesFromJson(const std::string& text) {
+    const json arr = json::JSONParse(text);
+    if (arr.type() != jsonType::_array) throw ConfigError("setting zones: expected a JSON array");
+    std::vector<BonusZone> zones;
+    for (std::size_t i = 0; i < arr.length(); ++i) {
+        const json z = arr.value(i);
+        if (z.type() != jsonType::_object) throw ConfigError("setting zones: every zone is an object");
+        BonusZone b;
+        b.score = static_cast<int>(z.getNumber("score"));
+        b.name = z.getString("name");
+        b.description = z.getString("description");
+        b.isPercentage = z.getBoolean("isPercentage");
+        b.value = static_cast<float>(z.getNumber("value"));
+        b.multiplier = static_cast<int>(z.getNumber("multiplier"));
+        b.percentage = static_cast<float>(z.getNumber("percentage"));
+        b.minimum = static_cast<int>(z.getNumber("minimum"));
+        if (!zones.empty() && b.score < zones.back().score) throw ConfigError("setting zones: thresholds must ascend");
+        zones.push_back(b);
+    }
+    return zones;
+}
+
+std::vector<std::string> splitList(const std::string& v) {
+    std::vector<std::string> out;
+    std::stringstream ss(v);
+    std::string item;
+    while (std::getline(ss, item, ',')) {
+        item = trim(item);
+        if (!item.empty()) out.push_back(item);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<BonusZone> defaultZones() {
+    return {
+        zone(0, "No Bonus", "", 0, 0, 0),
+        zone(15, "Double Zone", "Doubles your points|for the round.", 2, 0, 0),
+        zone(20, "Triple Zone", "Triples your points|for the round.", 3, 0, 0),
+        zone(24, "Quadruple Zone", "Quadruples your points|for the round.", 4, 0, 0),
+        zone(27, "Rocket Zone", "The greater of 250 points or enough points to move you|25% of the way toward first place.", 0, 0.25f, 250),
+        zone(29, "Super Rocket Zone", "The greater of 500 points or enough points to move you|50% of the way toward first place.", 0, 0.5f, 500),
+        zone(31, "Mega Rocket Zone", "The greater of 1,000 points or enough points to move you|75% of the way toward first place.", 0, 0.75f, 1000),
+        zone(33, "Zorvex Zone", "You will earn the greater of 2,500 points or enough points|to move you into first place immediately by one point.", 0, 1.0f, 2500),
+    };
+}
+
+std::vector<UndoPack> defaultUndoPacks() {
+    return {{5, "zorvex.undos.5"}, {15, "zorvex.undos.15"}, {40, "zorvex.undos.40"}};
+}
+
+std::map<std::string, double> defaultPrizes() {
+    return {{"jackpot", 10000}, {"daily", 25}, {"second", 10}, {"third", 5},
+            {"fourth", 1},      {"global", 1000}, {"weekly", 100}};
+}
+
+std::string ServerConfig::databasePath() const {
+    if (!database.empty()) return database;
+    return dataDir + "/zorvex.db";
+}
+
+void applySetting(ServerConfig& c, const std::string& rawKey, const std::string& rawValue) {
+    const std::string key = normalKey(trim(rawKey));
+    const std::string v = trim(rawValue);
+    if (key == "address") c.address = v;
+    else if (key == "port") c.port = static_cast<int>(toInt(key, v, 0, 65535));
+    else if (key == "threads") c.threads = static_cast<int>(toInt(key, v, 1, 1024));
+    else if (key == "keep_alive_max") c.keepAliveMax = static_cast<int>(toInt(key, v, 1, 1000000));
+    else if (key == "keep_alive_timeout") c.keepAliveTimeout = static_cast<int>(toInt(key, v, 1, 3600));
+    else if (key == "body_limit") c.bodyLimit = toInt(key, v, 1024, 1LL << 30);
+    else if (key == "public_url") c.publicUrl = v;
+    else if (key == "data_dir") c.dataDir = v;
+    else if (key == "database") c.database = v;
+    else if (key == "read_connections") c.readConnections = static_cast<int>(toInt(key, v, 1, 64));
+    else if (key == "sync") {
+        if (v != "full" && v != "normal") throw ConfigError("setting sync: expected full or normal");
+        c.syncFull = v == "full";
+    } else if (key == "dev") c.devMode = toBool(key, v);
+    else if (key == "code_sender") {
+        if (v != "outbox") throw ConfigError("setting code_sender: the only sender is \"outbox\"");
+        c.codeSender = v;
+    } else if (key == "password_hash") {
+        if (v != "interactive" && v != "moderate" && v != "sensitive" && v != "min") {
+            throw ConfigError("setting password_hash: expected interactive, moderate, sensitive or min");
+        }
+        c.passwordHash = v;
+    } else if (key == "code_ttl") c.codeTtlSeconds = static_cast<int>(toInt(key, v, 30, 86400));
+    else if (key == "codes_per_hour") c.codesPerHour = static_cast<int>(toInt(key, v, 1, 1000));
+    else if (key == "code_attempts") c.codeAttempts = static_cast<int>(toInt(key, v, 1, 100));
+    else if (key == "start_undos") c.startUndos = static_cast<int>(toInt(key, v, 0, 1000000));
+    else if (key == "timezone") c.timezone = v;
+    else if (key == "feed_interval") c.feedIntervalSeconds = static_cast<int>(toInt(key, v, 1, 86400));
+    else if (key == "speed_offer_seconds") c.speedOfferSeconds = static_cast<int>(toInt(key, v, 1, 86400));
+    else if (key == "speed_seconds") c.speedSeconds = static_cast<int>(toInt(key, v, 1, 3600));
+    else if (key == "free_speed_at") c.freeSpeedAtScore = static_cast<int>(toInt(key, v, 1, 32));
+    else if (key == "zones") {
+        try {
+            c.zones = zonesFromJson(v);
+        } catch (const JsonError& e) {
+            throw ConfigError(std::string("setting zones: ") + e.what());
+        }
+    } else if (key == "undo_packs") {
+        // "5:zorvex.undos.5, 15:zorvex.undos.15"; a pack without a product id gets zorvex.undos.N
+        c.undoPacks.clear();
+        for (const auto& item : splitList(v)) {
+            const auto colon = item.find(':');
+            UndoPack p;
+            p.undos = static_cast<int>(toInt(key, trim(item.substr(0, colon)), 1, 100000));
+            p.productId = colon == std::string::npos ? "zorvex.undos." + std::to_string(p.undos) : trim(item.substr(colon + 1));
+            c.undoPacks.push_back(p);
+        }
+    } else if (key == "undo_cost") {
+        c.undoCost.clear();
+        for (const auto& item : splitList(v)) c.undoCost.push_back(static_cast<int>(toInt(key, item, 0, 100000)));
+    } else if (key.rfind("prize_", 0) == 0) {
+        const std::string name = key.substr(6);
+        static const char* known[] = {"jackpot", "daily", "second", "third", "fourth", "global", "weekly"};
+        bool ok = false;
+        for (const char* k : known) ok = ok || name == k;
+        if (!ok) throw ConfigError("unknown setting: " + key);
+        double d = 0;
+        auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+        if (ec != std::errc() || p != v.data() + v.size() || d < 0) throw ConfigError("setting " + key + ": expected an amount");
+        c.prizes[name] = d;
+    } else if (key == "announce_title") c.announceTitle = v;
+    else if (key == "announce_message") c.announceMessage = v;
+    else throw ConfigError("unknown setting: " + key);
+}
+
+void loadConfigFile(ServerConfig& config, const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw ConfigError("cannot read config file " + path);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const std::string t = trim(line);
+        if (t.empty() || t[0] == '#') continue;
+        const auto eq = t.find('=');
+        if (eq == std::string::npos) throw ConfigError(path + ":" + std::to_string(number) + ": expected key = value");
+        try {
+            applySetting(config, t.substr(0, eq), t.substr(eq + 1));
+        } catch (const ConfigError& e) {
+            throw ConfigError(path + ":" + std::to_string(number) + ": " + e.what());
+        }
+    }
+}
+
+CommandLine parseCommandLine(int argc, const char* const argv[]) {
+    CommandLine cl;
+    std::vector<std::pair<std::string, std::string>> flags;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            cl.help = true;
+            continue;
+        }
+        if (arg == "--dev") {
+            flags.emplace_back("dev", "true");
+            continue;
+        }
+        if (arg.rfind("--", 0) != 0) throw ConfigError("unexpected argument: " + arg);
+        arg = arg.substr(2);
+        std::string value;
+        const auto eq = arg.find('=');
+        if (eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        } else {
+            if (i + 1 >= argc) throw ConfigError("flag --" + arg + " needs a value");
+            value = argv[++i];
+        }
+        flags.emplace_back(normalKey(arg), value);
+    }
+    for (const auto& [k, v] : flags) {
+        if (k == "config") loadConfigFile(cl.config, v);
+    }
+    for (const auto& [k, v] : flags) {
+        if (k != "config") applySetting(cl.config, k, v);
+    }
+    return cl;
+}
+
+std::string helpText() {
+    return R"(zorvex-server: the Zorvex reference game server
+
+usage: zorvex-server [--config FILE] [--dev] [--SETTING VALUE ...]
+
+Every setting may be given in the config file as "setting = value" or as a flag
+"--setting value" (flags win). Settings and defaults:
+
+  address              listen address (127.0.0.1)
+  port                 listen port; 0 picks a free one (0)
+  threads              request threads (32)
+  keep_alive_max       requests per kept-alive connection (1000)
+  keep_alive_timeout   seconds an idle connection stays open (30)
+  body_limit           largest request body in bytes (8388608)
+  public_url           base address written into answers (http://ADDRESS:PORT/)
+  data_dir             data folder: database, feeds, portraits (zorvex-data)
+  database             SQLite database file (DATA_DIR/zorvex.db)
+  read_connections     database read connections (4)
+  sync                 full: fsync every commit; normal: only at checkpoints (full)
+  dev                  development mode: codes go to the dev outbox (false)
+  code_sender          where confirmation codes go (outbox)
+  password_hash        argon2id limits: interactive, moderate, sensitive, min (interactive)
+  code_ttl             seconds a confirmation code stays valid (600)
+  codes_per_hour       confirmation codes per phone per hour (5)
+  code_attempts        wrong codes before a code is void (5)
+  start_undos          undos of a new account (3)
+  timezone             the game day's time zone (America/New_York)
+  feed_interval        seconds between feed regenerations (10)
+  speed_offer_seconds  how long a tile ending in 33 offers speed play (7200)
+  speed_seconds        length of a speed play (33)
+  free_speed_at        filled slots that earn the free speed play (9)
+  zones                bonus zones as a JSON array of zone objects (built-in ladder)
+  undo_packs           undo packs "N:PRODUCT_ID, ..." (5, 15 and 40)
+  undo_cost            undo prices shown in the feed (1,2,3)
+  prize_jackpot, prize_daily, prize_second, prize_third, prize_fourth,
+  prize_global, prize_weekly   prize amounts in dollars
+  announce_title, announce_message   text shown to a player who is not signed in
+)";
+}
+
+}  // namespace zorvex::server

@@ -1,0 +1,89 @@
+#pragma once
+// Settings of the reference server. Every setting can come from a config file ("key = value"
+// lines, '#' starts a comment) and from a command-line flag of the same name ("--key value" or
+// "--key=value"; '-' and '_' are interchangeable). Flags win over the file.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "net/records/bonus_zone.h"
+
+namespace zorvex::server {
+
+struct ConfigError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct UndoPack {
+    int undos = 0;
+    std::string productId;
+};
+
+// The default bonus-zone ladder, undo packs and prizes.
+std::vector<BonusZone> defaultZones();
+std::vector<UndoPack> defaultUndoPacks();
+std::map<std::string, double> defaultPrizes();
+
+struct ServerConfig {
+    // Network.
+    std::string address = "127.0.0.1";
+    int port = 0;                       // 0: any free port (reported once listening)
+    int threads = 32;                   // request threads
+    int keepAliveMax = 1000;            // requests per kept-alive connection
+    int keepAliveTimeout = 30;          // seconds an idle connection stays open
+    std::int64_t bodyLimit = 8 << 20;   // largest request body, bytes
+    std::string publicUrl;              // base address written into answers; default http://address:port/
+
+    // Storage.
+    std::string dataDir = "zorvex-data";
+    std::string database;               // SQLite file; default <dataDir>/zorvex.db
+    int readConnections = 4;
+    bool syncFull = true;               // fsync each commit
+
+    // Mode.
+    bool devMode = false;               // local/dev: codes go to the readable outbox
+    std::string codeSender = "outbox";  // where confirmation codes go: "outbox"
+
+    // Accounts.
+    std::string passwordHash = "interactive";  // argon2id limits: interactive, moderate, sensitive, min
+    int codeTtlSeconds = 600;
+    int codesPerHour = 5;
+    int codeAttempts = 5;
+    int startUndos = 3;
+
+    // Games.
+    std::string timezone = "America/New_York";
+    int feedIntervalSeconds = 10;
+    int speedOfferSeconds = 2 * 3600;
+    int speedSeconds = 33;
+    int freeSpeedAtScore = 9;
+    std::vector<BonusZone> zones = defaultZones();
+    std::vector<UndoPack> undoPacks = defaultUndoPacks();
+    std::vector<int> undoCost = {1, 2, 3};
+    std::map<std::string, double> prizes = defaultPrizes();  // jackpot, daily, ...
+
+    // Shown to a player who is not signed in.
+    std::string announceTitle = "Session Invalid";
+    std::string announceMessage = "Please log in again.";
+
+    std::string databasePath() const;
+};
+
+// Applies one setting; throws ConfigError for an unknown key or a bad value.
+void applySetting(ServerConfig& config, const std::string& key, const std::string& value);
+// Reads a config file into `config`.
+void loadConfigFile(ServerConfig& config, const std::string& path);
+
+// Result of reading the command line.
+struct CommandLine {
+    ServerConfig config;
+    bool help = false;
+};
+// "--config FILE" is read first, then every other flag in order. Throws ConfigError.
+CommandLine parseCommandLine(int argc, const char* const argv[]);
+std::string helpText();
+
+}  // namespace zorvex::server

@@ -1,0 +1,109 @@
+#include "server/core/game_server.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/log.h"
+#include "server/accounts/code_sender.h"
+#include "server/core/calendar.h"
+#include "server/core/random.h"
+#include "server/core/services.h"
+#include "server/game/days.h"
+#include "server/game/feeds.h"
+#include "server/http/http_server.h"
+#include "server/http/router.h"
+#include "server/storage/storage.h"
+
+namespace zorvex::server {
+
+GameServer::GameServer(ServerConfig config, std::shared_ptr<Clock> clock, std::shared_ptr<CodeSender> sender)
+    : config_(std::move(config)), clock_(std::move(clock)), sender_(std::move(sender)) {
+    if (!clock_) clock_ = std::make_shared<SystemClock>();
+    if (!sender_) {
+        auto outbox = std::make_shared<DevOutbox>();
+        outbox_ = outbox.get();
+        sender_ = outbox;
+    } else {
+        outbox_ = dynamic_cast<DevOutbox*>(sender_.get());
+    }
+}
+
+GameServer::~GameServer() { stop(); }
+
+int GameServer::start() {
+    if (started_) return port_;
+    ensureSodium();
+    calendar_ = std::make_unique<Calendar>(config_.timezone);
+    std::filesystem::create_directories(config_.dataDir);
+    StorageOptions so;
+    so.path = config_.databasePath();
+    so.readConnections = config_.readConnections;
+    so.synchronousFull = config_.syncFull;
+    storage_ = openSqliteStorage(so);
+    feeds_ = std::make_unique<Feeds>((std::filesystem::path(config_.dataDir) / "cron").string());
+    router_ = std::make_unique<Router>();
+    http_ = std::make_unique<HttpServer>(config_, *router_);
+    port_ = http_->bind();
+    std::string url = config_.publicUrl;
+    if (url.empty()) url = "http://" + config_.address + ":" + std::to_string(port_) + "/";
+    if (url.back() != '/') url.push_back('/');
+    services_ = std::make_unique<Services>(Services{config_, *storage_, *clock_, *calendar_, *sender_, *feeds_, url, {}, {}});
+    registerModules(*router_, *services_);
+    tick();  // close days missed while stopped, and publish the feeds before the first request
+    started_ = true;
+    stopping_ = false;
+    httpThread_ = std::thread([this] { http_->run(); });
+    tickThread_ = std::thread([this] { tickLoop(); });
+    Log::log("server: listening on " + config_.address + ":" + std::to_string(port_));
+    return port_;
+}
+
+void GameServer::stop() {
+    if (!started_) return;
+    {
+        std::lock_guard lock(stopMutex_);
+        stopping_ = true;
+    }
+    stopWake_.notify_all();
+    if (tickThread_.joinable()) tickThread_.join();
+    http_->stop();
+    if (httpThread_.joinable()) httpThread_.join();
+    storage_->close();
+    started_ = false;
+    Log::log("server: stopped");
+}
+
+std::string GameServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+Storage& GameServer::storage() { return *storage_; }
+Router& GameServer::router() { return *router_; }
+Services& GameServer::services() { return *services_; }
+
+void GameServer::tick() {
+    std::lock_guard lock(tickMutex_);
+    closePastDays(*services_);
+    feeds_->regenerate(*services_);
+}
+
+void GameServer::tickLoop() {
+    const std::int64_t intervalMs = static_cast<std::int64_t>(config_.feedIntervalSeconds) * 1000;
+    std::string day = calendar_->dayOf(clock_->nowMs());
+    for (;;) {
+        {
+            std::unique_lock lock(stopMutex_);
+            if (stopWake_.wait_for(lock, std::chrono::milliseconds(250), [&] { return stopping_; })) return;
+        }
+        const std::int64_t now = clock_->nowMs();
+        const std::string today = calendar_->dayOf(now);
+        try {
+            if (today != day || now - feeds_->generatedMs() >= intervalMs || now < feeds_->generatedMs()) {
+                day = today;
+                tick();
+            }
+        } catch (const std::exception& e) {
+            Log::error(std::string("server: periodic work failed: ") + e.what());
+        }
+    }
+}
+
+}  // namespace zorvex::server

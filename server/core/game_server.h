@@ -1,0 +1,85 @@
+#pragma once
+// The reference game server as a library: the zorvex-server program, the client's local mode
+// and the tests all run it through this class.
+//
+//   ServerConfig config;             // 127.0.0.1, port 0 (a free one)
+//   config.dataDir = folder;
+//   GameServer server(config);
+//   int port = server.start();       // listening on its own threads
+//   ...                              // http://127.0.0.1:<port>/
+//   server.stop();                   // or let the destructor do it
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "server/config/config.h"
+#include "server/core/clock.h"
+
+namespace zorvex::server {
+
+class DevOutbox;
+class CodeSender;
+class Storage;
+class Router;
+class HttpServer;
+class Feeds;
+class Calendar;
+struct Services;
+
+class GameServer {
+public:
+    // `clock`: the server's time (default: the system clock). `sender`: where confirmation codes
+    // go (default: the dev outbox, readable through outbox()).
+    explicit GameServer(ServerConfig config, std::shared_ptr<Clock> clock = nullptr,
+                        std::shared_ptr<CodeSender> sender = nullptr);
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    // Opens the storage, binds the address and starts serving; returns the port. Throws on failure.
+    int start();
+    // Stops serving, finishes queued writes and closes the storage. Safe to call twice.
+    void stop();
+
+    int port() const { return port_; }
+    std::string baseUrl() const;  // "http://127.0.0.1:PORT/"
+    const ServerConfig& config() const { return config_; }
+    DevOutbox* outbox() const { return outbox_; }  // null with another sender
+    Storage& storage();
+    Router& router();
+    Services& services();
+
+    // Runs the periodic work now: closes past days (naming winners) and regenerates the feeds.
+    void tick();
+
+private:
+    void tickLoop();
+
+    ServerConfig config_;
+    std::shared_ptr<Clock> clock_;
+    std::shared_ptr<CodeSender> sender_;
+    DevOutbox* outbox_ = nullptr;
+    std::unique_ptr<Calendar> calendar_;
+    std::unique_ptr<Storage> storage_;
+    std::unique_ptr<Feeds> feeds_;
+    std::unique_ptr<Services> services_;
+    std::unique_ptr<Router> router_;
+    std::unique_ptr<HttpServer> http_;
+    std::thread httpThread_;
+    std::thread tickThread_;
+    std::mutex tickMutex_;
+    std::mutex stopMutex_;
+    std::condition_variable stopWake_;
+    bool stopping_ = false;
+    bool started_ = false;
+    int port_ = 0;
+};
+
+// Registers every action and page on the router (server/core/modules.cpp).
+void registerModules(Router& router, Services& services);
+
+}  // namespace zorvex::server

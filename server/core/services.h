@@ -1,0 +1,37 @@
+#pragma once
+// What every request handler of the server reaches: settings, storage, clock, calendar, the
+// confirmation-code sender and the feeds. Owned by GameServer; handlers hold a reference.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "server/config/config.h"
+#include "server/core/calendar.h"
+#include "server/core/clock.h"
+#include "server/storage/storage.h"
+
+namespace zorvex::server {
+
+class CodeSender;
+class Feeds;
+
+struct Services {
+    const ServerConfig& config;
+    Storage& storage;
+    const Clock& clock;
+    const Calendar& calendar;
+    CodeSender& codes;
+    Feeds& feeds;
+    std::string publicUrl;  // base address of this server, ending in "/"
+
+    // Challenge rounds: given (tx, user id, challenge id), the seed of that round's numbers, so
+    // both players of a round get the same sequence. Throws ApiError to refuse. Unset: games with
+    // a challenge id are refused.
+    std::function<std::string(StoreTx&, std::int64_t userId, std::int64_t challengeId)> challengeSeed;
+    // Told when a challenge round ends: (tx, game id, user id, challenge id, points).
+    std::function<void(StoreTx&, std::int64_t gameId, std::int64_t userId, std::int64_t challengeId, int points)>
+        challengeRoundEnded;
+};
+
+}  // namespace zorvex::server

@@ -1,0 +1,16 @@
+#pragma once
+// The end of a game day: at midnight in the game's time zone the day's leader wins the daily
+// prize (and at the end of Sunday the week's leader the weekly one). Idempotent: a day is closed
+// once, however often this runs, and days missed while the server was down are closed on start.
+#include <cstdint>
+#include <string>
+
+namespace zorvex::server {
+
+struct Services;
+class StoreTx;
+
+// Closes every day before today not closed yet; returns true when it closed any.
+bool closePastDays(Services& services);
+
+}  // namespace zorvex::server

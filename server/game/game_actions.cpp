@@ -1,0 +1,310 @@
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+#include "game/rules/board_rules.h"
+#include "game/rules/bonus_rules.h"
+#include "platform/log.h"
+#include "server/accounts/users.h"
+#include "server/core/random.h"
+#include "server/core/services.h"
+#include "server/game/games.h"
+#include "server/game/prizes.h"
+#include "server/game/scores.h"
+#include "server/http/router.h"
+#include "server/storage/storage.h"
+
+namespace zorvex::server {
+
+std::string formatAmount(double amount) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", amount);
+    return buf;
+}
+
+double prizeAmount(const ServerConfig& config, const std::string& name) {
+    auto it = config.prizes.find(name);
+    return it == config.prizes.end() ? 0.0 : it->second;
+}
+
+namespace {
+
+constexpr std::int64_t kMaxId = std::numeric_limits<std::int64_t>::max();
+
+json rankingRow(const BoardRow& b, const Calendar& calendar) {
+    json row = json::_array();
+    row._push(std::to_string(b.userId));
+    row._push(std::to_string(b.lastGame));
+    row._push(std::to_string(b.score));
+    row._push(calendar.localTime(b.updatedMs));
+    row._push(std::to_string(b.rank));
+    row._push(b.username);
+    row._push(b.profileImage);
+    return row;
+}
+
+class GameActions {
+public:
+    explicit GameActions(Services& s) : s_(s) {}
+
+    Answer newgame(const ActionRequest& r) {
+        const auto challenge = r.form.optionalInteger("challenge_id", 1, kMaxId);
+        json data = json::_object();
+        s_.storage.write([&](StoreTx& tx) {
+            const UserRow user = requireUser(tx, r.form);
+            const std::int64_t now = s_.clock.nowMs();
+            GameRow g;
+            g.userId = user.id;
+            g.day = s_.calendar.dayOf(now);
+            g.createdMs = g.updatedMs = now;
+            if (challenge) {
+                if (!s_.challengeSeed) throw ApiError(ERROR_INVALID_GAME, "Challenge not available.");
+                g.challengeId = *challenge;
+                g.seed = s_.challengeSeed(tx, user.id, *challenge);
+            } else {
+                g.seed = GameNumbers::newSeed();
+            }
+            g.pending = GameNumbers::draw(g.seed, g.draws++);
+            if (g.pending % 100 == 33) g.speedOfferMs = now + offerMs();
+            g.id = insertGame(tx, g);
+            tx.exec("UPDATE users SET games_played = games_played + 1 WHERE id = ?", {user.id});
+            data._set("gameId", g.id);
+            data._set("value", g.pending);
+            if (g.speedOfferMs > now) data._set("speedplay", isoUtc(g.speedOfferMs));
+        });
+        return Answer::data(data);
+    }
+
+    Answer getnumber(const ActionRequest& r) {
+        const auto tile = r.form.optionalInteger("tile", 1, rules::SLOT_COUNT);
+        std::string body;
+        s_.storage.write([&](StoreTx& tx) {
+            const UserRow user = requireUser(tx, r.form);
+            GameRow g = requireGame(tx, r.form, user);
+            const std::int64_t now = s_.clock.nowMs();
+            // The same placement sent again (its answer was lost on the way): answer it again.
+            if (tile && *tile == g.lastTile && !g.lastAnswer.empty() &&
+                rules::isFilled(g.board[static_cast<std::size_t>(*tile - 1)])) {
+                body = g.lastAnswer;
+                return;
+            }
+            if (g.state != GameState::Playing) throw ApiError(ERROR_GAME_OVER, "This round is over.");
+            json data = json::_object();
+            if (tile) {
+                const int index = static_cast<int>(*tile) - 1;
+                if (g.pending == 0) throw ApiError(ERROR_INVALID_MOVE, "There is no tile to place.");
+                if (!rules::canPlace(g.board, index, g.pending)) {
+                    throw ApiError(ERROR_INVALID_MOVE, "That tile cannot go there.");
+                }
+                g.board[static_cast<std::size_t>(index)] = g.pending;
+                g.pending = 0;
+                g.pendingInSpeed = false;
+                g.score = rules::filledCount(g.board);
+                g.lastTile = static_cast<int>(*tile);
+                if (g.score == rules::SLOT_COUNT) {
+                    win(tx, g, user, now, data);
+                    g.lastAnswer = envelope(data);
+                    g.updatedMs = now;
+                    saveGame(tx, g);
+                    body = g.lastAnswer;
+                    return;
+                }
+                if (g.score == s_.config.freeSpeedAtScore && g.freeSpeed == 0) {
+                    g.freeSpeed = 1;
+                    data._set("freespeed", 1);
+                }
+            } else if (g.pending != 0) {
+                if (!rules::checkLose(g.board, g.pending).lost) {
+                    throw ApiError(ERROR_INVALID_MOVE, "Place your tile first.");
+                }
+                g.pending = 0;  // it fits nowhere (dealt during a speed play): discard it
+            }
+            deal(tx, g, user, now, data);
+            if (tile) g.lastAnswer = envelope(data);
+            g.updatedMs = now;
+            saveGame(tx, g);
+            body = envelope(data);
+        });
+        Answer a;
+        a.body = body;
+        return a;
+    }
+
+    Answer undo(const ActionRequest& r) {
+        std::int64_t balance = 0;
+        s_.storage.write([&](StoreTx& tx) {
+            const UserRow user = requireUser(tx, r.form);
+            GameRow g = requireGame(tx, r.form, user);
+            if (!g.undoPossible()) throw ApiError(ERROR_USING_UNDO, "No undo is possible now.");
+            const int cost = g.undoCost();
+            if (user.undos < cost) throw ApiError(ERROR_NO_UNDOS, "You do not have enough undos.");
+            tx.exec("UPDATE users SET undos = undos - ? WHERE id = ?", {static_cast<std::int64_t>(cost), user.id});
+            balance = user.undos - cost;
+            g.undosUsed += 1;
+            g.pending = 0;  // the losing number is discarded
+            g.pendingInSpeed = false;
+            g.freeUndoUsed = false;
+            g.state = GameState::Playing;
+            g.lastAnswer.clear();
+            g.updatedMs = s_.clock.nowMs();
+            saveGame(tx, g);
+        });
+        json data = json::_object();
+        data._set("undos", balance);
+        return Answer::data(data);
+    }
+
+    Answer freeUndo(const ActionRequest& r) {
+        s_.storage.write([&](StoreTx& tx) {
+            const UserRow user = requireUser(tx, r.form);
+            GameRow g = requireGame(tx, r.form, user);
+            if (!g.undoPossible() || g.freeUndoUsed) throw ApiError(ERROR_ADDING_UNDO, "No free undo is available now.");
+            const auto cost = static_cast<std::int64_t>(g.undoCost());
+            tx.exec("UPDATE users SET undos = undos + ?, granted_free_undos = granted_free_undos + ? WHERE id = ?",
+                    {cost, cost, user.id});
+            g.freeUndoUsed = true;
+            g.updatedMs = s_.clock.nowMs();
+            saveGame(tx, g);
+        });
+        return Answer::data(json::_string("OK"));
+    }
+
+    Answer speedplay(const ActionRequest& r) {
+        json data = json::_object();
+        s_.storage.write([&](StoreTx& tx) {
+            const UserRow user = requireUser(tx, r.form);
+            GameRow g = requireGame(tx, r.form, user);
+            const std::int64_t now = s_.clock.nowMs();
+            if (g.state != GameState::Playing) throw ApiError(ERROR_GAME_OVER, "This round is over.");
+            if (g.speedOfferMs > now) {
+                g.speedOfferMs = 0;  // the tile-ending-in-33 offer is taken first; a free one stays
+            } else if (g.freeSpeed == 1) {
+                g.freeSpeed = 2;
+            } else {
+                throw ApiError(ERROR_INVALID_SPEEDPLAY, "No speed play is available.");
+            }
+            g.speedEndMs = now + static_cast<std::int64_t>(s_.config.speedSeconds) * 1000;
+            g.speedUsed = true;
+            g.updatedMs = now;
+            saveGame(tx, g);
+            data._set("value", isoUtc(g.speedEndMs));
+        });
+        return Answer::data(data);
+    }
+
+private:
+    std::int64_t offerMs() const { return static_cast<std::int64_t>(s_.config.speedOfferSeconds) * 1000; }
+
+    static std::string envelope(const json& data) {
+        json doc = json::_object();
+        doc._set("data", data);
+        return doc.stringify();
+    }
+
+    GameRow requireGame(StoreTx& tx, const Form& form, const UserRow& user) {
+        const std::int64_t id = form.integer("game_id", 0, kMaxId);
+        auto g = loadGame(tx, id);
+        // Someone else's game reads exactly like a missing one.
+        if (!g || g->userId != user.id) throw ApiError(ERROR_GAME_NOT_FOUND, "Game not found.");
+        return *g;
+    }
+
+    // Deals the next number and decides what it means.
+    void deal(StoreTx& tx, GameRow& g, const UserRow& user, std::int64_t now, json& data) {
+        const bool speedRunning = g.speedEndMs > now;
+        const int n = GameNumbers::draw(g.seed, g.draws++);
+        g.pending = n;
+        g.pendingInSpeed = speedRunning;
+        data._set("value", n);
+        const bool lost = rules::checkLose(g.board, n).lost;
+        if (lost && !speedRunning) {
+            if (g.undosUsed < rules::MAX_UNDOS) {
+                g.state = GameState::Lost;
+                g.freeUndoUsed = false;
+                data._set("status", "L");
+                data._set("undos", g.undoCost());
+            } else {
+                g.state = GameState::Over;
+                data._set("status", "L");
+            }
+            finish(tx, g, user, now);
+            statusExtras(tx, g, user, data);
+            return;
+        }
+        if (n % 100 == 33 && !lost) g.speedOfferMs = now + offerMs();
+        if (speedRunning) {
+            data._set("speedplay", isoUtc(g.speedEndMs));
+        } else if (g.speedOfferMs > now && n % 100 == 33) {
+            data._set("speedplay", isoUtc(g.speedOfferMs));
+        }
+    }
+
+    void win(StoreTx& tx, GameRow& g, const UserRow& user, std::int64_t now, json& data) {
+        g.state = GameState::Won;
+        g.jackpot = g.undosUsed == 0 && !g.speedUsed;
+        finish(tx, g, user, now);
+        if (g.jackpot) {
+            tx.exec("INSERT OR IGNORE INTO winners (type, period, user_id, game_id, score, amount, claim_code, added_ms) "
+                    "VALUES ('super', ?, ?, ?, ?, ?, ?, ?)",
+                    {"game-" + std::to_string(g.id), user.id, g.id, static_cast<std::int64_t>(g.points),
+                     formatAmount(prizeAmount(s_.config, "jackpot")), randomCode(12), now});
+            Log::log("game: instant jackpot won");
+        }
+        data._set("status", "W");
+        data._set("value", 0);
+        statusExtras(tx, g, user, data);
+    }
+
+    // The round ended: its points are score + bonus, and replace what it counted before.
+    void finish(StoreTx& tx, GameRow& g, const UserRow& user, std::int64_t now) {
+        g.score = rules::filledCount(g.board);
+        const DayStanding before = dayStanding(tx, g.day, user.id);
+        const std::int64_t b = before.total - (g.counted ? g.points : 0);
+        std::optional<rules::TodayLeader> leader;
+        if (auto top = dayLeader(tx, g.day)) leader = rules::TodayLeader{static_cast<int>(top->userId), static_cast<int>(top->score)};
+        const int L = rules::referenceScore(leader, static_cast<int>(user.id), static_cast<int>(b));
+        const auto bonus = rules::getBonusZonePoints(s_.config.zones, g.score, -1, static_cast<int>(b), L);
+        const int points = g.score + bonus.points;
+        const std::int64_t delta = points - (g.counted ? g.points : 0);
+        addDayPoints(tx, g.day, user.id, delta, g.id, now);
+        g.bonus = bonus.points;
+        g.points = points;
+        g.counted = true;
+        if (g.challengeId && s_.challengeRoundEnded) s_.challengeRoundEnded(tx, g.id, user.id, g.challengeId, points);
+    }
+
+    void statusExtras(StoreTx& tx, const GameRow& g, const UserRow& user, json& data) {
+        const DayStanding me = dayStanding(tx, g.day, user.id);
+        json today = json::_object();
+        today._set("score", me.total);
+        today._set("rank", me.rank);
+        data._set("today", today);
+        json top = json::_object();
+        const auto leader = dayLeader(tx, g.day);
+        top._set("user_id", leader ? leader->userId : 0);
+        top._set("score", leader ? leader->score : 0);
+        data._set("today_top", top);
+        json ranking = json::_array();
+        for (const auto& row : neighbourhood(tx, g.day, user.id)) ranking._push(rankingRow(row, s_.calendar));
+        data._set("ranking", ranking);
+    }
+
+    Services& s_;
+};
+
+}  // namespace
+
+void registerGameActions(Router& router, Services& services) {
+    auto game = std::make_shared<GameActions>(services);
+    const std::string script = "actions/game.php";
+    auto bind = [&](const char* name, Answer (GameActions::*fn)(const ActionRequest&)) {
+        router.action(script, name, AnswerStyle::Envelope, [game, fn](const ActionRequest& r) { return ((*game).*fn)(r); });
+    };
+    bind("newgame", &GameActions::newgame);
+    bind("getnumber", &GameActions::getnumber);
+    bind("undo", &GameActions::undo);
+    bind("free_undo", &GameActions::freeUndo);
+    bind("speedplay", &GameActions::speedplay);
+}
+
+}  // namespace zorvex::server

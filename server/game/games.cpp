@@ -1,0 +1,132 @@
+#include "server/game/games.h"
+
+#include <charconv>
+
+#include "server/storage/storage.h"
+
+namespace zorvex::server {
+namespace {
+
+std::string boardText(const rules::Board& b) {
+    std::string out;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (i) out.push_back(',');
+        out += std::to_string(b[i]);
+    }
+    return out;
+}
+
+rules::Board parseBoard(const std::string& text) {
+    rules::Board b{};
+    std::size_t slot = 0;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && slot < b.size()) {
+        int v = 0;
+        auto [next, ec] = std::from_chars(p, end, v);
+        if (ec != std::errc()) throw StorageError("corrupt board of a stored game");
+        b[slot++] = v;
+        p = next;
+        if (p < end && *p == ',') ++p;
+    }
+    if (slot != b.size()) throw StorageError("corrupt board of a stored game");
+    return b;
+}
+
+constexpr const char* kColumns =
+    "id, user_id, COALESCE(challenge_id, 0), day, created_ms, updated_ms, seed, draws, board, pending, pending_in_speed, "
+    "state, undos_used, free_undo_used, speed_offer_ms, speed_end_ms, speed_used, free_speed, score, bonus, points, "
+    "counted, jackpot, last_tile, last_answer";
+
+}  // namespace
+
+std::optional<GameRow> loadGame(StoreTx& tx, std::int64_t id) {
+    auto r = tx.one(std::string("SELECT ") + kColumns + " FROM games WHERE id = ?", {id});
+    if (!r) return std::nullopt;
+    GameRow g;
+    g.id = r->i64(0);
+    g.userId = r->i64(1);
+    g.challengeId = r->i64(2);
+    g.day = r->text(3);
+    g.createdMs = r->i64(4);
+    g.updatedMs = r->i64(5);
+    g.seed = r->text(6);
+    g.draws = r->i64(7);
+    g.board = parseBoard(r->text(8));
+    g.pending = static_cast<int>(r->i64(9));
+    g.pendingInSpeed = r->i64(10) != 0;
+    const std::string state = r->text(11);
+    g.state = state.empty() ? GameState::Over : static_cast<GameState>(state[0]);
+    g.undosUsed = static_cast<int>(r->i64(12));
+    g.freeUndoUsed = r->i64(13) != 0;
+    g.speedOfferMs = r->i64(14);
+    g.speedEndMs = r->i64(15);
+    g.speedUsed = r->i64(16) != 0;
+    g.freeSpeed = static_cast<int>(r->i64(17));
+    g.score = static_cast<int>(r->i64(18));
+    g.bonus = static_cast<int>(r->i64(19));
+    g.points = static_cast<int>(r->i64(20));
+    g.counted = r->i64(21) != 0;
+    g.jackpot = r->i64(22) != 0;
+    g.lastTile = static_cast<int>(r->i64(23));
+    g.lastAnswer = r->text(24);
+    return g;
+}
+
+namespace {
+
+std::vector<SqlValue> values(const GameRow& g) {
+    auto b = [](bool v) { return static_cast<std::int64_t>(v ? 1 : 0); };
+    auto n = [](int v) { return static_cast<std::int64_t>(v); };
+    std::vector<SqlValue> v;
+    v.reserve(26);  // room for the id saveGame appends
+    v.emplace_back(g.userId);
+    if (g.challengeId) v.emplace_back(g.challengeId);
+    else v.emplace_back(nullptr);
+    v.emplace_back(g.day);
+    v.emplace_back(g.createdMs);
+    v.emplace_back(g.updatedMs);
+    v.emplace_back(g.seed);
+    v.emplace_back(g.draws);
+    v.emplace_back(boardText(g.board));
+    v.emplace_back(n(g.pending));
+    v.emplace_back(b(g.pendingInSpeed));
+    v.emplace_back(std::string(1, static_cast<char>(g.state)));
+    v.emplace_back(n(g.undosUsed));
+    v.emplace_back(b(g.freeUndoUsed));
+    v.emplace_back(g.speedOfferMs);
+    v.emplace_back(g.speedEndMs);
+    v.emplace_back(b(g.speedUsed));
+    v.emplace_back(n(g.freeSpeed));
+    v.emplace_back(n(g.score));
+    v.emplace_back(n(g.bonus));
+    v.emplace_back(n(g.points));
+    v.emplace_back(b(g.counted));
+    v.emplace_back(b(g.jackpot));
+    v.emplace_back(n(g.lastTile));
+    v.emplace_back(g.lastAnswer);
+    return v;
+}
+
+}  // namespace
+
+std::int64_t insertGame(StoreTx& tx, const GameRow& g) {
+    tx.exec("INSERT INTO games (user_id, challenge_id, day, created_ms, updated_ms, seed, draws, board, pending, "
+            "pending_in_speed, state, undos_used, free_undo_used, speed_offer_ms, speed_end_ms, speed_used, free_speed, "
+            "score, bonus, points, counted, jackpot, last_tile, last_answer) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            values(g));
+    return tx.lastInsertId();
+}
+
+void saveGame(StoreTx& tx, const GameRow& g) {
+    auto v = values(g);
+    v.emplace_back(g.id);
+    tx.exec("UPDATE games SET user_id = ?, challenge_id = ?, day = ?, created_ms = ?, updated_ms = ?, seed = ?, draws = ?, "
+            "board = ?, pending = ?, pending_in_speed = ?, state = ?, undos_used = ?, free_undo_used = ?, "
+            "speed_offer_ms = ?, speed_end_ms = ?, speed_used = ?, free_speed = ?, score = ?, bonus = ?, points = ?, "
+            "counted = ?, jackpot = ?, last_tile = ?, last_answer = ? WHERE id = ?",
+            v);
+}
+
+}  // namespace zorvex::server

@@ -1,0 +1,59 @@
+#pragma once
+// A game as stored, and the game actions of "actions/game.php".
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "game/rules/board_rules.h"
+
+namespace zorvex::server {
+
+class StoreTx;
+class Router;
+struct Services;
+
+enum class GameState : char {
+    Playing = 'P',  // a number is pending or about to be dealt
+    Lost = 'L',     // the pending number fits nowhere; an undo may reopen the round
+    Over = 'O',     // lost for good
+    Won = 'W',      // all 33 slots filled
+};
+
+struct GameRow {
+    std::int64_t id = 0;
+    std::int64_t userId = 0;
+    std::int64_t challengeId = 0;  // 0: an ordinary game
+    std::string day;               // the game day it was started on; its points count there
+    std::int64_t createdMs = 0;
+    std::int64_t updatedMs = 0;
+    std::string seed;
+    std::int64_t draws = 0;        // numbers dealt so far
+    rules::Board board{};          // 0 = empty
+    int pending = 0;               // the number waiting to be placed, 0 for none
+    bool pendingInSpeed = false;   // dealt while a speed play ran
+    GameState state = GameState::Playing;
+    int undosUsed = 0;
+    bool freeUndoUsed = false;     // for the pending loss
+    std::int64_t speedOfferMs = 0; // a tile ending in 33 offers speed play until then
+    std::int64_t speedEndMs = 0;   // end of the running (or last) speed play
+    bool speedUsed = false;
+    int freeSpeed = 0;             // 0 not earned, 1 pending, 2 used
+    int score = 0;
+    int bonus = 0;
+    int points = 0;
+    bool counted = false;          // points are in the day total
+    bool jackpot = false;
+    int lastTile = 0;              // the slot (1..33) of the last placement
+    std::string lastAnswer;        // the answer to it, for a repeated request
+
+    int undoCost() const { return undosUsed + 1; }
+    bool undoPossible() const { return state == GameState::Lost && undosUsed < rules::MAX_UNDOS; }
+};
+
+std::optional<GameRow> loadGame(StoreTx& tx, std::int64_t id);
+std::int64_t insertGame(StoreTx& tx, const GameRow& g);
+void saveGame(StoreTx& tx, const GameRow& g);
+
+void registerGameActions(Router& router, Services& services);
+
+}  // namespace zorvex::server

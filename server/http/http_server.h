@@ -1,0 +1,39 @@
+#pragma once
+// The HTTP front of the server (cpp-httplib): form POSTs to the registered scripts, GETs of
+// pages and files, a body size limit, keep-alive and a thread pool sized by the settings.
+#include <memory>
+#include <string>
+
+#include "server/config/config.h"
+#include "server/http/router.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace zorvex::server {
+
+class HttpServer {
+public:
+    HttpServer(const ServerConfig& config, const Router& router);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds the listening socket; returns the port (a free one when the setting is 0). Throws
+    // std::runtime_error when the address cannot be bound.
+    int bind();
+    // Serves until stop(); call after bind(), usually on its own thread.
+    void run();
+    void stop();
+
+private:
+    const ServerConfig& config_;
+    const Router& router_;
+    std::unique_ptr<httplib::Server> http_;
+};
+
+// Parses an application/x-www-form-urlencoded body.
+Form parseForm(const std::string& body);
+
+}  // namespace zorvex::server

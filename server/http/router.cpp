@@ -1,0 +1,171 @@
+#include "server/http/router.h"
+
+#include <charconv>
+
+#include "platform/log.h"
+#include "server/storage/storage.h"
+
+namespace zorvex::server {
+namespace {
+
+std::string trimmed(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+}  // namespace
+
+Answer Answer::ofJson(const json& doc) {
+    Answer a;
+    a.body = doc.stringify();
+    return a;
+}
+
+Answer Answer::text(std::string body) {
+    Answer a;
+    a.contentType = "text/plain; charset=utf-8";
+    a.body = std::move(body);
+    return a;
+}
+
+Answer Answer::html(std::string body) {
+    Answer a;
+    a.contentType = "text/html; charset=utf-8";
+    a.body = std::move(body);
+    return a;
+}
+
+Answer Answer::data(const json& value) {
+    json doc = json::_object();
+    doc._set("data", value);
+    return ofJson(doc);
+}
+
+Answer Answer::success(json fields) {
+    json doc = json::_object();
+    doc._set("status", "success");
+    for (std::size_t i = 0; i < fields.length(); ++i) doc._set(fields.key(i), fields.value(i));
+    return ofJson(doc);
+}
+
+Answer Answer::notFound() {
+    Answer a;
+    a.status = 404;
+    a.contentType = "text/plain; charset=utf-8";
+    a.body = "Not found";
+    return a;
+}
+
+Answer errorAnswer(AnswerStyle style, int code, std::string_view message) {
+    switch (style) {
+        case AnswerStyle::Text:
+            return Answer::text("invalid: " + std::string(message));
+        case AnswerStyle::Status: {
+            json doc = json::_object();
+            doc._set("status", "error");
+            doc._set("message", message);
+            doc._set("code", code);
+            return Answer::ofJson(doc);
+        }
+        case AnswerStyle::Envelope:
+        default: {
+            json doc = json::_object();
+            doc._set("code", code);
+            doc._set("message", message);
+            return Answer::ofJson(doc);
+        }
+    }
+}
+
+bool Form::has(std::string_view name) const { return fields.find(std::string(name)) != fields.end(); }
+
+std::optional<std::string> Form::get(std::string_view name) const {
+    auto it = fields.find(std::string(name));
+    if (it == fields.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> Form::optionalText(std::string_view name, std::size_t maxLength) const {
+    auto v = get(name);
+    if (!v) return std::nullopt;
+    if (v->size() > maxLength) throw ApiError(ERROR_INVALID_PARAMS, "The field " + std::string(name) + " is too long.");
+    for (unsigned char c : *v) {
+        if (c < 0x20 && c != '\t') throw ApiError(ERROR_INVALID_PARAMS, "The field " + std::string(name) + " is not valid.");
+    }
+    return trimmed(*v);
+}
+
+std::string Form::text(std::string_view name, std::size_t maxLength) const {
+    auto v = optionalText(name, maxLength);
+    if (!v) throw ApiError(ERROR_INVALID_PARAMS, "Missing field: " + std::string(name) + ".");
+    return *v;
+}
+
+std::optional<std::int64_t> Form::optionalInteger(std::string_view name, std::int64_t lo, std::int64_t hi) const {
+    auto v = get(name);
+    if (!v) return std::nullopt;
+    const std::string t = trimmed(*v);
+    std::int64_t n = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (t.empty() || ec != std::errc() || p != t.data() + t.size() || n < lo || n > hi) {
+        throw ApiError(ERROR_INVALID_PARAMS, "The field " + std::string(name) + " is not valid.");
+    }
+    return n;
+}
+
+std::int64_t Form::integer(std::string_view name, std::int64_t lo, std::int64_t hi) const {
+    auto v = optionalInteger(name, lo, hi);
+    if (!v) throw ApiError(ERROR_INVALID_PARAMS, "Missing field: " + std::string(name) + ".");
+    return *v;
+}
+
+void Router::action(const std::string& script, const std::string& name, AnswerStyle style, Action fn) {
+    scripts_[script][name] = Entry{style, std::move(fn)};
+}
+
+void Router::page(const std::string& path, Page fn) { pages_[path] = std::move(fn); }
+
+void Router::pagePrefix(const std::string& prefix, Page fn) { prefixes_.emplace_back(prefix, std::move(fn)); }
+
+bool Router::hasScript(std::string_view script) const { return scripts_.find(script) != scripts_.end(); }
+
+Answer Router::post(std::string_view script, const Form& form) const {
+    auto s = scripts_.find(script);
+    if (s == scripts_.end()) return Answer::notFound();
+    const auto actionName = form.get("action");
+    if (!actionName) return errorAnswer(AnswerStyle::Envelope, ERROR_INVALID_PARAMS, "Missing field: action.");
+    auto a = s->second.find(*actionName);
+    if (a == s->second.end()) return errorAnswer(AnswerStyle::Envelope, ERROR_INVALID_PARAMS, "Unknown action.");
+    const Entry& entry = a->second;
+    try {
+        return entry.fn(ActionRequest{form, script, a->first});
+    } catch (const ApiError& e) {
+        return errorAnswer(entry.style, e.code, e.what());
+    } catch (const std::exception& e) {
+        Log::error("server: action " + a->first + " failed: " + e.what());
+        return errorAnswer(entry.style, ERROR_RETRIEVING_DATA, "The server could not complete the request. Please try again.");
+    }
+}
+
+Answer Router::get(std::string_view path, const Form& query) const {
+    try {
+        if (auto p = pages_.find(path); p != pages_.end()) return p->second(PageRequest{query, path});
+        for (const auto& [prefix, fn] : prefixes_) {
+            if (path.substr(0, prefix.size()) == prefix) return fn(PageRequest{query, path});
+        }
+    } catch (const ApiError& e) {
+        Answer a = Answer::text(e.what());
+        a.status = 400;
+        return a;
+    } catch (const std::exception& e) {
+        Log::error(std::string("server: page failed: ") + e.what());
+        Answer a = Answer::text("Server error");
+        a.status = 500;
+        return a;
+    }
+    return Answer::notFound();
+}
+
+}  // namespace zorvex::server

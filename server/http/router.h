@@ -1,0 +1,127 @@
+#pragma once
+// Routing of the server's requests. Form POSTs go to a script ("actions/user.php") and name
+// their action in the field "action"; GETs name a path ("cron/payload.json").
+//
+// Adding actions from another folder: write a function `void registerXActions(Router&,
+// Services&)` that calls `router.action(...)` (and `router.page(...)` for GET paths, or
+// `router.userRecordFiller(...)` to add members to the "userinfo" record), and add one call to it
+// in server/core/modules.cpp. Each action declares the form of its answers (AnswerStyle), so an
+// ApiError thrown anywhere in it reaches the client in the form the client reads.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/json/json.h"
+
+namespace zorvex::server {
+
+class StoreTx;
+
+// Error codes the client knows.
+enum ErrorCode : int {
+    ERROR_INVALID_PARAMS = 1,
+    ERROR_INVALID_GAME = 2,
+    ERROR_GAME_NOT_FOUND = 3,
+    ERROR_USER_NOT_FOUND = 4,
+    ERROR_USER_NOT_SIGNED = 5,
+    ERROR_INVALID_MOVE = 10,
+    ERROR_GENERATING_NUMBER = 11,
+    ERROR_TIMEOUT = 12,
+    ERROR_GAME_OVER = 13,
+    ERROR_INVALID_USE = 14,
+    ERROR_USING_UNDO = 15,
+    ERROR_NO_UNDOS = 16,
+    ERROR_INVALID_SPEEDPLAY = 17,
+    ERROR_STARTING_SPEEDPLAY = 18,
+    ERROR_ADDING_UNDO = 19,
+    ERROR_INVALID_PRODUCT = 20,
+    ERROR_RETRIEVING_DATA = 21,
+};
+
+// A refusal with its code and a message the player can read.
+struct ApiError : std::runtime_error {
+    ApiError(int code, const std::string& message) : std::runtime_error(message), code(code) {}
+    int code;
+};
+
+// How an action answers, and so how its errors are written:
+//   Envelope: {"data": ...} or {"code": n, "message": "..."}
+//   Status:   {"status": "success", ...} or {"status": "error", "message": "...", "code": n}
+//   Text:     plain text; an error is "invalid: <message>"
+enum class AnswerStyle { Envelope, Status, Text };
+
+struct Answer {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+
+    static Answer ofJson(const json& doc);
+    static Answer text(std::string body);
+    static Answer html(std::string body);
+    static Answer data(const json& value);  // {"data": value}
+    static Answer success(json fields = json::_object());  // {"status":"success", ...fields}
+    static Answer notFound();
+};
+
+Answer errorAnswer(AnswerStyle style, int code, std::string_view message);
+
+// The fields of a form (or the query of a GET). Readers throw ApiError(1) with a message naming
+// the field when it is missing or malformed.
+class Form {
+public:
+    std::multimap<std::string, std::string> fields;
+
+    bool has(std::string_view name) const;
+    std::optional<std::string> get(std::string_view name) const;
+    // A required text of at most maxLength bytes, surrounding white space removed.
+    std::string text(std::string_view name, std::size_t maxLength = 256) const;
+    std::optional<std::string> optionalText(std::string_view name, std::size_t maxLength = 256) const;
+    // A required decimal integer within [lo, hi].
+    std::int64_t integer(std::string_view name, std::int64_t lo, std::int64_t hi) const;
+    std::optional<std::int64_t> optionalInteger(std::string_view name, std::int64_t lo, std::int64_t hi) const;
+};
+
+struct ActionRequest {
+    const Form& form;
+    std::string_view script;
+    std::string_view action;
+};
+
+struct PageRequest {
+    const Form& query;
+    std::string_view path;
+};
+
+class Router {
+public:
+    using Action = std::function<Answer(const ActionRequest&)>;
+    using Page = std::function<Answer(const PageRequest&)>;
+    using UserRecordFiller = std::function<void(StoreTx&, std::int64_t userId, json& record)>;
+
+    void action(const std::string& script, const std::string& name, AnswerStyle style, Action fn);
+    void page(const std::string& path, Page fn);
+    void pagePrefix(const std::string& prefix, Page fn);
+    void userRecordFiller(UserRecordFiller fn) { fillers_.push_back(std::move(fn)); }
+
+    bool hasScript(std::string_view script) const;
+    Answer post(std::string_view script, const Form& form) const;
+    Answer get(std::string_view path, const Form& query) const;
+    const std::vector<UserRecordFiller>& userRecordFillers() const { return fillers_; }
+
+private:
+    struct Entry {
+        AnswerStyle style;
+        Action fn;
+    };
+    std::map<std::string, std::map<std::string, Entry, std::less<>>, std::less<>> scripts_;
+    std::map<std::string, Page, std::less<>> pages_;
+    std::vector<std::pair<std::string, Page>> prefixes_;
+    std::vector<UserRecordFiller> fillers_;
+};
+
+}  // namespace zorvex::server

@@ -1,0 +1,103 @@
+#include "server/storage/storage.h"
+
+namespace zorvex::server {
+
+// Each entry is one migration, applied in its own transaction; the schema version (SQLite's
+// user_version) counts the entries applied. Never edit an entry that has shipped: append.
+const std::vector<std::string_view>& schemaMigrations() {
+    static const std::vector<std::string_view> migrations = {
+        // 1: accounts, codes, games, day totals, winners, settings of the running server.
+        R"sql(
+CREATE TABLE users (
+  id INTEGER PRIMARY KEY,
+  username TEXT NOT NULL,
+  username_lc TEXT NOT NULL UNIQUE,
+  phone TEXT UNIQUE,
+  phone_verified INTEGER NOT NULL DEFAULT 0,
+  email TEXT NOT NULL DEFAULT '',
+  password_hash TEXT,
+  key_hash TEXT UNIQUE,
+  undos INTEGER NOT NULL DEFAULT 0,
+  referral_code TEXT UNIQUE,
+  referrer INTEGER NOT NULL DEFAULT 0,
+  profile_image TEXT NOT NULL DEFAULT '',
+  version TEXT NOT NULL DEFAULT '',
+  created_ms INTEGER NOT NULL,
+  last_login_ms INTEGER NOT NULL DEFAULT 0,
+  games_played INTEGER NOT NULL DEFAULT 0,
+  review_prompt INTEGER NOT NULL DEFAULT 0,
+  rating INTEGER NOT NULL DEFAULT 0,
+  granted_free_undos INTEGER NOT NULL DEFAULT 0,
+  suspended INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE phone_codes (
+  phone TEXT PRIMARY KEY,
+  code_hash BLOB NOT NULL,
+  expires_ms INTEGER NOT NULL,
+  attempts INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE code_sends (
+  phone TEXT NOT NULL,
+  sent_ms INTEGER NOT NULL
+);
+CREATE INDEX code_sends_phone ON code_sends(phone, sent_ms);
+CREATE TABLE games (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  challenge_id INTEGER,
+  day TEXT NOT NULL,
+  created_ms INTEGER NOT NULL,
+  updated_ms INTEGER NOT NULL,
+  seed TEXT NOT NULL,
+  draws INTEGER NOT NULL DEFAULT 0,
+  board TEXT NOT NULL,
+  pending INTEGER NOT NULL DEFAULT 0,
+  pending_in_speed INTEGER NOT NULL DEFAULT 0,
+  state TEXT NOT NULL,
+  undos_used INTEGER NOT NULL DEFAULT 0,
+  free_undo_used INTEGER NOT NULL DEFAULT 0,
+  speed_offer_ms INTEGER NOT NULL DEFAULT 0,
+  speed_end_ms INTEGER NOT NULL DEFAULT 0,
+  speed_used INTEGER NOT NULL DEFAULT 0,
+  free_speed INTEGER NOT NULL DEFAULT 0,
+  score INTEGER NOT NULL DEFAULT 0,
+  bonus INTEGER NOT NULL DEFAULT 0,
+  points INTEGER NOT NULL DEFAULT 0,
+  counted INTEGER NOT NULL DEFAULT 0,
+  jackpot INTEGER NOT NULL DEFAULT 0,
+  last_tile INTEGER NOT NULL DEFAULT 0,
+  last_answer TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX games_user_day ON games(user_id, day);
+CREATE TABLE day_scores (
+  day TEXT NOT NULL,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  total INTEGER NOT NULL,
+  updated_ms INTEGER NOT NULL,
+  last_game INTEGER NOT NULL,
+  PRIMARY KEY (day, user_id)
+);
+CREATE INDEX day_scores_rank ON day_scores(day, total DESC, updated_ms ASC);
+CREATE TABLE winners (
+  id INTEGER PRIMARY KEY,
+  type TEXT NOT NULL,
+  period TEXT NOT NULL,
+  user_id INTEGER NOT NULL,
+  game_id INTEGER NOT NULL DEFAULT 0,
+  score INTEGER,
+  amount TEXT NOT NULL,
+  claim_code TEXT UNIQUE,
+  claimed INTEGER NOT NULL DEFAULT 0,
+  added_ms INTEGER NOT NULL,
+  UNIQUE (type, period)
+);
+CREATE TABLE meta (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+)sql",
+    };
+    return migrations;
+}
+
+}  // namespace zorvex::server

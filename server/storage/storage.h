@@ -1,0 +1,85 @@
+#pragma once
+// The server's storage: an executor of parameterised SQL inside transactions, and the scheduler
+// that runs them. Every state change of a request runs as one function inside the write
+// transaction; a single writer thread commits the functions of many requests together (group
+// commit) and only then lets their callers answer, so an answered change is durable. Reads run
+// on separate read connections and never wait for the writer.
+//
+// SQL text is always a constant of the code; every outside value travels as a bound parameter.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace zorvex::server {
+
+using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
+
+struct SqlRow {
+    std::vector<SqlValue> cols;
+    bool isNull(std::size_t i) const { return std::holds_alternative<std::nullptr_t>(cols.at(i)); }
+    std::int64_t i64(std::size_t i) const;       // integer (a real is truncated, null/text give 0)
+    double real(std::size_t i) const;
+    std::string text(std::size_t i) const;       // text (numbers in decimal, null gives "")
+};
+
+struct StorageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One open transaction (or read snapshot).
+class StoreTx {
+public:
+    virtual ~StoreTx() = default;
+    // Runs one statement; returns its rows.
+    virtual std::vector<SqlRow> query(std::string_view sql, const std::vector<SqlValue>& params = {}) = 0;
+    // Runs one statement that returns no rows; returns the number of rows changed.
+    virtual std::int64_t exec(std::string_view sql, const std::vector<SqlValue>& params = {}) = 0;
+    virtual std::int64_t lastInsertId() = 0;
+    virtual bool readOnly() const = 0;
+
+    // Conveniences over query().
+    std::optional<SqlRow> one(std::string_view sql, const std::vector<SqlValue>& params = {});
+    std::int64_t scalar(std::string_view sql, const std::vector<SqlValue>& params = {}, std::int64_t fallback = 0);
+};
+
+struct StorageOptions {
+    std::string path;               // database file; ":memory:" is refused (readers need the file)
+    int readConnections = 4;
+    bool synchronousFull = true;    // fsync every commit (durable against power loss, not only crashes)
+    int maxBatch = 256;             // most request functions in one commit
+};
+
+struct StorageStats {
+    std::uint64_t commits = 0;
+    std::uint64_t writes = 0;       // request functions committed
+    std::uint64_t queued = 0;       // request functions waiting for the writer right now
+};
+
+class Storage {
+public:
+    virtual ~Storage() = default;
+    // Runs `fn` inside the write transaction and returns once its change is committed. An
+    // exception from `fn` undoes only that function's changes and is rethrown here.
+    virtual void write(const std::function<void(StoreTx&)>& fn) = 0;
+    // Runs `fn` on a read connection inside one snapshot.
+    virtual void read(const std::function<void(StoreTx&)>& fn) = 0;
+    virtual int schemaVersion() = 0;
+    virtual StorageStats stats() const = 0;
+    // Finishes queued writes and closes every connection.
+    virtual void close() = 0;
+};
+
+// Schema migrations: script i brings the schema from version i to i + 1. Append only.
+const std::vector<std::string_view>& schemaMigrations();
+
+// Opens (creating when missing) the SQLite database, applies pending migrations, starts the
+// writer thread. Throws StorageError.
+std::unique_ptr<Storage> openSqliteStorage(const StorageOptions& options);
+
+}  // namespace zorvex::server

@@ -1,0 +1,102 @@
+#include "server/store/sandbox_receipt.h"
+
+#include <sodium.h>
+
+#include <array>
+#include <charconv>
+#include <stdexcept>
+#include <vector>
+
+namespace zorvex::store {
+namespace {
+
+constexpr std::string_view kVersionLine = "zorvex-sandbox-receipt-1";
+constexpr int kVariant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
+
+void initSodium() {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+}
+
+using Mac = std::array<unsigned char, crypto_auth_hmacsha256_BYTES>;
+
+Mac macOf(std::string_view payload, std::string_view key) {
+    crypto_auth_hmacsha256_state state;
+    crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()), key.size());
+    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(payload.data()), payload.size());
+    Mac mac{};
+    crypto_auth_hmacsha256_final(&state, mac.data());
+    sodium_memzero(&state, sizeof state);
+    return mac;
+}
+
+std::string toBase64(const unsigned char* data, std::size_t size) {
+    std::string out(sodium_base64_encoded_len(size, kVariant), '\0');
+    sodium_bin2base64(out.data(), out.size(), data, size, kVariant);
+    out.resize(out.size() - 1);  // the terminating NUL
+    return out;
+}
+
+std::optional<std::vector<unsigned char>> fromBase64(std::string_view text) {
+    std::vector<unsigned char> out(text.size() * 3 / 4 + 3);
+    std::size_t size = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &size, &end, kVariant) != 0 ||
+        end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    out.resize(size);
+    return out;
+}
+
+bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+}  // namespace
+
+std::string signSandboxReceipt(const SandboxPurchase& purchase, std::string_view key) {
+    if (key.empty()) throw std::invalid_argument("the sandbox store key is empty");
+    if (hasLineBreak(purchase.productId) || hasLineBreak(purchase.transactionId) ||
+        hasLineBreak(purchase.packageName)) {
+        throw std::invalid_argument("a sandbox purchase field holds a line break");
+    }
+    initSodium();
+    std::string payload(kVersionLine);
+    payload += '\n' + purchase.productId + '\n' + purchase.transactionId + '\n' + purchase.packageName + '\n' +
+               std::to_string(purchase.purchaseTimeMs);
+    const Mac mac = macOf(payload, key);
+    return toBase64(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) + '.' +
+           toBase64(mac.data(), mac.size());
+}
+
+std::optional<SandboxPurchase> verifySandboxReceipt(std::string_view receipt, std::string_view key) {
+    if (key.empty() || receipt.size() > 4096) return std::nullopt;
+    const auto dot = receipt.find('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    initSodium();
+    const auto payloadBytes = fromBase64(receipt.substr(0, dot));
+    const auto macBytes = fromBase64(receipt.substr(dot + 1));
+    if (!payloadBytes || !macBytes || macBytes->size() != crypto_auth_hmacsha256_BYTES) return std::nullopt;
+    const std::string payload(payloadBytes->begin(), payloadBytes->end());
+    const Mac expected = macOf(payload, key);
+    if (sodium_memcmp(expected.data(), macBytes->data(), expected.size()) != 0) return std::nullopt;
+
+    // Signed by someone holding the key: now read the fields.
+    std::vector<std::string_view> lines;
+    std::string_view rest = payload;
+    for (;;) {
+        const auto nl = rest.find('\n');
+        lines.push_back(rest.substr(0, nl));
+        if (nl == std::string_view::npos) break;
+        rest.remove_prefix(nl + 1);
+    }
+    if (lines.size() != 5 || lines[0] != kVersionLine) return std::nullopt;
+    SandboxPurchase p;
+    p.productId = lines[1];
+    p.transactionId = lines[2];
+    p.packageName = lines[3];
+    const auto t = lines[4];
+    auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), p.purchaseTimeMs);
+    if (t.empty() || ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
+    return p;
+}
+
+}  // namespace zorvex::store
