@@ -9,6 +9,7 @@
 #include "net/records/bonus_zone.h"
 #include "net/records/leaderboard.h"
 #include "net/records/mapper.h"
+#include "net/records/number_format.h"
 
 namespace zorvex {
 
@@ -28,6 +29,13 @@ ZORVEX_FIELDS(PayloadProducts) { v("undos", r.undos); }
 
 // Prize amounts in dollars; the first element of each list is the amount.
 struct Prizes {
+    // The amount of one prize list as shown ("$" + two decimals with thousands separators),
+    // or nullopt when the list is empty.
+    static std::optional<std::string> Shown(const std::vector<float>& prize) {
+        if (prize.empty()) return std::nullopt;
+        return FormatDollars(prize.front());
+    }
+
     std::vector<float> jackpot;
     std::vector<float> daily;
     std::vector<float> second;

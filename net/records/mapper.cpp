@@ -325,7 +325,11 @@ json parseDocument(std::string_view text) {
     try {
         return json::JSONParse(text);
     } catch (const JsonError& e) {
-        throw MappingError(e.what());
+        // The parser's message ends with the whole source text; a mapping failure is logged by
+        // its callers, and documents such as the user record must not reach the log.
+        std::string message = e.what();
+        if (const auto text = message.find("\nText: "); text != std::string::npos) message.erase(text);
+        throw MappingError(message);
     }
 }
 

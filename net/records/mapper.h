@@ -429,7 +429,7 @@ public:
     }
 
     // Parses the text and fills a fresh T. A text that does not parse raises MappingError
-    // with the parser's message. A document that is null gives T's empty value (ask for a
+    // with the parser's message and position, without the text itself. A document that is null gives T's empty value (ask for a
     // std::optional<Record> to tell a null document from an empty one).
     template <class T>
     static T fromText(std::string_view text, const MapperSettings& settings = {}) {

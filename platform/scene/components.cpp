@@ -217,6 +217,7 @@ void Toggle::onPointerClick(const PointerEvent&) {
 }
 
 void Toggle::showState() {
+    if (!attached()) return;
     if (Node* mark = node().findDeep("Checkmark"); mark && mark != &node()) mark->setActive(isOn_);
 }
 

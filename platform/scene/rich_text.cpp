@@ -78,6 +78,7 @@ struct ParseState {
         s.alignSet = align.size() > 1;
         s.indent = indent.back();
         s.lineHeight = lineHeight.back();
+        s.colorSet = color.size() > 1;
         return s;
     }
     void flush() {
@@ -244,6 +245,7 @@ float ApproximateFontMetrics::measure(std::string_view utf8, float size, bool bo
 
 const FontMetrics& fontMetrics() { return gMetrics ? *gMetrics : kApproximate; }
 void setFontMetrics(const FontMetrics* metrics) { gMetrics = metrics; }
+const FontMetrics* installedFontMetrics() { return gMetrics; }
 
 const std::string* TextStyleSheet::find(std::string_view name) const {
     auto it = styles_.find(name);
@@ -472,6 +474,7 @@ TextLayout layoutRichText(const std::vector<RichSpan>& spans, const FontMetrics&
                 continue;
             }
             if (open && open->size == s.size && open->bold == s.bold && open->italic == s.italic && open->color == s.color &&
+                open->colorSet == s.colorSet &&
                 open->baseline == baseline - s.voffset) {
                 open->text += p.text;
                 open->width += p.width;
@@ -486,6 +489,7 @@ TextLayout layoutRichText(const std::vector<RichSpan>& spans, const FontMetrics&
             r.bold = s.bold;
             r.italic = s.italic;
             r.color = s.color;
+            r.colorSet = s.colorSet;
             out.runs.push_back(std::move(r));
             open = &out.runs.back();
         }

@@ -36,6 +36,8 @@ public:
 const FontMetrics& fontMetrics();
 // Installs metrics; the caller keeps them alive. nullptr restores the approximate ones.
 void setFontMetrics(const FontMetrics* metrics);
+// What setFontMetrics() installed (nullptr: the approximate ones are in use).
+const FontMetrics* installedFontMetrics();
 
 enum class HAlign { Left, Center, Right };
 
@@ -53,6 +55,7 @@ struct RichSpan {
     bool alignSet = false;
     float indent = 0;
     float lineHeight = 0;  // 0: the font's own
+    bool colorSet = false; // inside a <color> tag: the tag's colour wins over the label's
 };
 
 // Named styles for <style=Name>: the opening tags; the closing ones are derived.
@@ -89,6 +92,7 @@ struct GlyphRun {
     bool bold = false;
     bool italic = false;
     Color color;
+    bool colorSet = false;
 };
 
 struct TextLayout {

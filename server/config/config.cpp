@@ -181,6 +181,7 @@ void applySetting(ServerConfig& c, const std::string& rawKey, const std::string&
         c.prizes[name] = d;
     } else if (key == "announce_title") c.announceTitle = v;
     else if (key == "announce_message") c.announceMessage = v;
+    else if (key == "store_key") c.storeKey = v;
     else throw ConfigError("unknown setting: " + key);
 }
 
@@ -275,6 +276,7 @@ Every setting may be given in the config file as "setting = value" or as a flag
   prize_jackpot, prize_daily, prize_second, prize_third, prize_fourth,
   prize_global, prize_weekly   prize amounts in dollars
   announce_title, announce_message   text shown to a player who is not signed in
+  store_key            key of the sandbox store's receipt signatures (none: purchases are refused)
 )";
 }
 

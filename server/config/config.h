@@ -69,6 +69,10 @@ struct ServerConfig {
     std::string announceTitle = "Session Invalid";
     std::string announceMessage = "Please log in again.";
 
+    // Store: the key the sandbox store signs receipts with (HMAC-SHA256). Empty: no receipt is
+    // accepted. The development value is in the example config and the local-mode settings.
+    std::string storeKey;
+
     std::string databasePath() const;
 };
 

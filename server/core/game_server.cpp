@@ -12,6 +12,7 @@
 #include "server/game/feeds.h"
 #include "server/http/http_server.h"
 #include "server/http/router.h"
+#include "server/social/social.h"
 #include "server/storage/storage.h"
 
 namespace zorvex::server {
@@ -39,6 +40,7 @@ int GameServer::start() {
     so.path = config_.databasePath();
     so.readConnections = config_.readConnections;
     so.synchronousFull = config_.syncFull;
+    so.modules.push_back({"social", socialMigrations()});
     storage_ = openSqliteStorage(so);
     feeds_ = std::make_unique<Feeds>((std::filesystem::path(config_.dataDir) / "cron").string());
     router_ = std::make_unique<Router>();

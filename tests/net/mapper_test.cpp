@@ -170,7 +170,15 @@ TEST(Mapper, WrongKindsFailNamingTheMember) {
 }
 
 TEST(Mapper, TextThatIsNotJsonOrNotAnObjectFails) {
-    EXPECT_THROW(JsonMapper::fromText<MapperProbe>("{\"count\": "), MappingError);
+    try {
+        JsonMapper::fromText<MapperProbe>(R"({"text": "secret-493021", "count": )");
+        ADD_FAILURE() << "a cut document must not read";
+    } catch (const MappingError& e) {
+        // The parser's message and position, but not the document (its callers log the error).
+        EXPECT_EQ(std::string(e.what()).rfind("SyntaxError: \nMessage: ", 0), 0u) << e.what();
+        EXPECT_NE(std::string(e.what()).find("\nAt: "), std::string::npos);
+        EXPECT_EQ(std::string(e.what()).find("secret-493021"), std::string::npos) << e.what();
+    }
     EXPECT_THROW(JsonMapper::fromText<MapperProbe>(""), MappingError);
     EXPECT_THROW(JsonMapper::fromText<MapperProbe>("[1, 2]"), MappingError);
     EXPECT_FALSE(JsonMapper::fromText<std::optional<MapperInner>>("null"));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/records/lenient_int.h"
+#include "net/records/number_format.h"
 #include "net/records/payload.h"
 #include "net/records/player_list.h"
 #include "net/records/replacing_string_converter.h"
@@ -296,6 +297,27 @@ TEST(Records, DailyRoundsAndVocabularyRecordsRead) {
     EXPECT_DOUBLE_EQ(jackpots.super, 1e6);
     EXPECT_DOUBLE_EQ(jackpots.second_tier, 2.5);
     EXPECT_EQ(JsonMapper::fromText<FetchedPayload>(R"({"time": 1766400000123})").time, 1766400000123);
+}
+
+TEST(Records, AmountsShowWithSeparatorsAndTwoDecimals) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {10000.5f, 2, "10,000.50"}, {25, 2, "25.00"},           {0.125, 2, "0.13"},  // a true midpoint goes up
+        {1.005f, 2, "1.00"},        {999999.999, 2, "1,000,000.00"}, {-1234.5, 2, "-1,234.50"},
+        {1234567, 0, "1,234,567"},  {2.5, 0, "3"},              {999, 0, "999"},     {0, 2, "0.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FormatNumber(c.value, c.decimals), c.text);
+    }
+    const auto prizes = JsonMapper::fromText<GamePayload>(kFeed).config->prizes;
+    EXPECT_EQ(Prizes::Shown(prizes->jackpot), "$10,000.50");
+    EXPECT_EQ(Prizes::Shown(prizes->daily), "$25.00");
+    EXPECT_EQ(Prizes::Shown(prizes->third), std::nullopt);
 }
 
 TEST(Records, PayloadRoundTripsThroughTheWriter) {

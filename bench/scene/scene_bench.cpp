@@ -1,0 +1,81 @@
+// Headless frame cost of the scene graph: input, update, late update with layout, end of frame
+// (no drawing), for the demo layout and for a screen of 1,000 text nodes.
+#include "platform/clock.h"
+#include "platform/engine.h"
+#include "platform/scene/demo_control.h"
+#include "platform/scene/layout_file.h"
+#include "platform/sim/headless_ui.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using namespace zorvex;
+using namespace zorvex::scene;
+
+struct World {
+    SimClock clock;
+    Engine engine{clock};
+    sim::HeadlessUi ui{engine};
+};
+
+void DemoFrame(benchmark::State& state) {
+    // Assets from ZORVEX_ASSETS or ./assets: run from the repository root.
+    DemoControl::registerType();
+    World w;
+    w.ui.scenes().loadScene("demo");
+    w.engine.tick(1 / 60.);
+    w.engine.tick(1 / 60.);
+    if (!w.ui.scenes().find("Canvas/Panel")) {
+        state.SkipWithError("demo layout did not load (run from the repository root or set ZORVEX_ASSETS)");
+        return;
+    }
+    for (auto _ : state) w.engine.tick(1 / 60.);
+}
+BENCHMARK(DemoFrame);
+
+// A 20 x 50 grid of labels inside layout groups; `changing` rewrites every label each frame.
+void TextGrid(benchmark::State& state, bool changing) {
+    World w;
+    Node& canvas = w.ui.scenes().createScene("Grid").createRoot("Canvas");
+    canvas.addComponent<Canvas>();
+    Node* grid = canvas.addChild("Grid");
+    grid->transform().anchorMin = {0, 0};
+    grid->transform().anchorMax = {1, 1};
+    grid->transform().sizeDelta = {0, 0};
+    auto& columns = grid->addComponent<HorizontalLayoutGroup>();
+    columns.childControlWidth = columns.childControlHeight = true;
+    columns.childForceExpandWidth = columns.childForceExpandHeight = true;
+    std::vector<Text*> texts;
+    for (int c = 0; c < 20; ++c) {
+        Node* col = grid->addChild("Column" + std::to_string(c));
+        auto& rows = col->addComponent<VerticalLayoutGroup>();
+        rows.childControlWidth = rows.childControlHeight = true;
+        rows.childForceExpandWidth = rows.childForceExpandHeight = true;
+        for (int r = 0; r < 50; ++r) {
+            Node* cell = col->addChild("Cell" + std::to_string(r));
+            auto& t = cell->addComponent<Text>();
+            t.setFontSize(18);
+            t.setText("<b>" + std::to_string(r * 20 + c) + "</b> pts");
+            texts.push_back(&t);
+        }
+    }
+    w.engine.tick(1 / 60.);
+    int frame = 0;
+    for (auto _ : state) {
+        if (changing) {
+            ++frame;
+            for (std::size_t i = 0; i < texts.size(); ++i) texts[i]->setText(std::to_string(frame + static_cast<int>(i)) + " pts");
+        }
+        w.engine.tick(1 / 60.);
+    }
+    state.counters["texts"] = static_cast<double>(texts.size());
+}
+BENCHMARK_CAPTURE(TextGrid, steady, false);
+BENCHMARK_CAPTURE(TextGrid, every_label_changes, true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,128 @@
+#include "platform/sdl/desktop_window.h"
+
+#include "platform/log.h"
+
+namespace zorvex::sdl {
+
+DesktopWindow::DesktopWindow(Engine& engine, scene::SceneManager& scenes, WindowOptions options) : engine_(engine), scenes_(scenes) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log::error(std::string("no display: ") + SDL_GetError());
+        return;
+    }
+    videoInit_ = true;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive as touches, not as a second pointer
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        Log::error(std::string("cannot open a window: ") + SDL_GetError());
+        return;
+    }
+    Uint32 flags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        Log::error(std::string("cannot create a renderer: ") + SDL_GetError());
+        return;
+    }
+    drawer_ = std::make_unique<SceneRenderer>(renderer_);
+    // Frames at the display's rate; the loop sleeps the rest (and wakes early on input).
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 && mode.refresh_rate > 0)
+        engine_.setTargetFrameRate(mode.refresh_rate);
+    engine_.setIdleWait([](double seconds) {
+        if (seconds > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(seconds * 1000));
+    });
+    inputPass_ = engine_.addPass(Phase::Input, [this](double) { pump(); }, -100);
+    renderPass_ = engine_.addPass(Phase::Render, [this](double) { render(); });
+    SDL_StopTextInput();
+}
+
+DesktopWindow::~DesktopWindow() {
+    inputPass_.reset();
+    renderPass_.reset();
+    engine_.setIdleWait(nullptr);
+    drawer_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+scene::Vec2 DesktopWindow::windowToCanvas(float x, float y) const {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const SceneRenderer::View v = SceneRenderer::fit(ow, oh);
+    const float px = x * static_cast<float>(ow) / static_cast<float>(std::max(1, ww));
+    const float py = y * static_cast<float>(oh) / static_cast<float>(std::max(1, wh));
+    return {(px - v.offsetX) / v.scale, scene::kReferenceHeight - (py - v.offsetY) / v.scale};
+}
+
+void DesktopWindow::handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            engine_.quit();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                scenes_.pointerDown(windowToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                scenes_.pointerUp(windowToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID)
+                scenes_.pointerMove(windowToCanvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            int ww = 1, wh = 1;
+            SDL_GetWindowSize(window_, &ww, &wh);
+            const scene::Vec2 p = windowToCanvas(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
+            const int id = 1 + static_cast<int>(e.tfinger.fingerId & 0xffff);
+            if (e.type == SDL_FINGERDOWN) scenes_.pointerDown(p, id);
+            else if (e.type == SDL_FINGERUP) scenes_.pointerUp(p, id);
+            else scenes_.pointerMove(p, id);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            scenes_.textInput(e.text.text);
+            break;
+        case SDL_KEYDOWN:
+            switch (e.key.keysym.sym) {
+                case SDLK_ESCAPE:
+                case SDLK_AC_BACK: scenes_.keyDown(scene::Key::Back); break;
+                case SDLK_RETURN:
+                case SDLK_KP_ENTER: scenes_.keyDown(scene::Key::Return); break;
+                case SDLK_BACKSPACE: scenes_.keyDown(scene::Key::Backspace); break;
+                case SDLK_TAB: scenes_.keyDown(scene::Key::Tab); break;
+                case SDLK_DELETE: scenes_.keyDown(scene::Key::Delete); break;
+                default: break;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void DesktopWindow::pump() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    // The platform's text entry (and on phones the keyboard) is on while a field has focus.
+    const bool want = scenes_.focusedField() != nullptr;
+    if (want != textInput_) {
+        textInput_ = want;
+        if (want) SDL_StartTextInput();
+        else SDL_StopTextInput();
+    }
+}
+
+void DesktopWindow::render() {
+    if (!drawer_) return;
+    drawer_->draw(scenes_);
+    SDL_RenderPresent(renderer_);
+}
+
+}  // namespace zorvex::sdl

@@ -1,0 +1,56 @@
+#pragma once
+// The desktop front end: an SDL2 window (540 x 960 by default, resizable) showing the scenes,
+// with mouse, touch and keyboard input fed to the scene manager (Escape is the back key).
+// It plugs into the engine: input is pumped first in the input phase, drawing happens in the
+// render phase, and closing the window asks the engine to quit. Presentation waits for the
+// display's refresh, and the engine's loop sleeps between frames, so an idle game does not
+// burn a core.
+#include "platform/engine.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/sdl/sdl_renderer.h"
+
+#include <SDL2/SDL.h>
+
+#include <memory>
+#include <string>
+
+namespace zorvex::sdl {
+
+struct WindowOptions {
+    int width = 540;
+    int height = 960;
+    std::string title = "Zorvex";
+    bool vsync = true;
+};
+
+class DesktopWindow {
+public:
+    DesktopWindow(Engine& engine, scene::SceneManager& scenes, WindowOptions options = {});
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    // False when no window could be opened (no display): the reason was logged.
+    bool ok() const { return renderer_ != nullptr; }
+    SDL_Window* window() const { return window_; }
+    SceneRenderer* sceneRenderer() const { return drawer_.get(); }
+
+    // Handles one SDL event (public for tests that feed synthetic events).
+    void handle(const SDL_Event& e);
+
+private:
+    void pump();
+    void render();
+    scene::Vec2 windowToCanvas(float x, float y) const;
+
+    Engine& engine_;
+    scene::SceneManager& scenes_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SceneRenderer> drawer_;
+    PassToken inputPass_, renderPass_;
+    bool textInput_ = false;
+    bool videoInit_ = false;
+};
+
+}  // namespace zorvex::sdl

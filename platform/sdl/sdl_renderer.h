@@ -1,0 +1,70 @@
+#pragma once
+// Draws the scene graph with an SDL_Renderer: the 1080 x 1920 reference canvas scaled to fit
+// the output and letterboxed, every image and text in sorting order with its opacity,
+// nine-slice frames, fills, rich text with outline and shadow, inline pictures and the caret
+// of the focused field. Works on a window's renderer and on a software renderer drawing into
+// a surface (screenshots).
+#include "platform/scene/scene_manager.h"
+#include "platform/sdl/sdl_text.h"
+
+#include <SDL2/SDL.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace zorvex::sdl {
+
+class SceneRenderer {
+public:
+    // The renderer must outlive this object.
+    explicit SceneRenderer(SDL_Renderer* renderer);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    bool ok() const { return fonts_.ok(); }
+    // Clears the output (bars in the letterbox colour) and draws every live scene.
+    void draw(const scene::SceneManager& scenes);
+
+    // Output size in pixels and where the canvas sits in it.
+    struct View {
+        float scale = 0.5f;
+        float offsetX = 0, offsetY = 0;
+        int width = 540, height = 960;
+    };
+    View view() const { return view_; }
+    static View fit(int width, int height);
+    // Output pixel to canvas point (y up).
+    scene::Vec2 toCanvas(float px, float py) const;
+
+    scene::Color letterbox{0.03f, 0.07f, 0.16f, 1};
+    // Installed for layout while this renderer lives.
+    const scene::FontMetrics& metrics() const { return metrics_; }
+    std::size_t textureCount() const { return pictures_.size() + text_.size(); }
+
+private:
+    struct Picture {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+    };
+    const Picture* picture(const std::string& name);
+    void drawImage(const scene::DrawItem& item);
+    void drawText(const scene::DrawItem& item, const scene::SceneManager& scenes);
+    void drawTextRuns(const scene::DrawItem& item, const scene::TextLayout& layout, float topOffset, scene::Color color,
+                      scene::Vec2 shift, int outline, bool tagged);
+    SDL_FRect toPixels(const scene::Rect& canvasRect) const;
+    void nineSlice(SDL_Texture* tex, int tw, int th, const float border[4], const SDL_FRect& dst, float borderScale);
+
+    SDL_Renderer* renderer_;
+    FontCache fonts_;
+    TtfMetrics metrics_;
+    TextTextures text_;
+    std::map<std::string, Picture, std::less<>> pictures_;
+    std::set<std::string, std::less<>> missing_;
+    View view_;
+    const scene::FontMetrics* previousMetrics_ = nullptr;
+};
+
+}  // namespace zorvex::sdl

@@ -1,0 +1,154 @@
+// The desktop backend: headless screenshots through the software renderer, real-font text
+// fitting, and the window's input mapping (SDL's dummy video driver, no display needed).
+#include "platform/clock.h"
+#include "platform/engine.h"
+#include "platform/scene/automation.h"
+#include "platform/scene/demo_control.h"
+#include "platform/scene/layout_file.h"
+#include "platform/sdl/desktop_window.h"
+#include "platform/sdl/screenshot.h"
+#include "platform/sim/headless_ui.h"
+
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace zorvex::sdl {
+namespace {
+
+using scene::Vec2;
+
+scene::Color at(SDL_Surface* s, int x, int y) {
+    Uint8 r, g, b, a;
+    const Uint32 p = static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+    SDL_GetRGBA(p, s->format, &r, &g, &b, &a);
+    return scene::Color::rgba8(r, g, b, a);
+}
+
+bool near(scene::Color a, scene::Color b, float tolerance = 0.04f) {
+    return std::fabs(a.r - b.r) < tolerance && std::fabs(a.g - b.g) < tolerance && std::fabs(a.b - b.b) < tolerance;
+}
+
+class SdlDemo : public ::testing::Test {
+protected:
+    SdlDemo() : engine(clock), ui(engine) {
+        scene::Resources::setRoot(std::string(ZORVEX_SOURCE_DIR) + "/assets");
+        scene::DemoControl::registerType();
+        ui.scenes().loadScene("demo");
+        ui.automation().frames(2);
+    }
+    ~SdlDemo() override { scene::Resources::setRoot("assets"); }
+    SimClock clock;
+    Engine engine;
+    sim::HeadlessUi ui;
+};
+
+TEST_F(SdlDemo, ScreenshotHasTheSizeAskedForAndShowsThePanel) {
+    const auto file = std::filesystem::temp_directory_path() / ("zorvex-shot-" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(saveScreenshot(ui.scenes(), file.string(), 540, 960));
+    SDL_Surface* loaded = IMG_Load(file.string().c_str());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->w, 540);
+    EXPECT_EQ(loaded->h, 960);
+    SDL_FreeSurface(loaded);
+    std::filesystem::remove(file);
+
+    // Wider than the canvas: bars on both sides, the panel's cyan in the middle of an empty
+    // stretch of it, the backdrop's blue outside the panel.
+    SDL_Surface* s = renderToSurface(ui.scenes(), 700, 960);
+    ASSERT_NE(s, nullptr);
+    SceneRenderer::View v = SceneRenderer::fit(700, 960);
+    EXPECT_FLOAT_EQ(v.offsetX, 80);
+    auto pixelOf = [&](Vec2 canvas) {
+        return at(s, static_cast<int>(v.offsetX + canvas.x * v.scale), static_cast<int>((scene::kReferenceHeight - canvas.y) * v.scale));
+    };
+    const scene::Rect title = ui.automation().find("Canvas/Panel/Title").worldRect();
+    const scene::Rect frame = ui.automation().find("Canvas/Panel/Frame").worldRect();
+    EXPECT_TRUE(near(at(s, 10, 480), scene::Color{0.03f, 0.07f, 0.16f, 1}));              // letterbox
+    EXPECT_TRUE(near(pixelOf({15, 1000}), scene::Color::rgba8(0x0E, 0x3A, 0x7A), 0.08f));  // backdrop, outside the panel
+    EXPECT_TRUE(near(pixelOf({120, (title.y + frame.yMax()) / 2}), scene::Color::rgba8(50, 195, 248), 0.08f));  // panel
+    // The title is drawn: white and outline pixels where its letters are.
+    int white = 0;
+    for (int x = 0; x < s->w; ++x) {
+        const scene::Color c = at(s, x, static_cast<int>((scene::kReferenceHeight - title.center().y) * v.scale));
+        white += c.r > 0.95f && c.g > 0.95f && c.b > 0.95f;
+    }
+    EXPECT_GT(white, 20);
+    SDL_FreeSurface(s);
+}
+
+TEST_F(SdlDemo, TextFitsWithTheRealFontToo) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(r, nullptr);
+    {
+        SceneRenderer renderer(r);  // installs the real font's metrics while it lives
+        ASSERT_TRUE(renderer.ok());
+        std::vector<scene::Text*> texts;
+        ui.automation().find("Canvas").getComponentsInChildren(texts, false);
+        for (scene::Text* t : texts) {
+            if (t->node().activeInHierarchy()) {
+                EXPECT_TRUE(t->fitsBox()) << t->node().path();
+            }
+        }
+        // The table used headless agrees with the real font to within a few percent.
+        sim::TableFontMetrics table;
+        const float real = renderer.metrics().measure("Spin a number, then place it so", 46, false, false);
+        EXPECT_NEAR(table.measure("Spin a number, then place it so", 46, false, false) / real, 1.0, 0.03);
+    }
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(surface);
+}
+
+TEST(SdlWindow, MouseAndKeysReachTheScenesInCanvasCoordinates) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SimClock clock;
+    Engine engine(clock);
+    scene::SceneManager scenes;
+    scenes.attach(engine);
+    DesktopWindow window(engine, scenes, {540, 960, "test", false});
+    ASSERT_TRUE(window.ok());
+    scene::Node& root = scenes.createScene("Main").createRoot("Canvas");
+    root.addComponent<scene::Canvas>();
+    scene::Node* b = root.addChild("Button");
+    b->transform().anchorMin = b->transform().anchorMax = b->transform().pivot = {0, 1};  // top-left 200 x 200
+    b->transform().sizeDelta = {200, 200};
+    b->addComponent<scene::Image>();
+    int clicks = 0;
+    EventToken t = b->addComponent<scene::Button>().onClick.subscribe([&] { ++clicks; });
+
+    auto mouse = [&](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.which = 0;
+        e.button.x = x;
+        e.button.y = y;
+        window.handle(e);
+        engine.tick(1 / 60.);
+    };
+    mouse(SDL_MOUSEBUTTONDOWN, 50, 50);  // window (50, 50) is canvas (100, 1820): on the button
+    mouse(SDL_MOUSEBUTTONUP, 50, 50);
+    EXPECT_EQ(clicks, 1);
+    mouse(SDL_MOUSEBUTTONDOWN, 150, 50);  // canvas x 300: beside it
+    mouse(SDL_MOUSEBUTTONUP, 150, 50);
+    EXPECT_EQ(clicks, 1);
+
+    SDL_Event esc{};
+    esc.type = SDL_KEYDOWN;
+    esc.key.keysym.sym = SDLK_ESCAPE;
+    window.handle(esc);
+    scenes.processInput();
+    EXPECT_TRUE(scenes.keyDownThisFrame(scene::Key::Back));
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    window.handle(quit);
+    EXPECT_TRUE(engine.quitRequested());
+}
+
+}  // namespace
+}  // namespace zorvex::sdl
