@@ -59,15 +59,17 @@ std::vector<BonusZone> zonesFromJson(const std::string& text) {
     for (std::size_t i = 0; i < arr.length(); ++i) {
         const json z = arr.value(i);
         if (z.type() != jsonType::_object) throw ConfigError("setting zones: every zone is an object");
+        auto num = [&](const char* k) { return z.has(k) ? z.getNumber(k) : 0.0; };
+        auto text = [&](const char* k) { return z.has(k) ? z.getString(k) : std::string(); };
         BonusZone b;
-        b.score = static_cast<int>(z.getNumber("score"));
-        b.name = z.getString("name");
-        b.description = z.getString("description");
-        b.isPercentage = z.getBoolean("isPercentage");
-        b.value = static_cast<float>(z.getNumber("value"));
-        b.multiplier = static_cast<int>(z.getNumber("multiplier"));
-        b.percentage = static_cast<float>(z.getNumber("percentage"));
-        b.minimum = static_cast<int>(z.getNumber("minimum"));
+        b.score = static_cast<int>(num("score"));
+        b.name = text("name");
+        b.description = text("description");
+        b.isPercentage = z.has("isPercentage") && z.getBoolean("isPercentage");
+        b.value = static_cast<float>(num("value"));
+        b.multiplier = static_cast<int>(num("multiplier"));
+        b.percentage = static_cast<float>(num("percentage"));
+        b.minimum = static_cast<int>(num("minimum"));
         if (!zones.empty() && b.score < zones.back().score) throw ConfigError("setting zones: thresholds must ascend");
         zones.push_back(b);
     }

@@ -49,7 +49,7 @@ int GameServer::start() {
     std::string url = config_.publicUrl;
     if (url.empty()) url = "http://" + config_.address + ":" + std::to_string(port_) + "/";
     if (url.back() != '/') url.push_back('/');
-    services_ = std::make_unique<Services>(Services{config_, *storage_, *clock_, *calendar_, *sender_, *feeds_, url, {}, {}});
+    services_ = std::make_unique<Services>(Services{config_, *storage_, *clock_, *calendar_, *sender_, *feeds_, url, &GameNumbers::draw, {}, {}});
     registerModules(*router_, *services_);
     tick();  // close days missed while stopped, and publish the feeds before the first request
     started_ = true;

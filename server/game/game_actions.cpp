@@ -64,7 +64,7 @@ public:
             } else {
                 g.seed = GameNumbers::newSeed();
             }
-            g.pending = GameNumbers::draw(g.seed, g.draws++);
+            g.pending = s_.drawNumber(g.seed, g.draws++);
             if (g.pending % 100 == 33) g.speedOfferMs = now + offerMs();
             g.id = insertGame(tx, g);
             tx.exec("UPDATE users SET games_played = games_played + 1 WHERE id = ?", {user.id});
@@ -212,7 +212,7 @@ private:
     // Deals the next number and decides what it means.
     void deal(StoreTx& tx, GameRow& g, const UserRow& user, std::int64_t now, json& data) {
         const bool speedRunning = g.speedEndMs > now;
-        const int n = GameNumbers::draw(g.seed, g.draws++);
+        const int n = s_.drawNumber(g.seed, g.draws++);
         g.pending = n;
         g.pendingInSpeed = speedRunning;
         data._set("value", n);
