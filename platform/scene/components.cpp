@@ -480,9 +480,11 @@ bool inLayout(const Node& n) {
 }
 
 const LayoutGroup* groupOf(const Node& n) {
-    for (const auto& c : n.components())
-        if (c->enabled())
-            if (auto* g = dynamic_cast<const LayoutGroup*>(c.get())) return g;
+    for (const auto& c : n.components()) {
+        if (!c->enabled()) continue;
+        if (c->kind() == ComponentKind::VerticalLayoutGroup) return static_cast<const VerticalLayoutGroup*>(c.get());
+        if (c->kind() == ComponentKind::HorizontalLayoutGroup) return static_cast<const HorizontalLayoutGroup*>(c.get());
+    }
     return nullptr;
 }
 
