@@ -77,6 +77,15 @@ public:
     void setWrap(bool w);
     float lineSpacing() const { return lineSpacing_; }
     void setLineSpacing(float s);
+    // Shrinks the font (down to minFontSize) until the text fits its box.
+    bool autoSize() const { return autoSize_; }
+    void setAutoSize(bool on, float minFontSize = 16);
+    float minFontSize() const { return minFontSize_; }
+    // The size the text is laid out at: fontSize, or less when auto-sized.
+    float effectiveFontSize() const {
+        layout();
+        return effectiveSize_;
+    }
 
     Outline outline;
     Shadow shadow;
@@ -98,6 +107,10 @@ private:
     bool richText_ = true;
     bool wrap_ = true;
     float lineSpacing_ = 1.f;
+    bool autoSize_ = false;
+    float minFontSize_ = 16;
+    mutable float effectiveSize_ = 40;
+    mutable Vec2 cacheBox_{-1, -1};
     mutable TextLayout cache_;
     mutable bool cacheValid_ = false;
     mutable float cacheWidth_ = -1;
