@@ -249,9 +249,9 @@ Every setting may be given in the config file as "setting = value" or as a flag
 
   address              listen address (127.0.0.1)
   port                 listen port; 0 picks a free one (0)
-  threads              request threads (32)
+  threads              request threads; each open connection holds one (64)
   keep_alive_max       requests per kept-alive connection (1000)
-  keep_alive_timeout   seconds an idle connection stays open (30)
+  keep_alive_timeout   seconds an idle connection stays open (5)
   body_limit           largest request body in bytes (8388608)
   public_url           base address written into answers (http://ADDRESS:PORT/)
   data_dir             data folder: database, feeds, portraits (zorvex-data)

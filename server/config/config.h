@@ -31,9 +31,9 @@ struct ServerConfig {
     // Network.
     std::string address = "127.0.0.1";
     int port = 0;                       // 0: any free port (reported once listening)
-    int threads = 32;                   // request threads
+    int threads = 64;                   // request threads (an open connection holds one)
     int keepAliveMax = 1000;            // requests per kept-alive connection
-    int keepAliveTimeout = 30;          // seconds an idle connection stays open
+    int keepAliveTimeout = 5;           // seconds an idle connection stays open
     std::int64_t bodyLimit = 8 << 20;   // largest request body, bytes
     std::string publicUrl;              // base address written into answers; default http://address:port/
 

@@ -87,6 +87,19 @@ void GameServer::tick() {
     feeds_->regenerate(*services_);
 }
 
+std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir) {
+    ServerConfig config;
+    config.address = "127.0.0.1";
+    config.port = 0;
+    config.dataDir = dataDir;
+    config.devMode = true;
+    config.threads = 8;
+    config.readConnections = 2;
+    auto server = std::make_unique<GameServer>(config);
+    server->start();
+    return server;
+}
+
 void GameServer::tickLoop() {
     const std::int64_t intervalMs = static_cast<std::int64_t>(config_.feedIntervalSeconds) * 1000;
     std::string day = calendar_->dayOf(clock_->nowMs());

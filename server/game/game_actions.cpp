@@ -53,6 +53,7 @@ public:
         s_.storage.write([&](StoreTx& tx) {
             const UserRow user = requireUser(tx, r.form);
             const std::int64_t now = s_.clock.nowMs();
+            endOpenGames(tx, user, now);
             GameRow g;
             g.userId = user.id;
             g.day = s_.calendar.dayOf(now);
@@ -236,6 +237,19 @@ private:
             data._set("speedplay", isoUtc(g.speedEndMs));
         } else if (g.speedOfferMs > now && n % 100 == 33) {
             data._set("speedplay", isoUtc(g.speedOfferMs));
+        }
+    }
+
+    // A round left unfinished (the player ended it from the menu) counts with the tiles placed
+    // when the next round starts.
+    void endOpenGames(StoreTx& tx, const UserRow& user, std::int64_t now) {
+        for (const auto& row : tx.query("SELECT id FROM games WHERE user_id = ? AND state = 'P'", {user.id})) {
+            GameRow g = *loadGame(tx, row.i64(0));
+            if (rules::filledCount(g.board) > 0 || g.counted) finish(tx, g, user, now);
+            g.state = GameState::Over;
+            g.pending = 0;
+            g.updatedMs = now;
+            saveGame(tx, g);
         }
     }
 

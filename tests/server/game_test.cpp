@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
 
 #include "game/rules/board_rules.h"
 #include "server/core/calendar.h"
@@ -310,6 +311,71 @@ TEST_F(Games, DayChangeNamesTheWinner) {
     EXPECT_EQ(feed.getObject("config").getArray("zones").length(), 8u);
     // The published file is the same document.
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(server_->config().dataDir) / "cron" / "payload.json"));
+}
+
+}  // namespace
+}  // namespace zorvex::server::testing
+
+namespace zorvex::server::testing {
+namespace {
+
+TEST_F(Games, AnUnfinishedRoundCountsWhenTheNextStarts) {
+    scriptNumbers({100, 200, 300, 400});
+    const std::string key = signUp("quitter");
+    Round r = round(key);
+    r.start();
+    r.place(1);
+    r.place(2);
+    r.place(3);
+    EXPECT_EQ(userinfo(key).getNumber("todayScore"), 0);
+    Round next = round(key);
+    next.start();
+    EXPECT_EQ(userinfo(key).getNumber("todayScore"), 3);
+    EXPECT_EQ(code(r.place(4)), 13);  // the old round is over
+}
+
+TEST_F(Games, SundayClosesTheWeek) {
+    // Sunday 2026-12-27, 15:00 in New York.
+    clock_->set(kStartMs + 5 * 24 * 3600 * 1000LL);
+    scriptNumbers({500, 600, 550});
+    const std::string key = signUp("weekender");
+    Round r = round(key);
+    r.start();
+    r.place(1);
+    r.place(2);
+    clock_->advance(10 * 3600 * 1000);  // Monday 01:00
+    server_->tick();
+    const json weekly = client_->get("cron/payload.json").doc().getObject("winners").getObject("weekly");
+    EXPECT_EQ(weekly.getNumber("user_id"), userinfo(key).getNumber("id"));
+    EXPECT_EQ(weekly.getString("amount"), "100.00");
+    EXPECT_EQ(client_->get("cron/weekly.json").doc().length(), 0u);  // a new week has begun
+}
+
+TEST(LocalServer, StartsOnAFreePortAndShowsCodes) {
+    TempDir dir;
+    auto server = startLocalServer((dir.path() / "local").string());
+    ASSERT_GT(server->port(), 0);
+    std::vector<std::string> shown;
+    std::mutex m;
+    server->outbox()->setListener([&](const DevOutbox::Message& msg) {
+        std::lock_guard lock(m);
+        shown.push_back(msg.code);
+    });
+    HttpClient http(server->baseUrl());
+    const json signup = http.post("actions/user.php", {{"action", "signup"}, {"phone_number", "5551112222"}, {"version", "1"}}).doc();
+    const std::string key = signup.getString("user_key");
+    EXPECT_EQ(http.post("actions/user.php", {{"action", "confirm_phone"}, {"phone_number", "5551112222"}, {"userkey", key}})
+                  .doc()
+                  .getString("status"),
+              "success");
+    {
+        std::lock_guard lock(m);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], server->outbox()->latestFor("5551112222").value_or(""));
+    }
+    server->stop();
+    server->stop();
+    EXPECT_NE(http.get("cron/payload.json").status, 200);  // nothing listens any more
 }
 
 }  // namespace
