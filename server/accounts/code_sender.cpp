@@ -5,12 +5,20 @@
 namespace zorvex::server {
 
 void DevOutbox::send(const std::string& phone, const std::string& code) {
+    std::function<void(const Message&)> listener;
     {
         std::lock_guard lock(mutex_);
         messages_.push_back({phone, code});
         if (messages_.size() > 1000) messages_.erase(messages_.begin());
+        listener = listener_;
     }
     Log::log("accounts: a confirmation code was put in the dev outbox");
+    if (listener) listener(Message{phone, code});
+}
+
+void DevOutbox::setListener(std::function<void(const Message&)> listener) {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
 }
 
 std::vector<DevOutbox::Message> DevOutbox::messages() const {

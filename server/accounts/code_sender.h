@@ -3,6 +3,7 @@
 // them as a notification) and for tests; a real gateway plugs in behind the same interface.
 // Codes are never written to the log.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,12 +24,16 @@ public:
         std::string code;
     };
     void send(const std::string& phone, const std::string& code) override;
+    // Called (on a server thread) with every message put in the outbox: the local client shows
+    // it as a notification, passing it to its own thread first.
+    void setListener(std::function<void(const Message&)> listener);
     std::vector<Message> messages() const;
     std::optional<std::string> latestFor(const std::string& phone) const;
 
 private:
     mutable std::mutex mutex_;
     std::vector<Message> messages_;
+    std::function<void(const Message&)> listener_;
 };
 
 }  // namespace zorvex::server

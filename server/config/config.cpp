@@ -59,15 +59,17 @@ std::vector<BonusZone> zonesFromJson(const std::string& text) {
     for (std::size_t i = 0; i < arr.length(); ++i) {
         const json z = arr.value(i);
         if (z.type() != jsonType::_object) throw ConfigError("setting zones: every zone is an object");
+        auto num = [&](const char* k) { return z.has(k) ? z.getNumber(k) : 0.0; };
+        auto text = [&](const char* k) { return z.has(k) ? z.getString(k) : std::string(); };
         BonusZone b;
-        b.score = static_cast<int>(z.getNumber("score"));
-        b.name = z.getString("name");
-        b.description = z.getString("description");
-        b.isPercentage = z.getBoolean("isPercentage");
-        b.value = static_cast<float>(z.getNumber("value"));
-        b.multiplier = static_cast<int>(z.getNumber("multiplier"));
-        b.percentage = static_cast<float>(z.getNumber("percentage"));
-        b.minimum = static_cast<int>(z.getNumber("minimum"));
+        b.score = static_cast<int>(num("score"));
+        b.name = text("name");
+        b.description = text("description");
+        b.isPercentage = z.has("isPercentage") && z.getBoolean("isPercentage");
+        b.value = static_cast<float>(num("value"));
+        b.multiplier = static_cast<int>(num("multiplier"));
+        b.percentage = static_cast<float>(num("percentage"));
+        b.minimum = static_cast<int>(num("minimum"));
         if (!zones.empty() && b.score < zones.back().score) throw ConfigError("setting zones: thresholds must ascend");
         zones.push_back(b);
     }
@@ -179,6 +181,7 @@ void applySetting(ServerConfig& c, const std::string& rawKey, const std::string&
         c.prizes[name] = d;
     } else if (key == "announce_title") c.announceTitle = v;
     else if (key == "announce_message") c.announceMessage = v;
+    else if (key == "store_key") c.storeKey = v;
     else throw ConfigError("unknown setting: " + key);
 }
 
@@ -246,9 +249,9 @@ Every setting may be given in the config file as "setting = value" or as a flag
 
   address              listen address (127.0.0.1)
   port                 listen port; 0 picks a free one (0)
-  threads              request threads (32)
+  threads              request threads; each open connection holds one (64)
   keep_alive_max       requests per kept-alive connection (1000)
-  keep_alive_timeout   seconds an idle connection stays open (30)
+  keep_alive_timeout   seconds an idle connection stays open (5)
   body_limit           largest request body in bytes (8388608)
   public_url           base address written into answers (http://ADDRESS:PORT/)
   data_dir             data folder: database, feeds, portraits (zorvex-data)
@@ -273,6 +276,7 @@ Every setting may be given in the config file as "setting = value" or as a flag
   prize_jackpot, prize_daily, prize_second, prize_third, prize_fourth,
   prize_global, prize_weekly   prize amounts in dollars
   announce_title, announce_message   text shown to a player who is not signed in
+  store_key            key of the sandbox store's receipt signatures (none: purchases are refused)
 )";
 }
 

@@ -31,9 +31,9 @@ struct ServerConfig {
     // Network.
     std::string address = "127.0.0.1";
     int port = 0;                       // 0: any free port (reported once listening)
-    int threads = 32;                   // request threads
+    int threads = 64;                   // request threads (an open connection holds one)
     int keepAliveMax = 1000;            // requests per kept-alive connection
-    int keepAliveTimeout = 30;          // seconds an idle connection stays open
+    int keepAliveTimeout = 5;           // seconds an idle connection stays open
     std::int64_t bodyLimit = 8 << 20;   // largest request body, bytes
     std::string publicUrl;              // base address written into answers; default http://address:port/
 
@@ -68,6 +68,10 @@ struct ServerConfig {
     // Shown to a player who is not signed in.
     std::string announceTitle = "Session Invalid";
     std::string announceMessage = "Please log in again.";
+
+    // Store: the key the sandbox store signs receipts with (HMAC-SHA256). Empty: no receipt is
+    // accepted. The development value is in the example config and the local-mode settings.
+    std::string storeKey;
 
     std::string databasePath() const;
 };

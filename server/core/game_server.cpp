@@ -12,6 +12,7 @@
 #include "server/game/feeds.h"
 #include "server/http/http_server.h"
 #include "server/http/router.h"
+#include "server/social/social.h"
 #include "server/storage/storage.h"
 
 namespace zorvex::server {
@@ -39,6 +40,7 @@ int GameServer::start() {
     so.path = config_.databasePath();
     so.readConnections = config_.readConnections;
     so.synchronousFull = config_.syncFull;
+    so.modules.push_back({"social", socialMigrations()});
     storage_ = openSqliteStorage(so);
     feeds_ = std::make_unique<Feeds>((std::filesystem::path(config_.dataDir) / "cron").string());
     router_ = std::make_unique<Router>();
@@ -47,7 +49,7 @@ int GameServer::start() {
     std::string url = config_.publicUrl;
     if (url.empty()) url = "http://" + config_.address + ":" + std::to_string(port_) + "/";
     if (url.back() != '/') url.push_back('/');
-    services_ = std::make_unique<Services>(Services{config_, *storage_, *clock_, *calendar_, *sender_, *feeds_, url, {}, {}});
+    services_ = std::make_unique<Services>(Services{config_, *storage_, *clock_, *calendar_, *sender_, *feeds_, url, &GameNumbers::draw, {}, {}});
     registerModules(*router_, *services_);
     tick();  // close days missed while stopped, and publish the feeds before the first request
     started_ = true;
@@ -83,6 +85,19 @@ void GameServer::tick() {
     std::lock_guard lock(tickMutex_);
     closePastDays(*services_);
     feeds_->regenerate(*services_);
+}
+
+std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir) {
+    ServerConfig config;
+    config.address = "127.0.0.1";
+    config.port = 0;
+    config.dataDir = dataDir;
+    config.devMode = true;
+    config.threads = 8;
+    config.readConnections = 2;
+    auto server = std::make_unique<GameServer>(config);
+    server->start();
+    return server;
 }
 
 void GameServer::tickLoop() {

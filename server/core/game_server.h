@@ -79,6 +79,11 @@ private:
     int port_ = 0;
 };
 
+// The client's local mode: a server on 127.0.0.1 with a free port, its database, feeds and
+// portraits in `dataDir`, confirmation codes in the dev outbox (outbox()->setListener to show
+// them). Returned started; stop() or destroy it to end it.
+std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir);
+
 // Registers every action and page on the router (server/core/modules.cpp).
 void registerModules(Router& router, Services& services);
 

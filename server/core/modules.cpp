@@ -9,6 +9,9 @@
 #include "server/game/feeds.h"
 #include "server/game/games.h"
 #include "server/http/router.h"
+#include "server/social/social.h"
+#include "server/store/store.h"
+#include "server/web/web.h"
 
 namespace zorvex::server {
 namespace {
@@ -64,6 +67,10 @@ void registerModules(Router& router, Services& services) {
     registerGlobalActions(router, services);
     registerFiles(router, services);
     registerDevPages(router, services);
+    registerSocialActions(router, services);
+    registerChallengeActions(router, services);
+    registerStoreActions(router, services);
+    registerWebPages(router, services);
 }
 
 }  // namespace zorvex::server

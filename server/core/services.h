@@ -25,6 +25,10 @@ struct Services {
     Feeds& feeds;
     std::string publicUrl;  // base address of this server, ending in "/"
 
+    // The number a game deals at position `index` of the sequence of its seed (default: the
+    // ChaCha20 stream of GameNumbers). Tests replace it to deal a scripted sequence.
+    std::function<int(const std::string& seed, std::int64_t index)> drawNumber;
+
     // Challenge rounds: given (tx, user id, challenge id), the seed of that round's numbers, so
     // both players of a round get the same sequence. Throws ApiError to refuse. Unset: games with
     // a challenge id are refused.

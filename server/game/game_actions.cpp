@@ -53,6 +53,7 @@ public:
         s_.storage.write([&](StoreTx& tx) {
             const UserRow user = requireUser(tx, r.form);
             const std::int64_t now = s_.clock.nowMs();
+            endOpenGames(tx, user, now);
             GameRow g;
             g.userId = user.id;
             g.day = s_.calendar.dayOf(now);
@@ -64,7 +65,7 @@ public:
             } else {
                 g.seed = GameNumbers::newSeed();
             }
-            g.pending = GameNumbers::draw(g.seed, g.draws++);
+            g.pending = s_.drawNumber(g.seed, g.draws++);
             if (g.pending % 100 == 33) g.speedOfferMs = now + offerMs();
             g.id = insertGame(tx, g);
             tx.exec("UPDATE users SET games_played = games_played + 1 WHERE id = ?", {user.id});
@@ -212,7 +213,7 @@ private:
     // Deals the next number and decides what it means.
     void deal(StoreTx& tx, GameRow& g, const UserRow& user, std::int64_t now, json& data) {
         const bool speedRunning = g.speedEndMs > now;
-        const int n = GameNumbers::draw(g.seed, g.draws++);
+        const int n = s_.drawNumber(g.seed, g.draws++);
         g.pending = n;
         g.pendingInSpeed = speedRunning;
         data._set("value", n);
@@ -236,6 +237,19 @@ private:
             data._set("speedplay", isoUtc(g.speedEndMs));
         } else if (g.speedOfferMs > now && n % 100 == 33) {
             data._set("speedplay", isoUtc(g.speedOfferMs));
+        }
+    }
+
+    // A round left unfinished (the player ended it from the menu) counts with the tiles placed
+    // when the next round starts.
+    void endOpenGames(StoreTx& tx, const UserRow& user, std::int64_t now) {
+        for (const auto& row : tx.query("SELECT id FROM games WHERE user_id = ? AND state = 'P'", {user.id})) {
+            GameRow g = *loadGame(tx, row.i64(0));
+            if (rules::filledCount(g.board) > 0 || g.counted) finish(tx, g, user, now);
+            g.state = GameState::Over;
+            g.pending = 0;
+            g.updatedMs = now;
+            saveGame(tx, g);
         }
     }
 

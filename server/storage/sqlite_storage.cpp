@@ -314,6 +314,31 @@ private:
             Log::log("storage: schema migrated to version " + std::to_string(v + 1));
         }
         version_ = static_cast<int>(migrations.size());
+        for (const auto& module : options_.modules) migrateModule(module);
+    }
+
+    void migrateModule(const StorageOptions::ModuleSchema& module) {
+        const std::string key = "schema." + module.name;
+        SqliteTx tx(*writer_, false);
+        auto row = tx.one("SELECT value FROM meta WHERE key = ?", {key});
+        const std::size_t current = row ? static_cast<std::size_t>(std::stoll(row->text(0))) : 0;
+        if (current > module.migrations.size()) {
+            throw StorageError("the " + module.name + " tables were written by a newer server");
+        }
+        for (std::size_t v = current; v < module.migrations.size(); ++v) {
+            writer_->execScript("BEGIN IMMEDIATE");
+            try {
+                const std::string script(module.migrations[v]);
+                writer_->execScript(script.c_str());
+                tx.exec("INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                        {key, std::to_string(v + 1)});
+                writer_->execScript("COMMIT");
+            } catch (...) {
+                writer_->execScript("ROLLBACK");
+                throw;
+            }
+            Log::log("storage: " + module.name + " tables migrated to version " + std::to_string(v + 1));
+        }
     }
 
     void writerLoop() {

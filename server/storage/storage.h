@@ -53,6 +53,13 @@ struct StorageOptions {
     int readConnections = 4;
     bool synchronousFull = true;    // fsync every commit (durable against power loss, not only crashes)
     int maxBatch = 256;             // most request functions in one commit
+    // Tables of other modules, each with its own append-only migrations, applied after the core
+    // ones; a module's version is kept in meta under "schema.<name>".
+    struct ModuleSchema {
+        std::string name;
+        std::vector<std::string_view> migrations;
+    };
+    std::vector<ModuleSchema> modules;
 };
 
 struct StorageStats {

@@ -1,0 +1,333 @@
+// Head-to-head challenges: a wager in undos, three rounds each, the higher total takes both
+// wagers. Every round k of a challenge deals the same numbers to both players.
+//
+// Life of a challenge (the status column):
+//   REQUESTED  the challenger's wager is held; the opponent may accept or decline
+//   ACTIVE     both wagers are held; rounds are being played
+//   DECLINED   the opponent declined; the challenger's wager went back
+//   EXPIRED    not accepted within 7 days; the challenger's wager went back
+//   FINISHED   both played three rounds; the winner took both wagers (a tie gave them back)
+#include <sodium.h>
+
+#include <memory>
+
+#include "platform/log.h"
+#include "server/accounts/users.h"
+#include "server/core/calendar.h"
+#include "server/core/random.h"
+#include "server/core/services.h"
+#include "server/http/router.h"
+#include "server/social/social.h"
+#include "server/storage/storage.h"
+
+namespace zorvex::server {
+namespace {
+
+const std::string kUserScript = "actions/user.php";
+constexpr std::int64_t kExpiryMs = 7LL * 24 * 3600 * 1000;
+constexpr std::int64_t kShownFinishedMs = 20LL * 24 * 3600 * 1000;
+constexpr int kRounds = 3;
+constexpr int kSuggestions = 5;
+
+// The seed of round `round` (1..3): the challenge's seed and the round number through a keyed
+// hash, so both players of a round share it and no round's numbers tell another's.
+std::string roundSeed(const std::string& challengeSeedHex, int round) {
+    ensureSodium();
+    unsigned char key[32];
+    std::size_t keyLen = 0;
+    if (sodium_hex2bin(key, sizeof key, challengeSeedHex.data(), challengeSeedHex.size(), nullptr, &keyLen, nullptr) != 0 ||
+        keyLen != sizeof key) {
+        throw StorageError("a challenge seed is damaged");
+    }
+    const std::string message = "challenge round " + std::to_string(round);
+    unsigned char out[32];
+    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(message.data()), message.size(), key,
+                       sizeof key);
+    char hex[65];
+    sodium_bin2hex(hex, sizeof hex, out, sizeof out);
+    return hex;
+}
+
+struct ChallengeRow {
+    std::int64_t id = 0;
+    std::int64_t challenger = 0;
+    std::int64_t opponent = 0;
+    std::int64_t wager = 0;
+    std::string status;
+    std::string seed;
+    std::int64_t createdMs = 0;
+    std::int64_t winner = 0;
+};
+
+std::optional<ChallengeRow> loadChallenge(StoreTx& tx, std::int64_t id) {
+    auto r = tx.one("SELECT id, challenger_id, opponent_id, wager, status, seed, created_ms, winner_id FROM challenges "
+                    "WHERE id = ?",
+                    {id});
+    if (!r) return std::nullopt;
+    return ChallengeRow{r->i64(0), r->i64(1), r->i64(2), r->i64(3), r->text(4), r->text(5), r->i64(6), r->i64(7)};
+}
+
+class Challenges {
+public:
+    explicit Challenges(Services& s) : s_(s) {}
+
+    std::string today() const { return s_.calendar.dayOf(s_.clock.nowMs()); }
+
+    // Expires old requests in a transaction of its own, so that a refused action that follows
+    // cannot undo the refunds.
+    void sweep() {
+        s_.storage.write([&](StoreTx& tx) { expire(tx); });
+    }
+
+    // Gives back the wagers of requests nobody accepted within 7 days.
+    void expire(StoreTx& tx) {
+        const std::int64_t cutoff = s_.clock.nowMs() - kExpiryMs;
+        for (const auto& row : tx.query("SELECT id, challenger_id, wager FROM challenges WHERE status = 'REQUESTED' "
+                                        "AND created_ms <= ?",
+                                        {cutoff})) {
+            if (tx.exec("UPDATE challenges SET status = 'EXPIRED', answered_ms = ? WHERE id = ? AND status = 'REQUESTED'",
+                        {s_.clock.nowMs(), row.i64(0)}) == 1) {
+                tx.exec("UPDATE users SET undos = undos + ? WHERE id = ?", {row.i64(2), row.i64(1)});
+                Log::log("server: challenge " + row.text(0) + " expired");
+            }
+        }
+    }
+
+    // "challenge_request": answers the new challenge's id, or "0" when it cannot be made.
+    Answer request(const ActionRequest& r) {
+        std::int64_t id = 0;
+        sweep();
+        try {
+            s_.storage.write([&](StoreTx& tx) {
+                const UserRow me = requireUser(tx, r.form, "userkey", "user_key");
+                const std::int64_t opponent = r.form.integer("opponent_id", 1, INT64_MAX);
+                const std::int64_t wager = r.form.integer("undo_wager", 1, 1000000);
+                if (opponent == me.id) throw ApiError(ERROR_INVALID_PARAMS, "a player cannot challenge themselves");
+                auto other = findUserById(tx, opponent);
+                if (!other) throw ApiError(ERROR_USER_NOT_FOUND, "no such opponent");
+                if (tx.exec("UPDATE users SET undos = undos - ? WHERE id = ? AND undos >= ?", {wager, me.id, wager}) != 1) {
+                    throw ApiError(ERROR_NO_UNDOS, "the wager is more than the challenger's undos");
+                }
+                tx.exec("INSERT INTO challenges (challenger_id, opponent_id, wager, status, seed, created_ms) "
+                        "VALUES (?, ?, ?, 'REQUESTED', ?, ?)",
+                        {me.id, opponent, wager, GameNumbers::newSeed(), s_.clock.nowMs()});
+                id = tx.lastInsertId();
+            });
+        } catch (const ApiError& e) {
+            // The client reads any answer but "0" as the new challenge's id.
+            Log::log(std::string("server: challenge request refused: ") + e.what());
+            return Answer::text("0");
+        }
+        return Answer::text(std::to_string(id));
+    }
+
+    Answer accept(const ActionRequest& r) { return answerRequest(r, true); }
+    Answer decline(const ActionRequest& r) { return answerRequest(r, false); }
+
+    // "challenges": the user's challenges and suggested opponents.
+    Answer list(const ActionRequest& r) {
+        json doc;
+        sweep();
+        s_.storage.read([&](StoreTx& tx) {
+            const UserRow me = requireUser(tx, r.form);
+            doc = challengeRecord(tx, me.id);
+        });
+        return Answer::ofJson(doc);
+    }
+
+    // The user-record members: "challenges", "challenges_played", "challenges_won".
+    void fill(StoreTx& tx, std::int64_t userId, json& record) const {
+        record._set("challenges", challengeRecord(tx, userId));
+        record._set("challenges_played",
+                    std::to_string(tx.scalar("SELECT COUNT(*) FROM challenges WHERE (challenger_id = ? OR opponent_id = ?) "
+                                             "AND status = 'FINISHED'",
+                                             {userId, userId})));
+        record._set("challenges_won",
+                    std::to_string(tx.scalar("SELECT COUNT(*) FROM challenges WHERE winner_id = ? AND status = 'FINISHED'",
+                                             {userId})));
+    }
+
+    // The game engine asks for the seed of a new round; refusing throws ApiError.
+    std::string seedFor(StoreTx& tx, std::int64_t userId, std::int64_t challengeId) {
+        expire(tx);
+        auto c = loadChallenge(tx, challengeId);
+        if (!c || (c->challenger != userId && c->opponent != userId)) {
+            throw ApiError(ERROR_INVALID_GAME, "Challenge not available.");
+        }
+        if (c->status != "ACTIVE") throw ApiError(ERROR_INVALID_GAME, "This challenge is not being played.");
+        // Every earlier round game of this player counts as a round, finished or abandoned.
+        const auto games = tx.query("SELECT id, score FROM games WHERE challenge_id = ? AND user_id = ? ORDER BY id",
+                                    {challengeId, userId});
+        for (std::size_t i = 0; i < games.size(); ++i) {
+            tx.exec("INSERT OR IGNORE INTO challenge_rounds (challenge_id, user_id, round, game_id, score, ended_ms) "
+                    "VALUES (?, ?, ?, ?, ?, ?)",
+                    {challengeId, userId, static_cast<std::int64_t>(i + 1), games[i].i64(0), games[i].i64(1),
+                     s_.clock.nowMs()});
+        }
+        if (games.size() >= static_cast<std::size_t>(kRounds)) {
+            settleIfDone(tx, *c);
+            throw ApiError(ERROR_GAME_OVER, "You have played every round of this challenge.");
+        }
+        return roundSeed(c->seed, static_cast<int>(games.size()) + 1);
+    }
+
+    // The game engine tells us a round game ended (again, after an undo reopened it).
+    void roundEnded(StoreTx& tx, std::int64_t gameId, std::int64_t userId, std::int64_t challengeId, int points) {
+        auto c = loadChallenge(tx, challengeId);
+        if (!c || c->status != "ACTIVE") return;  // settled scores do not move any more
+        const std::int64_t round =
+            tx.scalar("SELECT COUNT(*) FROM games WHERE challenge_id = ? AND user_id = ? AND id <= ?",
+                      {challengeId, userId, gameId});
+        if (round < 1 || round > kRounds) return;
+        tx.exec("INSERT INTO challenge_rounds (challenge_id, user_id, round, game_id, score, ended_ms) "
+                "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (challenge_id, user_id, round) "
+                "DO UPDATE SET score = excluded.score, ended_ms = excluded.ended_ms",
+                {challengeId, userId, round, gameId, static_cast<std::int64_t>(points), s_.clock.nowMs()});
+        settleIfDone(tx, *c);
+    }
+
+private:
+    Answer answerRequest(const ActionRequest& r, bool accepting) {
+        std::string id;
+        sweep();
+        try {
+            s_.storage.write([&](StoreTx& tx) {
+                const UserRow me = requireUser(tx, r.form, "userkey", "user_key");
+                const std::int64_t challengeId = r.form.integer("challenge_id", 1, INT64_MAX);
+                auto c = loadChallenge(tx, challengeId);
+                if (!c || c->opponent != me.id) throw ApiError(ERROR_INVALID_PARAMS, "not this player's challenge");
+                if (c->status != "REQUESTED") throw ApiError(ERROR_INVALID_USE, "the challenge was already answered");
+                const std::int64_t now = s_.clock.nowMs();
+                if (accepting) {
+                    if (tx.exec("UPDATE users SET undos = undos - ? WHERE id = ? AND undos >= ?",
+                                {c->wager, me.id, c->wager}) != 1) {
+                        throw ApiError(ERROR_NO_UNDOS, "the opponent cannot cover the wager");
+                    }
+                    tx.exec("UPDATE challenges SET status = 'ACTIVE', answered_ms = ? WHERE id = ?", {now, c->id});
+                } else {
+                    tx.exec("UPDATE challenges SET status = 'DECLINED', answered_ms = ? WHERE id = ?", {now, c->id});
+                    tx.exec("UPDATE users SET undos = undos + ? WHERE id = ?", {c->wager, c->challenger});
+                }
+                id = std::to_string(c->id);
+            });
+        } catch (const ApiError& e) {
+            // "null" is how the client hears that the challenge is not available.
+            Log::log(std::string("server: challenge answer refused: ") + e.what());
+            return Answer::text("null");
+        }
+        json doc = json::_object();
+        doc._set("id", id);
+        doc._set("status", accepting ? "ACTIVE" : "DECLINED");
+        return Answer::ofJson(doc);
+    }
+
+    // Once both players have ended three rounds: the higher total takes both wagers.
+    void settleIfDone(StoreTx& tx, const ChallengeRow& c) {
+        auto roundsOf = [&](std::int64_t user) {
+            return tx.scalar("SELECT COUNT(*) FROM challenge_rounds WHERE challenge_id = ? AND user_id = ?", {c.id, user});
+        };
+        if (roundsOf(c.challenger) < kRounds || roundsOf(c.opponent) < kRounds) return;
+        auto totalOf = [&](std::int64_t user) {
+            return tx.scalar("SELECT COALESCE(SUM(score), 0) FROM challenge_rounds WHERE challenge_id = ? AND user_id = ?",
+                             {c.id, user});
+        };
+        const std::int64_t a = totalOf(c.challenger);
+        const std::int64_t b = totalOf(c.opponent);
+        const std::int64_t winner = a > b ? c.challenger : b > a ? c.opponent : 0;
+        if (tx.exec("UPDATE challenges SET status = 'FINISHED', finished_ms = ?, winner_id = ? WHERE id = ? AND "
+                    "status = 'ACTIVE'",
+                    {s_.clock.nowMs(), winner, c.id}) != 1) {
+            return;
+        }
+        if (winner != 0) {
+            tx.exec("UPDATE users SET undos = undos + ? WHERE id = ?", {2 * c.wager, winner});
+        } else {
+            tx.exec("UPDATE users SET undos = undos + ? WHERE id IN (?, ?)", {c.wager, c.challenger, c.opponent});
+        }
+        Log::log("server: challenge " + std::to_string(c.id) + " settled " + std::to_string(a) + " to " + std::to_string(b));
+    }
+
+    // The status the client knows: a request nobody accepted in time reads as declined.
+    std::string shownStatus(const std::string& status, std::int64_t createdMs) const {
+        if (status == "EXPIRED") return "DECLINED";
+        if (status == "REQUESTED" && createdMs <= s_.clock.nowMs() - kExpiryMs) return "DECLINED";
+        return status;
+    }
+
+    json challengeRecord(StoreTx& tx, std::int64_t userId) const {
+        const std::string day = today();
+        const std::int64_t now = s_.clock.nowMs();
+        json active = json::_array();
+        const auto rows = tx.query(
+            "SELECT id, challenger_id, opponent_id, wager, status, created_ms, winner_id FROM challenges "
+            "WHERE (challenger_id = ? OR opponent_id = ?) AND (status IN ('REQUESTED', 'ACTIVE') OR "
+            "MAX(answered_ms, finished_ms, created_ms) >= ?) ORDER BY created_ms DESC, id DESC LIMIT 50",
+            {userId, userId, now - kShownFinishedMs});
+        for (const auto& row : rows) {
+            json c = json::_object();
+            c._set("id", row.text(0));
+            c._set("challenger_id", row.i64(1));
+            c._set("opponent_id", row.i64(2));
+            json rounds = json::_array();
+            std::string gameIds;
+            for (const auto& rr : tx.query("SELECT game_id, ended_ms, user_id, score FROM challenge_rounds "
+                                           "WHERE challenge_id = ? ORDER BY ended_ms, game_id",
+                                           {row.i64(0)})) {
+                json round = json::_object();
+                round._set("id", rr.text(0));
+                round._set("last_move", sqlUtc(rr.i64(1)));
+                round._set("user_id", rr.i64(2));
+                round._set("score", rr.text(3));
+                rounds._push(round);
+                if (!gameIds.empty()) gameIds += ",";
+                gameIds += rr.text(0);
+            }
+            c._set("rounds", rounds);
+            c._set("winner_id", row.i64(6) != 0 ? row.text(6) : "");
+            c._set("game_ids", gameIds);
+            c._set("undo_wager", row.text(3));
+            c._set("status", shownStatus(row.text(4), row.i64(5)));
+            c._set("created", sqlUtc(row.i64(5)));
+            c._set("opponent", publicUserRecord(tx, row.i64(2), day));
+            c._set("challenger", publicUserRecord(tx, row.i64(1), day));
+            active._push(c);
+        }
+        // Suggested opponents: recently seen players with undos to wager, not already in an open
+        // challenge with this user.
+        json suggestions = json::_array();
+        for (const auto& row : tx.query(
+                 "SELECT u.id FROM users u WHERE u.id <> ? AND u.undos > 0 AND NOT EXISTS (SELECT 1 FROM challenges c "
+                 "WHERE c.status IN ('REQUESTED', 'ACTIVE') AND ((c.challenger_id = ? AND c.opponent_id = u.id) OR "
+                 "(c.opponent_id = ? AND c.challenger_id = u.id))) ORDER BY u.last_login_ms DESC, u.id DESC LIMIT ?",
+                 {userId, userId, userId, static_cast<std::int64_t>(kSuggestions)})) {
+            suggestions._push(publicUserRecord(tx, row.i64(0), day));
+        }
+        json doc = json::_object();
+        doc._set("active", active);
+        doc._set("suggestions", suggestions);
+        return doc;
+    }
+
+    Services& s_;
+};
+
+}  // namespace
+
+void registerChallengeActions(Router& router, Services& services) {
+    auto ch = std::make_shared<Challenges>(services);
+    auto bind = [&](const char* name, AnswerStyle style, Answer (Challenges::*fn)(const ActionRequest&)) {
+        router.action(kUserScript, name, style, [ch, fn](const ActionRequest& r) { return ((*ch).*fn)(r); });
+    };
+    bind("challenges", AnswerStyle::Envelope, &Challenges::list);
+    bind("challenge_request", AnswerStyle::Text, &Challenges::request);
+    bind("challenge_accept", AnswerStyle::Text, &Challenges::accept);
+    bind("challenge_decline", AnswerStyle::Text, &Challenges::decline);
+    router.userRecordFiller([ch](StoreTx& tx, std::int64_t userId, json& record) { ch->fill(tx, userId, record); });
+    services.challengeSeed = [ch](StoreTx& tx, std::int64_t userId, std::int64_t challengeId) {
+        return ch->seedFor(tx, userId, challengeId);
+    };
+    services.challengeRoundEnded = [ch](StoreTx& tx, std::int64_t gameId, std::int64_t userId, std::int64_t challengeId,
+                                        int points) { ch->roundEnded(tx, gameId, userId, challengeId, points); };
+}
+
+}  // namespace zorvex::server

@@ -1,0 +1,313 @@
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <variant>
+
+#include "platform/log.h"
+#include "server/accounts/users.h"
+#include "server/core/random.h"
+#include "server/core/services.h"
+#include "server/game/scores.h"
+#include "server/http/router.h"
+#include "server/social/profile_image.h"
+#include "server/social/social.h"
+#include "server/storage/storage.h"
+
+namespace zorvex::server {
+
+std::string likeContaining(std::string_view term) {
+    std::string out = "%";
+    for (char c : term) {
+        if (c == '%' || c == '_' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    out.push_back('%');
+    return out;
+}
+
+std::string normalizedPhone(std::string_view text) {
+    std::string digits;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    }
+    if (digits.size() == 11 && digits[0] == '1') digits.erase(0, 1);
+    if (digits.size() < 7 || digits.size() > 15) return {};
+    return digits;
+}
+
+namespace {
+
+const std::string kUserScript = "actions/user.php";
+constexpr std::string_view kPortraitFolder = "portraits";
+
+}  // namespace
+
+json publicUserRecord(StoreTx& tx, std::int64_t userId, const std::string& today) {
+    json u = json::_object();
+    auto r = tx.one(
+        "SELECT u.id, u.username, u.profile_image, u.undos, COALESCE(d.total, 0), "
+        "(SELECT COUNT(*) FROM challenges c WHERE (c.challenger_id = u.id OR c.opponent_id = u.id) AND c.status = 'FINISHED'), "
+        "(SELECT COUNT(*) FROM challenges c WHERE c.winner_id = u.id AND c.status = 'FINISHED') "
+        "FROM users u LEFT JOIN day_scores d ON d.user_id = u.id AND d.day = ? WHERE u.id = ?",
+        {today, userId});
+    if (!r) return u;
+    u._set("id", r->i64(0));
+    u._set("username", r->text(1));
+    u._set("profile_image", r->text(2));
+    u._set("undo_buttons", r->i64(3));
+    u._set("todayScore", r->i64(4));
+    u._set("challenges_played", r->text(5));
+    u._set("challenges_won", r->text(6));
+    return u;
+}
+
+namespace {
+
+class Social {
+public:
+    explicit Social(Services& s) : s_(s) {}
+
+    std::string today() const { return s_.calendar.dayOf(s_.clock.nowMs()); }
+
+    // "search": players whose names contain the term, at most 25, shortest names first.
+    Answer search(const ActionRequest& r) {
+        json list = json::_array();
+        s_.storage.read([&](StoreTx& tx) {
+            const UserRow me = requireUser(tx, r.form);
+            const std::string term = foldCase(r.form.text("term", 64));
+            if (term.empty()) return;
+            const std::string day = today();
+            for (const auto& row : tx.query("SELECT id FROM users WHERE username_lc LIKE ? ESCAPE '\\' AND id <> ? "
+                                            "ORDER BY length(username_lc), username_lc LIMIT ?",
+                                            {likeContaining(term), me.id, static_cast<std::int64_t>(kSearchLimit)})) {
+                list._push(publicUserRecord(tx, row.i64(0), day));
+            }
+        });
+        return Answer::ofJson(list);
+    }
+
+    // "add_friend": the owner of the referral code becomes a friend (both ways).
+    Answer addFriend(const ActionRequest& r) {
+        json friendRow = json::_object();
+        s_.storage.write([&](StoreTx& tx) {
+            const UserRow me = requireUser(tx, r.form);
+            std::string code = r.form.text("code", 32);
+            for (char& c : code) {
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            }
+            auto other = tx.one("SELECT id FROM users WHERE referral_code = ?", {code});
+            if (!other) throw ApiError(ERROR_USER_NOT_FOUND, "Invalid referral code.");
+            const std::int64_t friendId = other->i64(0);
+            if (friendId == me.id) throw ApiError(ERROR_INVALID_PARAMS, "That is your own referral code.");
+            const std::int64_t now = s_.clock.nowMs();
+            tx.exec("INSERT OR IGNORE INTO friends (user_id, friend_id, created_ms) VALUES (?, ?, ?)", {me.id, friendId, now});
+            tx.exec("INSERT OR IGNORE INTO friends (user_id, friend_id, created_ms) VALUES (?, ?, ?)", {friendId, me.id, now});
+            const json u = publicUserRecord(tx, friendId, today());
+            friendRow._set("id", u.getNumber("id"));
+            friendRow._set("username", u.getString("username"));
+            friendRow._set("profile", u.getString("profile_image"));
+            friendRow._set("score", u.getNumber("todayScore"));
+        });
+        return Answer::data(friendRow);
+    }
+
+    Answer follow(const ActionRequest& r) { return setFollow(r, true); }
+    Answer unfollow(const ActionRequest& r) { return setFollow(r, false); }
+
+    // "send_contacts": one undo for every phone number nobody has sent before, at most
+    // kContactUndosPerDay a game day. Answers the number of undos earned.
+    Answer sendContacts(const ActionRequest& r) {
+        std::int64_t earned = 0;
+        s_.storage.write([&](StoreTx& tx) {
+            const UserRow me = requireUser(tx, r.form);
+            const std::string text = r.form.text("contacts", 1 << 20);
+            json contacts;
+            try {
+                contacts = json::JSONParse(text);
+            } catch (const JsonError&) {
+                throw ApiError(ERROR_INVALID_PARAMS, "The contact list could not be read.");
+            }
+            if (contacts.type() != jsonType::_array) throw ApiError(ERROR_INVALID_PARAMS, "The contact list could not be read.");
+            const std::string day = today();
+            const std::int64_t now = s_.clock.nowMs();
+            std::int64_t creditedToday = tx.scalar(
+                "SELECT COALESCE(SUM(credited), 0) FROM invited_phones WHERE sender_id = ? AND day = ?", {me.id, day});
+            for (std::size_t i = 0; i < contacts.length(); ++i) {
+                const json c = contacts.value(i);
+                const std::string phone = normalizedPhone(c.type() == jsonType::_object ? c.getString("phone") : "");
+                if (phone.empty()) continue;
+                const bool credit = creditedToday < kContactUndosPerDay;
+                // Only a number nobody has sent before is recorded; the primary key decides.
+                if (tx.exec("INSERT OR IGNORE INTO invited_phones (phone, sender_id, day, credited, sent_ms) "
+                            "VALUES (?, ?, ?, ?, ?)",
+                            {phone, me.id, day, static_cast<std::int64_t>(credit ? 1 : 0), now}) == 1 &&
+                    credit) {
+                    ++creditedToday;
+                    ++earned;
+                }
+            }
+            if (earned > 0) tx.exec("UPDATE users SET undos = undos + ? WHERE id = ?", {earned, me.id});
+        });
+        Log::log("server: send_contacts earned " + std::to_string(earned));
+        return Answer::text(std::to_string(earned));
+    }
+
+    // "rewarded_ad_complete": one undo per rewarded video watched, at most kRewardedVideosPerDay
+    // a game day.
+    Answer rewardedAdComplete(const ActionRequest& r) {
+        std::int64_t balance = 0;
+        bool credited = false;
+        s_.storage.write([&](StoreTx& tx) {
+            const UserRow me = requireUser(tx, r.form);
+            const std::string day = today();
+            const std::int64_t count =
+                tx.scalar("SELECT count FROM ad_rewards WHERE user_id = ? AND day = ?", {me.id, day}, 0);
+            balance = me.undos;
+            if (count >= kRewardedVideosPerDay) return;
+            tx.exec("INSERT INTO ad_rewards (user_id, day, count) VALUES (?, ?, 1) "
+                    "ON CONFLICT (user_id, day) DO UPDATE SET count = count + 1",
+                    {me.id, day});
+            tx.exec("UPDATE users SET undos = undos + 1 WHERE id = ?", {me.id});
+            balance = me.undos + 1;
+            credited = true;
+        });
+        if (!credited) throw ApiError(ERROR_ADDING_UNDO, "You have collected every video reward for today.");
+        json fields = json::_object();
+        fields._set("undos", balance);
+        return Answer::success(fields);
+    }
+
+    // "profile_image": decode, check, re-encode; stored under a name of our own choosing.
+    Answer profileImage(const ActionRequest& r) {
+        const auto image = r.form.get("image");
+        // The key is checked before the picture is even decoded.
+        std::int64_t userId = 0;
+        s_.storage.read([&](StoreTx& tx) { userId = requireUser(tx, r.form, "userkey", "user_key").id; });
+        if (!image) throw ApiError(ERROR_INVALID_PARAMS, "Missing field: image.");
+        auto decoded = decodePortrait(*image);
+        if (auto* refusal = std::get_if<PortraitRefusal>(&decoded)) throw ApiError(ERROR_INVALID_PARAMS, refusal->message);
+        const Portrait& portrait = std::get<Portrait>(decoded);
+
+        const std::filesystem::path folder = std::filesystem::path(s_.config.dataDir) / kPortraitFolder;
+        std::filesystem::create_directories(folder);
+        const std::string name = randomHex(16) + ".png";
+        const std::filesystem::path tmp = folder / (name + ".tmp");
+        {
+            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(portrait.png.data()), static_cast<std::streamsize>(portrait.png.size()));
+            if (!out) throw std::runtime_error("cannot write a portrait file");
+        }
+        std::filesystem::rename(tmp, folder / name);
+        const std::string address = s_.publicUrl + std::string(kPortraitFolder) + "/" + name;
+
+        std::string previous;
+        try {
+            s_.storage.write([&](StoreTx& tx) {
+                const UserRow me = requireUser(tx, r.form, "userkey", "user_key");
+                previous = me.profileImage;
+                tx.exec("UPDATE users SET profile_image = ? WHERE id = ?", {address, me.id});
+            });
+        } catch (...) {
+            std::error_code ec;
+            std::filesystem::remove(folder / name, ec);
+            throw;
+        }
+        removeOwnPortrait(previous);
+        Log::log("server: portrait stored, " + std::to_string(portrait.width) + "x" + std::to_string(portrait.height));
+        json fields = json::_object();
+        fields._set("message", address);
+        return Answer::success(fields);
+    }
+
+    // The "connections" member of the user record: referrer, friends, followers, following.
+    void fillConnections(StoreTx& tx, std::int64_t userId, json& record) const {
+        const std::string day = today();
+        json connections = json::_object();
+        connections._set("referrer", tx.scalar("SELECT referrer FROM users WHERE id = ?", {userId}));
+        json friends = json::_array();
+        for (const auto& row :
+             tx.query("SELECT u.id, COALESCE(d.total, 0), u.username, u.profile_image FROM friends f "
+                      "JOIN users u ON u.id = f.friend_id LEFT JOIN day_scores d ON d.user_id = u.id AND d.day = ? "
+                      "WHERE f.user_id = ? ORDER BY f.created_ms, u.id LIMIT 500",
+                      {day, userId})) {
+            json f = json::_array();
+            f._push("");
+            f._push(row.text(0));
+            f._push(row.text(1));
+            f._push(row.text(2));
+            f._push(row.text(3));
+            friends._push(f);
+        }
+        connections._set("friends", friends);
+        json followers = json::_array();
+        for (const auto& row : tx.query("SELECT follower_id FROM follows WHERE followed_id = ? ORDER BY created_ms LIMIT 500",
+                                        {userId})) {
+            followers._push(publicUserRecord(tx, row.i64(0), day));
+        }
+        connections._set("followers", followers);
+        json following = json::_array();
+        for (const auto& row : tx.query("SELECT followed_id FROM follows WHERE follower_id = ? ORDER BY created_ms LIMIT 500",
+                                        {userId})) {
+            following._push(publicUserRecord(tx, row.i64(0), day));
+        }
+        connections._set("following", following);
+        record._set("connections", connections);
+    }
+
+private:
+    Answer setFollow(const ActionRequest& r, bool on) {
+        s_.storage.write([&](StoreTx& tx) {
+            const UserRow me = requireUser(tx, r.form);
+            const std::int64_t other = r.form.integer("user_id", 1, INT64_MAX);
+            if (other == me.id) throw ApiError(ERROR_INVALID_PARAMS, "You cannot follow yourself.");
+            if (!tx.one("SELECT 1 FROM users WHERE id = ?", {other})) throw ApiError(ERROR_USER_NOT_FOUND, "User not found.");
+            if (on) {
+                tx.exec("INSERT OR IGNORE INTO follows (follower_id, followed_id, created_ms) VALUES (?, ?, ?)",
+                        {me.id, other, s_.clock.nowMs()});
+            } else {
+                tx.exec("DELETE FROM follows WHERE follower_id = ? AND followed_id = ?", {me.id, other});
+            }
+        });
+        return Answer::success();
+    }
+
+    static bool isPortraitName(std::string_view name) {
+        if (name.size() != 36 || name.substr(32) != ".png") return false;
+        for (char c : name.substr(0, 32)) {
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+        }
+        return true;
+    }
+
+    // Deletes a replaced portrait when it is one of ours.
+    void removeOwnPortrait(const std::string& address) const {
+        const std::string prefix = s_.publicUrl + std::string(kPortraitFolder) + "/";
+        if (address.compare(0, prefix.size(), prefix) != 0) return;
+        const std::string name = address.substr(prefix.size());
+        if (!isPortraitName(name)) return;
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::path(s_.config.dataDir) / kPortraitFolder / name, ec);
+    }
+
+    Services& s_;
+};
+
+}  // namespace
+
+void registerSocialActions(Router& router, Services& services) {
+    auto social = std::make_shared<Social>(services);
+    auto bind = [&](const char* name, AnswerStyle style, Answer (Social::*fn)(const ActionRequest&)) {
+        router.action(kUserScript, name, style, [social, fn](const ActionRequest& r) { return ((*social).*fn)(r); });
+    };
+    bind("search", AnswerStyle::Envelope, &Social::search);
+    bind("add_friend", AnswerStyle::Envelope, &Social::addFriend);
+    bind("follow", AnswerStyle::Status, &Social::follow);
+    bind("unfollow", AnswerStyle::Status, &Social::unfollow);
+    bind("send_contacts", AnswerStyle::Text, &Social::sendContacts);
+    bind("rewarded_ad_complete", AnswerStyle::Status, &Social::rewardedAdComplete);
+    bind("profile_image", AnswerStyle::Status, &Social::profileImage);
+    router.userRecordFiller(
+        [social](StoreTx& tx, std::int64_t userId, json& record) { social->fillConnections(tx, userId, record); });
+}
+
+}  // namespace zorvex::server

@@ -1,0 +1,362 @@
+#include <cstdio>
+#include <memory>
+
+#include "platform/log.h"
+#include "server/accounts/users.h"
+#include "server/core/services.h"
+#include "server/http/router.h"
+#include "server/storage/storage.h"
+#include "server/web/html.h"
+#include "server/web/web.h"
+
+namespace zorvex::server {
+namespace {
+
+using web::escape;
+
+const std::string kClaimScript = "actions/claim.php";
+
+Answer htmlAnswer(int status, std::string_view title, std::string_view body) {
+    Answer a = Answer::html(web::page(title, body));
+    a.status = status;
+    return a;
+}
+
+std::string dollars(double amount) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "$%.2f", amount);
+    return buf;
+}
+
+const char* kTermsBody =
+    "<p>These terms apply to every game of Zorvex played for prizes. By playing you accept them.</p>\n"
+    "<h2>Eligibility</h2>\n<p>You must be 18 or older and play from a place where games of skill for prizes are "
+    "lawful. One account per person; accounts are personal and may not be sold or shared.</p>\n"
+    "<h2>Fair play</h2>\n<p>Every number is dealt by our server. Automated play, tampering with the game or its "
+    "connection, and collusion between players void prizes and may close the account.</p>\n"
+    "<h2>Prizes</h2>\n<p>Prizes are paid to the payment details given on the claim page within 30 days of a "
+    "complete claim. We may ask for proof of identity and age before paying. Unclaimed prizes lapse after 90 "
+    "days.</p>\n"
+    "<h2>Undos and purchases</h2>\n<p>Undos have no cash value and cannot be exchanged or refunded, except where "
+    "the law requires it.</p>\n"
+    "<h2>Privacy</h2>\n<p>We keep what the game needs: your name, phone number, scores and the payment details you "
+    "give us for a prize. Phone numbers from an address book you send are used only to credit invitations.</p>\n";
+
+class Pages {
+public:
+    explicit Pages(Services& s) : s_(s) {}
+
+    Answer gameRules(const PageRequest&) const {
+        std::string body =
+            "<p>The board has 33 empty slots. Each spin deals a number from 1 to 1000. Place it in a slot so that "
+            "the numbers on the board always read in ascending order: a number goes between the nearest smaller "
+            "and the nearest larger number already placed.</p>\n"
+            "<p>Fill all 33 slots and you win the round, and the instant jackpot too when you used no undo and no "
+            "speed play.</p>\n"
+            "<h2>Undos</h2>\n<p>When a number fits nowhere the round is over, unless you pay an undo to discard it. "
+            "A round allows 3 undos; the first costs 1 undo, the second 2 and the third 3.</p>\n"
+            "<h2>Speed play</h2>\n<p>A number ending in 33 (33, 133, ... 933) offers a speed play: 33 seconds in which "
+            "numbers that fit nowhere are simply spun again.</p>\n"
+            "<h2>Bonus zones</h2>\n<p>The more slots you fill, the bigger the bonus added to your score:</p>\n"
+            "<table>\n<tr><th>Filled slots</th><th>Zone</th><th>Bonus</th></tr>\n";
+        for (const auto& z : s_.config.zones) {
+            if (z.score <= 0) continue;
+            body += "<tr><td>" + std::to_string(z.score) + "</td><td>" + escape(z.name) + "</td><td>" +
+                    escape(z.description) + "</td></tr>\n";
+        }
+        body += "</table>\n"
+                "<h2>Daily prize</h2>\n<p>Your points for the day are the sum of your rounds. The player with the "
+                "most points when the day ends at midnight Eastern time wins the daily prize";
+        if (auto it = s_.config.prizes.find("daily"); it != s_.config.prizes.end()) {
+            body += " of " + escape(dollars(it->second));
+        }
+        body += ".</p>\n<h2>Challenges</h2>\n<p>Challenge another player with a wager of undos. Each of you plays "
+                "three rounds, and round by round you both get the same numbers, so only skill decides. The higher "
+                "total takes both wagers; a tie gives them back. A challenge not accepted within 7 days is "
+                "cancelled and the wager returned.</p>\n";
+        return htmlAnswer(200, "Game Rules", body);
+    }
+
+    Answer help(const PageRequest&) const {
+        return htmlAnswer(200, "Questions & Support",
+                          "<p>Something not working, or a question about a prize? Write to our support team from "
+                          "the e-mail address of your account, with your user name, and we answer within two "
+                          "working days.</p>\n<p>Many answers are already in the <a href=\"faqs.php\">FAQ</a>; the "
+                          "rules of play are on the <a href=\"game-rules.php\">Game Rules</a> page and the "
+                          "conditions of prizes in the <a href=\"terms.php\">Terms &amp; Conditions</a>.</p>\n");
+    }
+
+    Answer terms(const PageRequest&) const { return htmlAnswer(200, "Terms & Conditions", kTermsBody); }
+
+    Answer faqs(const PageRequest&) const {
+        return htmlAnswer(
+            200, "FAQ",
+            "<h2>How do I win the daily prize?</h2>\n<p>Score the most points of the day. The day ends at midnight "
+            "Eastern time; the winner is announced in the game with a link to claim the prize.</p>\n"
+            "<h2>What is the instant jackpot?</h2>\n<p>Fill all 33 slots in one round without an undo or a speed "
+            "play.</p>\n"
+            "<h2>How do I get more undos?</h2>\n<p>Buy a pack in the shop, watch a video, invite friends from your "
+            "address book (one undo for each new number, up to 10 a day), or win a challenge.</p>\n"
+            "<h2>Why did my challenge disappear?</h2>\n<p>A challenge not accepted within 7 days is cancelled and "
+            "the wager goes back to the challenger.</p>\n"
+            "<h2>How do I change my picture?</h2>\n<p>Open your profile and tap your portrait. Pictures up to 4 MB "
+            "and 2048 pixels a side are accepted.</p>\n");
+    }
+
+    // "user/" and "user/index.php": the claim page of a won game, or the prize page of a claim code.
+    Answer user(const PageRequest& p) const {
+        if (p.query.has("claim_code")) return prizePage(p.query);
+        if (p.query.has("key") || p.query.has("game_id")) return claimPage(p.query, "");
+        return htmlAnswer(404, "Not found", "<p>This page does not exist.</p>");
+    }
+
+    // POST actions/claim.php, "payment_update" (the claim page) and "claim_prize" (the prize page).
+    Answer paymentUpdate(const ActionRequest& r) const {
+        std::int64_t gameId = 0;
+        try {
+            gameId = r.form.integer("game_id", 1, INT64_MAX);
+        } catch (const ApiError&) {
+            return notYours();
+        }
+        const auto details = readDetails(r.form);
+        if (!details.error.empty()) return claimPage(r.form, details.error);
+        bool ok = false;
+        s_.storage.write([&](StoreTx& tx) {
+            auto user = wonGameOwner(tx, r.form, gameId);
+            if (!user) return;
+            saveDetails(tx, user->id, details);
+            tx.exec("INSERT OR IGNORE INTO win_claims (game_id, user_id, created_ms) VALUES (?, ?, ?)",
+                    {gameId, user->id, s_.clock.nowMs()});
+            ok = true;
+        });
+        if (!ok) return notYours();
+        Log::log("server: prize claim received for game " + std::to_string(gameId));
+        return thanks("Your claim for game " + std::to_string(gameId) + " was received.");
+    }
+
+    Answer claimPrize(const ActionRequest& r) const {
+        const std::string code = r.form.optionalText("claim_code", 64).value_or("");
+        const auto details = readDetails(r.form);
+        if (!details.error.empty()) return prizePage(r.form, details.error);
+        bool ok = false;
+        s_.storage.write([&](StoreTx& tx) {
+            auto w = tx.one("SELECT user_id FROM winners WHERE claim_code = ? AND claimed = 0", {code});
+            if (!w) return;
+            saveDetails(tx, w->i64(0), details);
+            ok = tx.exec("UPDATE winners SET claimed = 1 WHERE claim_code = ? AND claimed = 0", {code}) == 1;
+        });
+        if (!ok) return htmlAnswer(404, "Prize", "<p>This prize link is not valid, or the prize was claimed already.</p>");
+        Log::log("server: a daily prize was claimed");
+        return thanks("Your prize claim was received. We pay within 30 days.");
+    }
+
+    // The user-record members of the payment details.
+    void fill(StoreTx& tx, std::int64_t userId, json& record) const {
+        auto d = tx.one("SELECT method, paypal_email, first_name, last_name, address, zip_postal_code, state, country "
+                        "FROM payment_details WHERE user_id = ?",
+                        {userId});
+        if (!d) return;
+        record._set("payment_method", d->text(0));
+        record._set("paypal_email_address", d->text(1));
+        record._set("first_name", d->text(2));
+        record._set("last_name", d->text(3));
+        record._set("address", d->text(4));
+        record._set("zip_postal_code", d->text(5));
+        record._set("state", d->text(6));
+        record._set("country", d->text(7));
+    }
+
+private:
+    struct Details {
+        std::string method, email, first, last, address, zip, state, country;
+        std::string error;
+    };
+
+    static Details readDetails(const Form& f) {
+        Details d;
+        auto field = [&](const char* name, std::size_t max) {
+            try {
+                return f.optionalText(name, max).value_or("");
+            } catch (const ApiError&) {
+                d.error = "Please check the field " + std::string(name) + ".";
+                return std::string();
+            }
+        };
+        d.method = field("method", 16);
+        d.email = field("paypal_email", 254);
+        d.first = field("first_name", 64);
+        d.last = field("last_name", 64);
+        d.address = field("address", 256);
+        d.zip = field("zip_postal_code", 16);
+        d.state = field("state", 64);
+        d.country = field("country", 64);
+        if (!d.error.empty()) return d;
+        if (d.method != "paypal" && d.method != "check") {
+            d.error = "Please choose how we should pay you.";
+        } else if (d.first.empty() || d.last.empty()) {
+            d.error = "Please enter your first and last name.";
+        } else if (d.method == "paypal" && (d.email.find('@') == std::string::npos || d.email.find(' ') != std::string::npos)) {
+            d.error = "Please enter the e-mail address of your PayPal account.";
+        } else if (d.method == "check" && (d.address.empty() || d.zip.empty() || d.country.empty())) {
+            d.error = "Please enter the postal address the check should go to.";
+        }
+        return d;
+    }
+
+    void saveDetails(StoreTx& tx, std::int64_t userId, const Details& d) const {
+        tx.exec("INSERT INTO payment_details (user_id, method, paypal_email, first_name, last_name, address, "
+                "zip_postal_code, state, country, updated_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                "ON CONFLICT (user_id) DO UPDATE SET method = excluded.method, paypal_email = excluded.paypal_email, "
+                "first_name = excluded.first_name, last_name = excluded.last_name, address = excluded.address, "
+                "zip_postal_code = excluded.zip_postal_code, state = excluded.state, country = excluded.country, "
+                "updated_ms = excluded.updated_ms",
+                {userId, d.method == "paypal" ? std::string("PayPal") : std::string("Check"), d.email, d.first, d.last,
+                 d.address, d.zip, d.state, d.country, s_.clock.nowMs()});
+    }
+
+    // The owner of game `gameId` when the form's key is that player's live key and the game was won.
+    static std::optional<UserRow> wonGameOwner(StoreTx& tx, const Form& f, std::int64_t gameId) {
+        const auto key = f.get("key");
+        if (!key) return std::nullopt;
+        auto user = findUserByKey(tx, *key);
+        if (!user) return std::nullopt;
+        if (!tx.one("SELECT 1 FROM games WHERE id = ? AND user_id = ? AND state = 'W'", {gameId, user->id})) {
+            return std::nullopt;
+        }
+        return user;
+    }
+
+    static Answer notYours() {
+        return htmlAnswer(403, "Prize claim",
+                          "<p>This link is not valid: it does not belong to a won game of this account. Open the "
+                          "claim page from the game again.</p>");
+    }
+
+    static Answer thanks(const std::string& message) {
+        // The game's in-app browser listens for a message from the page to close itself.
+        return htmlAnswer(200, "Thank you",
+                          "<p>" + escape(message) +
+                              "</p>\n<p>You can close this page now.</p>\n<script>\n"
+                              "(function(){var m='payment_updated';\n"
+                              "if(window.ZorvexBridge&&window.ZorvexBridge.postMessage){window.ZorvexBridge.postMessage(m);}\n"
+                              "else if(window.webkit&&window.webkit.messageHandlers&&window.webkit.messageHandlers.zorvex)"
+                              "{window.webkit.messageHandlers.zorvex.postMessage(m);}})();\n</script>");
+    }
+
+    std::string detailsForm(const Details& d, const std::string& hidden) const {
+        auto input = [](const char* name, const char* label, const std::string& value, const char* type = "text") {
+            return std::string("<label for=\"") + name + "\">" + label + "</label>\n<input id=\"" + name + "\" name=\"" +
+                   name + "\" type=\"" + type + "\" value=\"" + escape(value) + "\">\n";
+        };
+        std::string f = "<form method=\"post\" action=\"" + escape(s_.publicUrl + kClaimScript) + "\">\n" + hidden +
+                        "<label for=\"method\">How should we pay you?</label>\n<select id=\"method\" name=\"method\">\n"
+                        "<option value=\"paypal\"" +
+                        std::string(d.method != "check" ? " selected" : "") +
+                        ">PayPal</option>\n<option value=\"check\"" + std::string(d.method == "check" ? " selected" : "") +
+                        ">Check by mail</option>\n</select>\n";
+        f += input("paypal_email", "PayPal e-mail address", d.email, "email");
+        f += input("first_name", "First name", d.first);
+        f += input("last_name", "Last name", d.last);
+        f += input("address", "Street address (for a check)", d.address);
+        f += input("zip_postal_code", "ZIP or postal code", d.zip);
+        f += input("state", "State or province", d.state);
+        f += input("country", "Country", d.country);
+        f += "<button type=\"submit\">Claim my prize</button>\n</form>\n";
+        return f;
+    }
+
+    static std::string hiddenField(const char* name, const std::string& value) {
+        return std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" + escape(value) + "\">\n";
+    }
+
+    Details storedDetails(StoreTx& tx, std::int64_t userId) const {
+        Details d;
+        auto r = tx.one("SELECT method, paypal_email, first_name, last_name, address, zip_postal_code, state, country "
+                        "FROM payment_details WHERE user_id = ?",
+                        {userId});
+        if (r) {
+            d = Details{r->text(0) == "Check" ? "check" : "paypal", r->text(1), r->text(2), r->text(3), r->text(4),
+                        r->text(5), r->text(6), r->text(7), ""};
+        }
+        return d;
+    }
+
+    // The win claim page: the key must be the player's live key and the game a won game of theirs.
+    Answer claimPage(const Form& q, const std::string& error) const {
+        std::int64_t gameId = 0;
+        try {
+            gameId = q.integer("game_id", 1, INT64_MAX);
+        } catch (const ApiError&) {
+            return notYours();
+        }
+        std::optional<UserRow> user;
+        Details d;
+        bool claimed = false;
+        s_.storage.read([&](StoreTx& tx) {
+            user = wonGameOwner(tx, q, gameId);
+            if (!user) return;
+            d = storedDetails(tx, user->id);
+            claimed = tx.one("SELECT 1 FROM win_claims WHERE game_id = ?", {gameId}).has_value();
+        });
+        if (!user) return notYours();
+        if (!error.empty()) d = readDetails(q);
+        std::string body = "<p>Congratulations, " + escape(user->username) + "! You filled all 33 slots in game " +
+                           std::to_string(gameId) + ".</p>\n";
+        if (auto it = s_.config.prizes.find("jackpot"); it != s_.config.prizes.end()) {
+            body += "<p>Instant jackpot: <b>" + escape(dollars(it->second)) + "</b></p>\n";
+        }
+        if (claimed) body += "<p>Your claim was received. You can still correct your payment details below.</p>\n";
+        if (!error.empty()) body += "<p class=\"error\">" + escape(error) + "</p>\n";
+        const std::string hidden = hiddenField("action", "payment_update") + hiddenField("type", "win") +
+                                   hiddenField("key", q.get("key").value_or("")) +
+                                   hiddenField("game_id", std::to_string(gameId));
+        body += detailsForm(d, hidden);
+        body += "<p class=\"note\">Prizes are paid under our <a href=\"" + escape(s_.publicUrl) +
+                "terms.php\">Terms &amp; Conditions</a>.</p>\n";
+        return htmlAnswer(200, "Claim your prize", body);
+    }
+
+    // The prize page of a daily win, found by its claim code.
+    Answer prizePage(const Form& q, const std::string& error = "") const {
+        const std::string code = q.get("claim_code").value_or("");
+        std::optional<SqlRow> w;
+        s_.storage.read([&](StoreTx& tx) {
+            w = tx.one("SELECT w.type, w.amount, w.period, w.claimed, u.username FROM winners w JOIN users u ON "
+                       "u.id = w.user_id WHERE w.claim_code = ?",
+                       {code});
+        });
+        if (code.empty() || !w) return htmlAnswer(404, "Prize", "<p>This prize link is not valid.</p>");
+        std::string body = "<p>Congratulations, " + escape(w->text(4)) + "! You won the " + escape(w->text(0)) +
+                           " prize of " + escape(w->text(2)) + ": <b>$" + escape(w->text(1)) + "</b></p>\n";
+        if (w->i64(3) != 0) {
+            body += "<p>This prize has been claimed. We pay within 30 days of the claim.</p>\n";
+            return htmlAnswer(200, "Your prize", body);
+        }
+        if (!error.empty()) body += "<p class=\"error\">" + escape(error) + "</p>\n";
+        const Details d = error.empty() ? Details{} : readDetails(q);
+        body += detailsForm(d, hiddenField("action", "claim_prize") + hiddenField("claim_code", code));
+        return htmlAnswer(200, "Your prize", body);
+    }
+
+    Services& s_;
+};
+
+}  // namespace
+
+void registerWebPages(Router& router, Services& services) {
+    auto pages = std::make_shared<Pages>(services);
+    router.page("game-rules.php", [pages](const PageRequest& p) { return pages->gameRules(p); });
+    router.page("help.php", [pages](const PageRequest& p) { return pages->help(p); });
+    router.page("terms.php", [pages](const PageRequest& p) { return pages->terms(p); });
+    router.page("actions/terms.php", [pages](const PageRequest& p) { return pages->terms(p); });
+    router.page("faqs.php", [pages](const PageRequest& p) { return pages->faqs(p); });
+    router.page("user/", [pages](const PageRequest& p) { return pages->user(p); });
+    router.page("user/index.php", [pages](const PageRequest& p) { return pages->user(p); });
+    router.action(kClaimScript, "payment_update", AnswerStyle::Text,
+                  [pages](const ActionRequest& r) { return pages->paymentUpdate(r); });
+    router.action(kClaimScript, "claim_prize", AnswerStyle::Text,
+                  [pages](const ActionRequest& r) { return pages->claimPrize(r); });
+    router.userRecordFiller([pages](StoreTx& tx, std::int64_t userId, json& record) { pages->fill(tx, userId, record); });
+}
+
+}  // namespace zorvex::server

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "game/rules/board_rules.h"
+#include "server/core/services.h"
+#include "tests/server/social_server.h"
+
+namespace zorvex::server {
+namespace {
+
+constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
+
+class ChallengeTest : public SocialServerTest {
+protected:
+    struct Player {
+        std::string key;
+        std::int64_t id = 0;
+    };
+    Player player(const std::string& phone, std::int64_t undoCount) {
+        Player p{signup(phone), 0};
+        p.id = idOf(p.key);
+        setUndos(p.id, undoCount);
+        return p;
+    }
+    std::string request(const Player& from, const Player& to, std::int64_t wager) {
+        return user({{"action", "challenge_request"}, {"userkey", from.key}, {"opponent_id", std::to_string(to.id)},
+                     {"undo_wager", std::to_string(wager)}})
+            .body;
+    }
+    std::string answer(const char* action, const Player& p, const std::string& challengeId) {
+        return user({{"action", action}, {"userkey", p.key}, {"challenge_id", challengeId}}).body;
+    }
+    json challengeOf(const Player& p, const std::string& id) {
+        const json list = user({{"action", "challenges"}, {"user_key", p.key}}).doc().getArray("active");
+        for (std::size_t i = 0; i < list.length(); ++i) {
+            if (list.value(i).getString("id") == id) return list.value(i);
+        }
+        return json();
+    }
+
+    // Plays one round of the challenge to its end, placing each number in the legal slot nearest
+    // to where its value would sit on an even spread. Returns the numbers dealt.
+    std::vector<int> playRound(const Player& p, const std::string& challengeId) {
+        const json start = http_->post("actions/game.php", {{"action", "newgame"}, {"user_key", p.key},
+                                                            {"challenge_id", challengeId}})
+                               .doc();
+        const json data = start.getObject("data");
+        EXPECT_TRUE(data.has("gameId")) << start.stringify();
+        const std::string gameId = std::to_string(static_cast<std::int64_t>(data.getNumber("gameId")));
+        int value = static_cast<int>(data.getNumber("value"));
+        std::vector<int> dealt{value};
+        rules::Board board{};
+        for (int step = 0; step < 200; ++step) {
+            std::array<int, rules::SLOT_COUNT> legal{};
+            const int n = rules::legalSlots(board, value, legal);
+            EXPECT_GT(n, 0) << "a number the server dealt without a status must fit";
+            if (n == 0) break;
+            const int ideal = (value - 1) * rules::SLOT_COUNT / rules::MAXVAL;
+            int best = legal[0];
+            for (int i = 0; i < n; ++i) {
+                if (std::abs(legal[i] - ideal) < std::abs(best - ideal)) best = legal[i];
+            }
+            board[static_cast<std::size_t>(best)] = value;
+            const json reply = http_->post("actions/game.php", {{"action", "getnumber"}, {"user_key", p.key},
+                                                                {"game_id", gameId}, {"tile", std::to_string(best + 1)}})
+                                   .doc();
+            const json d = reply.getObject("data");
+            EXPECT_TRUE(reply.has("data")) << reply.stringify();
+            if (!reply.has("data") || d.has("status")) break;
+            value = static_cast<int>(d.getNumber("value"));
+            dealt.push_back(value);
+        }
+        return dealt;
+    }
+};
+
+TEST_F(ChallengeTest, ThreeRoundsEachWithTheSameNumbersAndTheWagersSettled) {
+    const Player a = player("2125550101", 10);
+    const Player b = player("2125550102", 10);
+    const std::string id = request(a, b, 4);
+    ASSERT_NE(id, "0");
+    EXPECT_EQ(undos(a.id), 6) << "the challenger's wager is held at once";
+    EXPECT_EQ(challengeOf(b, id).getString("status"), "REQUESTED");
+    const json accepted = json::JSONParse(answer("challenge_accept", b, id));
+    EXPECT_EQ(accepted.getString("id"), id);
+    EXPECT_EQ(undos(b.id), 6);
+
+    std::vector<std::vector<int>> dealtA, dealtB;
+    for (int round = 0; round < 3; ++round) {
+        dealtA.push_back(playRound(a, id));
+        dealtB.push_back(playRound(b, id));
+    }
+    for (int round = 0; round < 3; ++round) {
+        const std::size_t common = std::min(dealtA[round].size(), dealtB[round].size());
+        ASSERT_GE(common, 2u);
+        EXPECT_EQ(std::vector<int>(dealtA[round].begin(), dealtA[round].begin() + static_cast<long>(common)),
+                  std::vector<int>(dealtB[round].begin(), dealtB[round].begin() + static_cast<long>(common)))
+            << "round " << round + 1 << " deals both players the same numbers";
+    }
+    EXPECT_NE(dealtA[0], dealtA[1]) << "each round has numbers of its own";
+
+    // A fourth round is refused.
+    const json fourth =
+        http_->post("actions/game.php", {{"action", "newgame"}, {"user_key", a.key}, {"challenge_id", id}}).doc();
+    EXPECT_FALSE(fourth.has("data"));
+
+    const json c = challengeOf(a, id);
+    const json rounds = c.getArray("rounds");
+    ASSERT_EQ(rounds.length(), 6u);
+    std::int64_t totalA = 0, totalB = 0;
+    for (std::size_t i = 0; i < rounds.length(); ++i) {
+        const json r = rounds.value(i);
+        const std::int64_t score = std::stoll(r.getString("score"));
+        EXPECT_GT(score, 0);
+        (static_cast<std::int64_t>(r.getNumber("user_id")) == a.id ? totalA : totalB) += score;
+    }
+    if (totalA == totalB) {
+        EXPECT_EQ(undos(a.id), 10);
+        EXPECT_EQ(undos(b.id), 10);
+        EXPECT_EQ(c.getString("winner_id"), "");
+    } else {
+        const Player& winner = totalA > totalB ? a : b;
+        const Player& loser = totalA > totalB ? b : a;
+        EXPECT_EQ(undos(winner.id), 14) << "the winner takes both wagers";
+        EXPECT_EQ(undos(loser.id), 6);
+        EXPECT_EQ(c.getString("winner_id"), std::to_string(winner.id));
+    }
+    const json record = user({{"action", "userinfo"}, {"user_key", b.key}}).doc();
+    EXPECT_EQ(record.getString("challenges_played"), "1");
+}
+
+TEST_F(ChallengeTest, EqualTotalsGiveBothWagersBack) {
+    const Player a = player("2125550111", 5);
+    const Player b = player("2125550112", 5);
+    const std::string id = request(a, b, 3);
+    ASSERT_NE(answer("challenge_accept", b, id), "null");
+    // Start three rounds each, then end them with the points the game engine reports.
+    std::vector<std::pair<const Player*, std::int64_t>> games;
+    for (const Player* p : {&a, &b}) {
+        for (int round = 0; round < 3; ++round) {
+            const json g = http_->post("actions/game.php", {{"action", "newgame"}, {"user_key", p->key},
+                                                            {"challenge_id", id}})
+                               .doc();
+            games.emplace_back(p, static_cast<std::int64_t>(g.getObject("data").getNumber("gameId")));
+        }
+    }
+    const int points[] = {40, 25, 35, 30, 30, 40};  // 100 each
+    Services& s = server_->services();
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        server_->storage().write([&](StoreTx& tx) {
+            s.challengeRoundEnded(tx, games[i].second, games[i].first->id, std::stoll(id), points[i]);
+        });
+        if (i == 4) {
+            EXPECT_EQ(undos(a.id), 2) << "nothing is settled before the last round ends";
+        }
+    }
+    EXPECT_EQ(undos(a.id), 5);
+    EXPECT_EQ(undos(b.id), 5);
+    EXPECT_EQ(challengeOf(a, id).getString("winner_id"), "");
+}
+
+TEST_F(ChallengeTest, RequestsAndAnswersThatCannotBeMade) {
+    const Player a = player("2125550121", 3);
+    const Player b = player("2125550122", 1);
+    EXPECT_EQ(request(a, b, 4), "0") << "more than the challenger holds";
+    EXPECT_EQ(request(a, a, 1), "0") << "oneself";
+    EXPECT_EQ(user({{"action", "challenge_request"}, {"userkey", a.key}, {"opponent_id", "999999"}, {"undo_wager", "1"}}).body,
+              "0");
+    EXPECT_EQ(undos(a.id), 3);
+
+    const std::string id = request(a, b, 2);
+    ASSERT_NE(id, "0");
+    EXPECT_EQ(answer("challenge_accept", a, id), "null") << "only the opponent answers";
+    EXPECT_EQ(answer("challenge_accept", b, id), "null") << "the opponent cannot cover the wager";
+    EXPECT_EQ(undos(b.id), 1);
+    EXPECT_EQ(challengeOf(b, id).getString("status"), "REQUESTED");
+    const json game =
+        http_->post("actions/game.php", {{"action", "newgame"}, {"user_key", a.key}, {"challenge_id", id}}).doc();
+    EXPECT_FALSE(game.has("data")) << "no round before the challenge is accepted";
+}
+
+TEST_F(ChallengeTest, DeclineReturnsTheWagerOnce) {
+    const Player a = player("2125550131", 5);
+    const Player b = player("2125550132", 5);
+    const std::string id = request(a, b, 2);
+    EXPECT_EQ(undos(a.id), 3);
+    const json declined = json::JSONParse(answer("challenge_decline", b, id));
+    EXPECT_EQ(declined.getString("id"), id);
+    EXPECT_EQ(undos(a.id), 5);
+    EXPECT_EQ(answer("challenge_decline", b, id), "null");
+    EXPECT_EQ(answer("challenge_accept", b, id), "null");
+    EXPECT_EQ(undos(a.id), 5);
+    EXPECT_EQ(undos(b.id), 5);
+    EXPECT_EQ(challengeOf(a, id).getString("status"), "DECLINED");
+}
+
+TEST_F(ChallengeTest, UnansweredRequestExpiresAfterSevenDays) {
+    const Player a = player("2125550141", 5);
+    const Player b = player("2125550142", 5);
+    const std::string early = request(a, b, 1);
+    clock_->advance(kDayMs);
+    const std::string late = request(a, b, 2);
+    EXPECT_EQ(undos(a.id), 2);
+    clock_->advance(6 * kDayMs);
+    // Seven days after the first request, the first is void and its wager is back; the second
+    // still stands.
+    EXPECT_EQ(answer("challenge_accept", b, early), "null");
+    EXPECT_EQ(undos(a.id), 3);
+    EXPECT_EQ(challengeOf(a, early).getString("status"), "DECLINED");
+    EXPECT_NE(answer("challenge_accept", b, late), "null");
+    EXPECT_EQ(undos(b.id), 3);
+}
+
+}  // namespace
+}  // namespace zorvex::server

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <set>
+#include <string>
+
+#include "server/social/profile_image.h"
+#include "server/social/social.h"
+#include "tests/server/social_server.h"
+
+namespace zorvex::server {
+namespace {
+
+class SocialActionsTest : public SocialServerTest {
+protected:
+    std::set<std::string> searchNames(const std::string& key, const std::string& term) {
+        const Reply r = user({{"action", "search"}, {"user_key", key}, {"term", term}});
+        const json list = r.doc();
+        EXPECT_EQ(list.type(), jsonType::_array) << r.body;
+        std::set<std::string> names;
+        for (std::size_t i = 0; i < list.length(); ++i) names.insert(list.value(i).getString("username"));
+        return names;
+    }
+    static std::string contacts(int from, int count) {
+        json list = json::_array();
+        for (int i = 0; i < count; ++i) {
+            json c = json::_object();
+            c._set("name", "Friend " + std::to_string(from + i));
+            c._set("phone", "+1 (646) 555-" + std::to_string(1000 + from + i));
+            list._push(c);
+        }
+        return list.stringify();
+    }
+};
+
+TEST_F(SocialActionsTest, SearchTreatsSqlAndLikeCharactersAsText) {
+    const std::string key = signup("4155550100");
+    const char* names[] = {"ann%ie", "ann_ie", "annxie", "o'brien", "back\\slash"};
+    for (int i = 0; i < 5; ++i) rename(idOf(signup("41555501" + std::to_string(10 + i))), names[i]);
+
+    EXPECT_EQ(searchNames(key, "%"), (std::set<std::string>{"ann%ie"}));
+    EXPECT_EQ(searchNames(key, "_"), (std::set<std::string>{"ann_ie"}));
+    EXPECT_EQ(searchNames(key, "\\"), (std::set<std::string>{"back\\slash"}));
+    EXPECT_EQ(searchNames(key, "ANN"), (std::set<std::string>{"ann%ie", "ann_ie", "annxie"}));
+    EXPECT_EQ(searchNames(key, "o'b"), (std::set<std::string>{"o'brien"}));
+    EXPECT_TRUE(searchNames(key, "' OR 1=1 --").empty());
+    EXPECT_EQ(user({{"action", "search"}, {"user_key", key}, {"term", "zzz"}}).body, "[]");
+}
+
+TEST_F(SocialActionsTest, SearchAnswersAtMost25Players) {
+    const std::string key = signup("4155550200");
+    for (int i = 0; i < 27; ++i) rename(idOf(signup("41555502" + std::to_string(10 + i))), "player" + std::to_string(i));
+    EXPECT_EQ(searchNames(key, "player").size(), 25u);
+}
+
+TEST_F(SocialActionsTest, ContactsEarnOneUndoPerNewNumberAndTenADay) {
+    const std::string a = signup("6465550100");
+    const std::string b = signup("6465550101");
+    const std::int64_t idA = idOf(a), idB = idOf(b);
+    setUndos(idA, 0);
+    setUndos(idB, 0);
+    auto send = [&](const std::string& key, const std::string& text) {
+        return user({{"action", "send_contacts"}, {"user_key", key}, {"contacts", text}}).body;
+    };
+    EXPECT_EQ(send(a, contacts(0, 4)), "4");
+    EXPECT_EQ(send(a, contacts(0, 4)), "0") << "numbers sent before earn nothing";
+    EXPECT_EQ(send(b, contacts(2, 4)), "2") << "two of them someone else sent already";
+    EXPECT_EQ(send(a, contacts(100, 12)), "6") << "ten a day";
+    EXPECT_EQ(undos(idA), 10);
+    clock_->advance(24LL * 3600 * 1000);
+    EXPECT_EQ(send(a, contacts(200, 3)), "3");
+    EXPECT_EQ(undos(idA), 13);
+    EXPECT_EQ(undos(idB), 2);
+    // Not a list: the answer is a sentence the game shows, not a number.
+    const std::string refused = send(a, "not json");
+    EXPECT_GT(refused.size(), 4u);
+    EXPECT_EQ(undos(idA), 13);
+}
+
+TEST_F(SocialActionsTest, FriendsByCodeAndFollowsReachTheUserRecord) {
+    const std::string a = signup("7185550100");
+    const std::string b = signup("7185550101");
+    const json recB = user({{"action", "userinfo"}, {"user_key", b}}).doc();
+    const std::string code = recB.getString("referral_code");
+    ASSERT_EQ(code.size(), 6u);
+
+    const json added = user({{"action", "add_friend"}, {"user_key", a}, {"code", code}}).doc();
+    EXPECT_EQ(added.getObject("data").getNumber("id"), recB.getNumber("id"));
+    EXPECT_TRUE(added.getObject("data").has("profile"));
+    EXPECT_TRUE(user({{"action", "add_friend"}, {"user_key", a}, {"code", "ZZZZZZ"}}).doc().has("code"));
+    const std::string ownCode = user({{"action", "userinfo"}, {"user_key", a}}).doc().getString("referral_code");
+    EXPECT_TRUE(user({{"action", "add_friend"}, {"user_key", a}, {"code", ownCode}}).doc().has("code"));
+
+    const std::string idB = std::to_string(static_cast<std::int64_t>(recB.getNumber("id")));
+    EXPECT_EQ(user({{"action", "follow"}, {"user_key", a}, {"user_id", idB}}).doc().getString("status"), "success");
+    const json connA = user({{"action", "userinfo"}, {"user_key", a}}).doc().getObject("connections");
+    ASSERT_EQ(connA.getArray("friends").length(), 1u);
+    EXPECT_EQ(connA.getArray("friends").value(0).getString(1), idB);
+    EXPECT_EQ(connA.getArray("following").length(), 1u);
+    const json connB = user({{"action", "userinfo"}, {"user_key", b}}).doc().getObject("connections");
+    EXPECT_EQ(connB.getArray("friends").length(), 1u) << "friendship goes both ways";
+    EXPECT_EQ(connB.getArray("followers").length(), 1u);
+
+    EXPECT_EQ(user({{"action", "unfollow"}, {"user_key", a}, {"user_id", idB}}).doc().getString("status"), "success");
+    EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", b}}).doc().getObject("connections").getArray("followers").length(),
+              0u);
+    EXPECT_EQ(user({{"action", "follow"}, {"user_key", a}, {"user_id", "999999"}}).doc().getString("status"), "error");
+    EXPECT_EQ(user({{"action", "follow"}, {"user_key", "0123456789abcdef0123456789abcdef"}, {"user_id", idB}})
+                  .doc()
+                  .getNumber("code"),
+              5);
+}
+
+std::string base64(const std::vector<unsigned char>& bytes) {
+    std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+    out.pop_back();
+    return out;
+}
+
+TEST_F(SocialActionsTest, PortraitIsStoredUnderOurNameAndServedBack) {
+    ASSERT_GE(sodium_init(), 0);
+    const std::string key = signup("9175550100");
+    std::vector<unsigned char> rgba(16 * 16 * 4, 90);
+    const json answer = user({{"action", "profile_image"}, {"userkey", key},
+                              {"image", base64(encodeRgbaPng(rgba, 16, 16))}})
+                            .doc();
+    ASSERT_EQ(answer.getString("status"), "success") << answer.stringify();
+    const std::string address = answer.getString("message");
+    ASSERT_EQ(address.rfind(server_->baseUrl() + "portraits/", 0), 0u) << address;
+    const Reply picture = http_->get(address.substr(server_->baseUrl().size()));
+    EXPECT_EQ(picture.status, 200);
+    const auto back = decodePortrait(base64(std::vector<unsigned char>(picture.body.begin(), picture.body.end())));
+    ASSERT_TRUE(std::holds_alternative<Portrait>(back));
+    EXPECT_EQ(std::get<Portrait>(back).width, 16u);
+    EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", key}}).doc().getString("profile_image"), address);
+
+    // Refused pictures leave the portrait as it was.
+    std::vector<unsigned char> tooBig(kMaxPortraitBytes + 100, 0);
+    const auto png = encodeRgbaPng(rgba, 16, 16);
+    std::copy(png.begin(), png.end(), tooBig.begin());
+    for (const std::string& image : {base64(tooBig), base64({'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0})}) {
+        const json refused = user({{"action", "profile_image"}, {"userkey", key}, {"image", image}}).doc();
+        EXPECT_EQ(refused.getString("status"), "error");
+    }
+    EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", key}}).doc().getString("profile_image"), address);
+}
+
+TEST(SocialText, LikePatternAndPhoneNumbers) {
+    EXPECT_EQ(likeContaining("a%b_c\\"), "%a\\%b\\_c\\\\%");
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {{"+1 (646) 555-1234", "6465551234"}, {"646.555.1234", "6465551234"},
+                          {"+44 20 7946 0958", "442079460958"}, {"12345", ""}, {"", ""}};
+    for (const Case& c : cases) EXPECT_EQ(normalizedPhone(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace zorvex::server

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/server/social_server.h"
+
+namespace zorvex::server {
+namespace {
+
+class WebPagesTest : public SocialServerTest {
+protected:
+    std::int64_t newGame(const std::string& key, bool won) {
+        const json g = http_->post("actions/game.php", {{"action", "newgame"}, {"user_key", key}}).doc();
+        const auto id = static_cast<std::int64_t>(g.getObject("data").getNumber("gameId"));
+        if (won) {
+            server_->storage().write([&](StoreTx& tx) { tx.exec("UPDATE games SET state = 'W' WHERE id = ?", {id}); });
+        }
+        return id;
+    }
+    std::string claimUrl(const std::string& key, std::int64_t game) {
+        return "user/?key=" + key + "&action=payment_update&type=win&game_id=" + std::to_string(game);
+    }
+};
+
+TEST_F(WebPagesTest, HelpPagesAreHtml) {
+    const char* pages[][2] = {{"game-rules.php", "Game Rules"}, {"help.php", "Questions &amp; Support"},
+                              {"terms.php", "Terms &amp; Conditions"}, {"actions/terms.php", "Terms &amp; Conditions"},
+                              {"faqs.php", "FAQ"}};
+    for (const auto& p : pages) {
+        const Reply r = http_->get(p[0]);
+        EXPECT_EQ(r.status, 200) << p[0];
+        EXPECT_NE(r.body.find(std::string("<h1>") + p[1] + "</h1>"), std::string::npos) << p[0];
+    }
+}
+
+TEST_F(WebPagesTest, ClaimPageOpensOnlyForTheWinnersOwnWonGame) {
+    const std::string key = signup("5125550100");
+    const std::string other = signup("5125550101");
+    rename(idOf(key), "<b>winner</b>");
+    const std::int64_t won = newGame(key, true);
+    const std::int64_t playing = newGame(key, false);
+    const std::int64_t othersWin = newGame(other, true);
+
+    const Reply page = http_->get(claimUrl(key, won));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("&lt;b&gt;winner&lt;/b&gt;"), std::string::npos) << "values are escaped";
+    EXPECT_EQ(page.body.find("<b>winner</b>"), std::string::npos);
+    EXPECT_NE(page.body.find("name=\"game_id\" value=\"" + std::to_string(won) + "\""), std::string::npos);
+
+    const std::string refusedUrls[] = {
+        claimUrl("0123456789abcdef0123456789abcdef", won),  // a key nobody has
+        claimUrl(other, won),                               // another player's key
+        claimUrl(key, playing),                             // a game not won
+        claimUrl(key, othersWin),                           // someone else's win
+        "user/?key=" + key + "&action=payment_update&type=win&game_id=x",
+    };
+    for (const std::string& url : refusedUrls) {
+        const Reply r = http_->get(url);
+        EXPECT_EQ(r.status, 403) << url;
+        EXPECT_EQ(r.body.find("name=\"game_id\""), std::string::npos) << url;
+    }
+
+    // Sending the form stores the payment details, which the user record then carries.
+    const Fields claim = {{"action", "payment_update"}, {"type", "win"},           {"key", key},
+                          {"game_id", std::to_string(won)}, {"method", "paypal"}, {"paypal_email", "w@example.com"},
+                          {"first_name", "Wyn"},            {"last_name", "Ner"}};
+    const Reply sent = http_->post("actions/claim.php", claim);
+    EXPECT_EQ(sent.status, 200);
+    EXPECT_NE(sent.body.find("was received"), std::string::npos) << sent.body;
+    const json record = user({{"action", "userinfo"}, {"user_key", key}}).doc();
+    EXPECT_EQ(record.getString("payment_method"), "PayPal");
+    EXPECT_EQ(record.getString("paypal_email_address"), "w@example.com");
+
+    Fields forged = claim;
+    forged[2].second = other;
+    EXPECT_EQ(http_->post("actions/claim.php", forged).status, 403);
+}
+
+TEST_F(WebPagesTest, PrizePageClaimsADailyPrizeOnce) {
+    const std::string key = signup("5125550200");
+    const std::int64_t id = idOf(key);
+    server_->storage().write([&](StoreTx& tx) {
+        tx.exec("INSERT INTO winners (type, period, user_id, game_id, score, amount, claim_code, added_ms) "
+                "VALUES ('daily', '2026-12-22', ?, 0, 120, '25.00', 'CLAIM0000001', 0)",
+                {id});
+    });
+    EXPECT_NE(user({{"action", "userinfo"}, {"user_key", key}}).doc().getString("win"), "");
+    const Reply page = http_->get("user/index.php?type=win&claim_code=CLAIM0000001");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("$25.00"), std::string::npos);
+    EXPECT_EQ(http_->get("user/index.php?type=win&claim_code=NOPE").status, 404);
+
+    const Fields claim = {{"action", "claim_prize"}, {"claim_code", "CLAIM0000001"}, {"method", "check"},
+                          {"first_name", "Dee"},      {"last_name", "Lee"},            {"address", "1 Main St"},
+                          {"zip_postal_code", "10001"}, {"country", "US"}};
+    EXPECT_EQ(http_->post("actions/claim.php", claim).status, 200);
+    EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", key}}).doc().getString("win"), "");
+    EXPECT_EQ(http_->post("actions/claim.php", claim).status, 404) << "a prize is claimed once";
+    EXPECT_NE(http_->get("user/index.php?type=win&claim_code=CLAIM0000001").body.find("has been claimed"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace zorvex::server
