@@ -39,6 +39,7 @@ protected:
         scene::DemoControl::registerType();
         ui.scenes().loadScene("demo");
         ui.automation().frames(2);
+        ui.automation().advance(0.5);  // the panel's scale-in
     }
     ~SdlDemo() override { scene::Resources::setRoot("assets"); }
     SimClock clock;
