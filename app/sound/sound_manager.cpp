@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/sound/sound_synth.h"
+#include "app/settings/preference_keys.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 
@@ -75,7 +76,7 @@ bool SoundManager::start() {
     return true;
 }
 
-bool SoundManager::soundOn() { return Preferences::current().getInt("sound", 1) == 1; }
+bool SoundManager::soundOn() { return prefs::soundOn(Preferences::current()); }
 
 AudioAssetPtr SoundManager::assetFor(Clip clip) const {
     switch (clip) {

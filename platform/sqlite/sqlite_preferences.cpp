@@ -1,5 +1,9 @@
 #include "platform/sqlite/sqlite_preferences.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 #include <climits>
@@ -44,6 +48,15 @@ SqlitePreferences::~SqlitePreferences() {
 }
 
 std::unique_ptr<SqlitePreferences> SqlitePreferences::open(const std::filesystem::path& file, std::string* error) {
+    // The store holds the account's key: only the user may read it. SQLite gives its journal
+    // the database file's permissions, so making the file private covers both.
+    {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            ::close(fd);
+        }
+    }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::unique_ptr<SqlitePreferences> prefs(new SqlitePreferences(db, file));  // closes db on every path

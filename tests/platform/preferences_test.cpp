@@ -162,6 +162,21 @@ TEST_F(SqlitePreferencesTest, ReopeningAfterSaveGivesBackEveryValue) {
     EXPECT_EQ(rows.size(), 4u + std::size(awkward));
 }
 
+TEST_F(SqlitePreferencesTest, FileIsReadableByItsOwnerOnly) {
+    // It holds the account's key: a file others can read would hand the account to them.
+    {
+        std::ofstream existing(file);  // a file left readable by an earlier version
+    }
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    auto prefs = open();
+    prefs->setString("user_key", "0123456789abcdef0123456789abcdef");
+    prefs->save();
+    const fs::perms perms = fs::status(file).permissions();
+    EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    EXPECT_NE(perms & fs::perms::owner_read, fs::perms::none);
+}
+
 TEST_F(SqlitePreferencesTest, OnlySavedWritesSurviveAReopen) {
     {
         auto prefs = open();
