@@ -62,7 +62,9 @@ public:
     RequestHandle(FollowingOwner* owner, RoutineId id) : owner_(owner), id_(id) {}
     RoutineId id() const { return id_; }
     bool running() const { return owner_ && id_ != 0 && owner_->isRunning(id_); }
-    // co_await handle.wait(): goes on once the request routine has ended.
+    // Goes on once the request routine has ended. Name the awaiter before awaiting it
+    // (`auto ended = handle.wait(); co_await ended;`): GCC 12 can lose the predicate of a
+    // temporary awaiter across the suspension.
     UntilWait wait() const {
         FollowingOwner* owner = owner_;
         RoutineId id = id_;

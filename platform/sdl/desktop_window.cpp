@@ -2,6 +2,8 @@
 
 #include "platform/log.h"
 
+#include <SDL2/SDL_image.h>
+
 namespace zorvex::sdl {
 
 DesktopWindow::DesktopWindow(Engine& engine, scene::SceneManager& scenes, WindowOptions options) : engine_(engine), scenes_(scenes) {
@@ -63,6 +65,9 @@ void DesktopWindow::handle(const SDL_Event& e) {
         case SDL_QUIT:
             engine_.quit();
             break;
+        case SDL_WINDOWEVENT:
+            mustDraw_ = true;
+            break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
                 scenes_.pointerDown(windowToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
@@ -121,7 +126,28 @@ void DesktopWindow::pump() {
 
 void DesktopWindow::render() {
     if (!drawer_) return;
+    // An idle screen is not drawn again: the loop then only sleeps between frames.
+    const std::uint64_t sig = SceneRenderer::signature(scenes_);
+    if (sig == shown_ && !mustDraw_ && capture_.empty()) return;
+    shown_ = sig;
+    mustDraw_ = false;
+    ++framesDrawn_;
     drawer_->draw(scenes_);
+    if (!capture_.empty()) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)) {
+            if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
+                IMG_SavePNG(s, capture_.c_str()) == 0) {
+                captured_ = true;
+                Log::log("window captured to " + capture_);
+            } else {
+                Log::error("window capture failed: " + std::string(SDL_GetError()));
+            }
+            SDL_FreeSurface(s);
+        }
+        capture_.clear();
+    }
     SDL_RenderPresent(renderer_);
 }
 

@@ -219,16 +219,20 @@ void SceneRenderer::drawTextRuns(const DrawItem& item, const scene::TextLayout& 
             SDL_RenderCopyF(renderer_, pic->texture, nullptr, &d);
             continue;
         }
-        const int px = std::max(1, static_cast<int>(std::lround(run.size * pxPerUnit)));
+        const float exact = run.size * pxPerUnit;
+        const int px = std::max(1, static_cast<int>(std::lround(exact)));
         const TextTextures::Entry* e = text_.get(run.text, run.bold, run.italic, px, outline);
         if (!e) continue;
         SDL_SetTextureColorMod(e->texture, byte(c.r), byte(c.g), byte(c.b));
         SDL_SetTextureAlphaMod(e->texture, byte(c.a));
-        // An outlined run is the plain one grown by the outline on every side; its font's
-        // ascent already counts the outline twice.
-        const float ascent = static_cast<float>(e->ascent - 2 * outline);
-        const SDL_FRect d{x - static_cast<float>(outline), baseline - ascent - static_cast<float>(outline), static_cast<float>(e->width),
-                          static_cast<float>(e->height)};
+        // Fonts come in whole pixel sizes: stretch the run to the exact size the layout used,
+        // so neighbouring runs keep their spacing. An outlined run is the plain one grown by the
+        // outline on every side; its font's ascent already counts the outline twice.
+        const float k = exact / static_cast<float>(px);
+        const float ascent = static_cast<float>(e->ascent - 2 * outline) * k;
+        const SDL_FRect d{x - static_cast<float>(outline), baseline - ascent - static_cast<float>(outline),
+                          static_cast<float>(e->width - 2 * outline) * k + static_cast<float>(2 * outline),
+                          static_cast<float>(e->height - 2 * outline) * k + static_cast<float>(2 * outline)};
         SDL_RenderCopyF(renderer_, e->texture, nullptr, &d);
     }
 }
@@ -269,6 +273,56 @@ void SceneRenderer::drawText(const DrawItem& item, const scene::SceneManager& sc
         const SDL_FRect caret{x, y, std::max(2.f, 4 * view_.scale), lineH * view_.scale * item.scale.y};
         SDL_RenderFillRectF(renderer_, &caret);
     }
+}
+
+namespace {
+struct Fnv {
+    std::uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    }
+    template <class T>
+    void add(const T& v) {
+        bytes(&v, sizeof v);
+    }
+    void add(const std::string& s) {
+        add(s.size());
+        bytes(s.data(), s.size());
+    }
+};
+}  // namespace
+
+std::uint64_t SceneRenderer::signature(const scene::SceneManager& scenes) {
+    Fnv f;
+    for (const DrawItem& item : scenes.drawList()) {
+        f.add(item.node);
+        f.add(item.world);
+        f.add(item.alpha);
+        f.add(item.clipped);
+        if (item.clipped) f.add(item.clip);
+        f.add(item.graphic->color);
+        if (item.image) {
+            f.add(item.image->sprite);
+            f.add(item.image->fillAmount);
+            f.add(item.image->type);
+            f.add(item.image->cornerRadius);
+        } else if (item.text) {
+            const scene::Text& t = *item.text;
+            f.add(t.text());
+            f.add(t.effectiveFontSize());
+            f.add(t.alignment());
+            f.add(t.outline.enabled);
+            f.add(t.outline.color);
+            f.add(t.shadow.enabled);
+            f.add(t.shadow.color);
+        }
+    }
+    if (scenes.focusedField()) f.add(std::fmod(scenes.time(), 1.0) < 0.55);
+    return f.h;
 }
 
 void SceneRenderer::draw(const scene::SceneManager& scenes) {

@@ -286,7 +286,8 @@ TEST_F(ConnectionTest, RequestHandleTellsWhenTheRequestEnded) {
     bool waited = false;
     RoutineOwner owner(engine);
     owner.start([](RequestHandle h, bool* flag) -> Routine {
-        co_await h.wait();
+        auto ended = h.wait();
+        co_await ended;
         *flag = true;
     }(handle, &waited));
     ASSERT_TRUE(runUntil([&] { return waited; }));

@@ -1,0 +1,65 @@
+#pragma once
+// The two exchanges the board has with the game server during a round, as routines the board
+// awaits in its own: the next number ("getnumber", with its 10-second time-out) and the start
+// of a speed play ("speedplay"). The board hands in what to do with the answer; everything
+// between the press of the spin button and that answer (the request, the time-out, reading the
+// answer, today's leader, the ranking, the connection dialog) happens here.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "net/records/player_list.h"
+#include "platform/routine.h"
+
+namespace zorvex {
+
+// Game status codes of a settled spin.
+inline constexpr std::int32_t GAME_PLAYING = -1000;
+inline constexpr std::int32_t GAME_WIN = -1001;
+inline constexpr std::int32_t GAME_LOSE = -1002;
+inline constexpr std::int32_t GAME_END = -1003;
+inline constexpr std::int32_t GAME_END_HIGHSCORE = -1004;
+inline constexpr std::int32_t GAME_END_JACKPOT = -1005;
+inline constexpr std::int32_t GAME_LOSE_HIGHSCORE = -1006;
+inline constexpr std::int32_t GAME_LOSE_JACKPOT = -1007;
+
+// What one "getnumber" answer says (the callback's status, endtime, free, num, undoable,
+// score, rank and r).
+struct NumberAnswer {
+    std::int32_t status = 0;
+    std::optional<std::chrono::system_clock::time_point> endtime;  // a speed play's end ("speedplay")
+    bool free = false;                                               // a free speed play was granted
+    std::int32_t num = 0;                                            // the dealt number
+    std::int32_t undoable = 0;                                       // undos required to undo this loss
+    std::int32_t score = 0;                                          // today's total
+    std::int32_t rank = 0;                                           // today's rank
+    std::optional<Ranking> r;                                        // the ranking neighbourhood
+    // Today's leader was replaced in the feed's "today" list: the in-game leaderboard should
+    // refresh.
+    bool leaderChanged = false;
+};
+
+class NumberExchange {
+public:
+    // Seconds the board waits for a number before it gives up on the spin.
+    static constexpr double NUMBER_TIMEOUT = 10.0;
+    static constexpr const char* MSG_NO_NUMBER = "There appears to be a problem with your connection.";
+
+    // The "getnumber" exchange. `tile` is the slot (1 to 33) where the previous number was
+    // placed, when one was chosen since the last spin. With an answer, `callback` receives it
+    // (the board then raises OnNumberGenerated with its status). A transport failure, an
+    // unreadable answer, one without "data", or no answer within 10 s abandons the spin: all
+    // dialogs close, the "Sorry" dialog tells the player, and `abandoned` runs so the board
+    // can stop its spin (the transfer is dropped; a late answer is never read). Exactly one
+    // of the two runs, unless the routine is stopped first.
+    static Routine requestNumber(std::optional<int> tile, std::function<void(NumberAnswer)> callback,
+                                 std::function<void()> abandoned);
+
+    // The "speedplay" exchange: behind the dialog layer's backdrop, asks for the speed play's
+    // end time; when the server's end lies more than 34 s ahead of this device's clock, waits
+    // until it is 34 s away. `callback` receives the end time, or none on any failure.
+    static Routine speedPlay(std::function<void(std::optional<std::chrono::system_clock::time_point>)> callback);
+};
+
+}  // namespace zorvex

@@ -1,0 +1,235 @@
+#include "net/image/image_loader.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/log.h"
+#include "platform/paths.h"
+
+namespace zorvex {
+namespace {
+
+bool blank(std::string_view s) { return TrimText(s).empty(); }
+
+std::optional<std::string> readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool writeFile(const std::filesystem::path& file, std::string_view bytes) {
+    // Written beside the target and renamed, so a crash never leaves half a picture.
+    std::filesystem::path temp = file;
+    temp += ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (ec) std::filesystem::remove(temp, ec);
+    return !ec;
+}
+
+PortraitPicture builtinAvatar() { return PortraitPicture{nullptr, ImageLoader::NO_WINNER_AVATAR}; }
+
+}  // namespace
+
+ImageLoader::ImageLoader() {
+    folder_ = dataFolder() / FOLDER;
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    if (ec) Log::warning("cannot create the portrait folder: " + ec.message());
+}
+
+ImageLoader& ImageLoader::instance() {
+    static ImageLoader* loader = new ImageLoader();  // lives for the whole run
+    return *loader;
+}
+
+bool ImageLoader::IsPlainKey(std::string_view key) {
+    if (key.empty() || key.size() > 64 || key.front() == '.') return false;
+    for (char c : key) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+        if (!ok) return false;
+    }
+    return true;  // "." and ".." start with "." and are refused above
+}
+
+std::pair<std::string, std::string> ImageLoader::Split(std::string_view request) {
+    const std::size_t dash = request.find('-');
+    if (dash == std::string_view::npos) return {std::string(request), std::string()};
+    return {std::string(request.substr(0, dash)), std::string(request.substr(dash + 1))};
+}
+
+void ImageLoader::Configure(ImageLoaderSettings settings) { instance().settings_ = std::move(settings); }
+
+std::filesystem::path ImageLoader::dataPath() { return instance().folder_; }
+
+void ImageLoader::Reset() {
+    ImageLoader& self = instance();
+    self.owner_.stopAll();
+    self.dictionary_.clear();
+    self.queueList_.clear();
+    self.downloading_ = false;
+    self.pass_.reset();
+    self.folder_ = dataFolder() / FOLDER;
+    std::error_code ec;
+    std::filesystem::create_directories(self.folder_, ec);
+}
+
+std::size_t ImageLoader::QueueLength() { return instance().queueList_.size(); }
+bool ImageLoader::IsDownloading() { return instance().downloading_; }
+
+void ImageLoader::LoadImage(std::optional<std::string> request, Callback callback) {
+    ImageLoader& self = instance();
+    if (!request) {
+        if (callback) callback(builtinAvatar());
+        return;
+    }
+    auto [key, address] = Split(*request);
+    if (blank(address) || LowerText(address).find(LowerText(self.settings_.placeholderService)) != std::string::npos) {
+        if (callback) callback(builtinAvatar());
+        return;
+    }
+    if (key.empty()) return;
+    if (!IsPlainKey(key)) {
+        Log::warning("portrait request refused: its key is no plain id");
+        if (callback) callback(PortraitPicture{});
+        return;
+    }
+    if (auto it = self.dictionary_.find(key); it != self.dictionary_.end()) {
+        if (callback) callback(PortraitPicture{it->second, {}});
+        return;
+    }
+    self.queueList_.push_back({*request, std::move(callback)});
+    self.ensureServing();
+}
+
+void ImageLoader::SaveImage(const std::string& request, const Picture& picture) {
+    ImageLoader& self = instance();
+    auto [key, address] = Split(request);
+    if (key.empty() || blank(address)) return;
+    if (!IsPlainKey(key)) {
+        Log::warning("portrait not saved: its key is no plain id");
+        return;
+    }
+    std::optional<std::string> png = PictureCodec::current().encodePng(picture);
+    if (!png) return;
+    const std::filesystem::path file = self.folder_ / key;
+    Log::log("Save to file: " + file.string());
+    writeFile(file, *png);
+    if (auto it = self.dictionary_.find(key); it != self.dictionary_.end())
+        it->second = std::make_shared<const Picture>(picture);
+}
+
+void ImageLoader::RemoveImage(const std::string& request) {
+    ImageLoader& self = instance();
+    const std::string key = Split(request).first;
+    if (!IsPlainKey(key)) return;
+    self.dictionary_.erase(key);
+    std::error_code ec;
+    std::filesystem::remove(self.folder_ / key, ec);
+}
+
+bool ImageLoader::FileExist(const std::string& request) {
+    const std::string key = Split(request).first;
+    if (!IsPlainKey(key)) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(instance().folder_ / key, ec);
+}
+
+void ImageLoader::ensureServing() {
+    Engine& engine = Engine::current();
+    auto link = passEngine_.lock();
+    if (pass_.active() && link && link->engine == &engine) return;
+    passEngine_ = engine.link();
+    pass_ = engine.addPass(Phase::Update, [this](double) { serve(); });
+}
+
+void ImageLoader::answerAll(const std::string& request, const PortraitPicture& picture, const Callback* first) {
+    if (first && *first) (*first)(picture);
+    // Answering may queue more requests: collect the matching ones first.
+    std::vector<Callback> waiting;
+    for (auto it = queueList_.begin(); it != queueList_.end();) {
+        if (it->request == request) {
+            waiting.push_back(std::move(it->callback));
+            it = queueList_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& cb : waiting)
+        if (cb) cb(picture);
+}
+
+void ImageLoader::serve() {
+    while (!downloading_ && !queueList_.empty()) {
+        Entry entry = std::move(queueList_.front());
+        queueList_.pop_front();
+        const std::string key = Split(entry.request).first;
+        if (auto it = dictionary_.find(key); it != dictionary_.end()) {
+            if (entry.callback) entry.callback(PortraitPicture{it->second, {}});
+            continue;
+        }
+        const std::filesystem::path file = folder_ / key;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(file, ec)) {
+            if (auto bytes = readFile(file)) {
+                if (auto picture = PictureCodec::current().decode(*bytes)) {
+                    auto shared = std::make_shared<const Picture>(std::move(*picture));
+                    dictionary_[key] = shared;
+                    answerAll(entry.request, PortraitPicture{shared, {}}, &entry.callback);
+                    continue;
+                }
+            }
+            // A file that does not read is no cache: fetch the picture again.
+            std::filesystem::remove(file, ec);
+        }
+        downloading_ = true;
+        owner_.get().start(download(std::move(entry)));
+    }
+}
+
+std::string ImageLoader::mapHost(const std::string& address) const {
+    if (settings_.productionHost.empty() || settings_.developmentHost.empty()) return address;
+    const std::size_t scheme = address.find("://");
+    const std::size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+    const std::size_t hostEnd = address.find_first_of(":/?#", hostStart);
+    const std::string host = address.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
+    if (LowerText(host) != LowerText(settings_.productionHost)) return address;
+    return address.substr(0, hostStart) + settings_.developmentHost +
+           (hostEnd == std::string::npos ? std::string() : address.substr(hostEnd));
+}
+
+Routine ImageLoader::download(Entry entry) {
+    ImageLoader& self = instance();
+    const auto [key, address] = Split(entry.request);
+    HttpRequest request = HttpRequest::get(self.mapHost(address));
+    HttpResponse r = co_await Transfer(std::move(request));
+    self.downloading_ = false;
+    if (r.ok()) {
+        std::optional<Picture> picture = PictureCodec::current().decode(r.body);
+        if (!picture) {
+            // Not a picture: nothing is stored, and asking again would only fetch it again.
+            Log::warning("portrait download is no picture: " + address);
+            self.answerAll(entry.request, PortraitPicture{}, &entry.callback);
+            co_return;
+        }
+        const std::filesystem::path file = self.folder_ / key;
+        Log::log("Save to file: " + file.string());
+        writeFile(file, r.body);
+        auto shared = std::make_shared<const Picture>(std::move(*picture));
+        self.dictionary_[key] = shared;
+        self.answerAll(entry.request, PortraitPicture{shared, {}}, &entry.callback);
+    } else if (r.status == 404) {
+        self.answerAll(entry.request, PortraitPicture{}, &entry.callback);
+    } else {
+        self.queueList_.push_back(std::move(entry));
+    }
+}
+
+}  // namespace zorvex
