@@ -5,6 +5,17 @@
 
 namespace zorvex::scene {
 
+namespace {
+std::string quoted(const std::string& s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out += '\'';
+    out += s;
+    out += '\'';
+    return out;
+}
+}  // namespace
+
 Automation::Automation(SceneManager& scenes, Engine* engine, double frameStep) : scenes_(scenes), engine_(engine), step_(frameStep) {}
 
 Node& Automation::find(std::string_view path) const { return scenes_.require(path); }
@@ -38,7 +49,7 @@ bool Automation::waitUntil(const std::function<bool()>& predicate, double timeou
 
 bool Automation::visiblePoint(Node& n, Vec2& out) {
     if (!n.activeInHierarchy()) {
-        lastError_ = "'" + n.path() + "' is not active";
+        lastError_ = quoted(n.path()) + " is not active";
         return false;
     }
     const Rect r = n.worldRect();
@@ -47,7 +58,7 @@ bool Automation::visiblePoint(Node& n, Vec2& out) {
     for (Node* p = n.parent(); p; p = p->parent())
         if (auto* m = p->getComponent<Mask>(); m && m->enabled()) visible = visible.intersect(p->worldRect());
     if (visible.width <= 0 || visible.height <= 0) {
-        lastError_ = "'" + n.path() + "' is off screen";
+        lastError_ = quoted(n.path()) + " is off screen";
         return false;
     }
     out = visible.center();

@@ -86,6 +86,11 @@ void Text::setWrap(bool w) {
 void Text::setLineSpacing(float s) {
     if (s != lineSpacing_) { lineSpacing_ = s; dirty(); }
 }
+void Text::setAutoSize(bool on, float minFontSize) {
+    autoSize_ = on;
+    minFontSize_ = std::max(1.f, minFontSize);
+    dirty();
+}
 
 namespace {
 HAlign hAlign(Alignment a) {
@@ -93,9 +98,9 @@ HAlign hAlign(Alignment a) {
     return f == 0 ? HAlign::Left : f == 1 ? HAlign::Right : HAlign::Center;
 }
 
-std::vector<RichSpan> spansOf(const Text& t, const std::string& text) {
+std::vector<RichSpan> spansOf(const Text& t, const std::string& text, float size) {
     RichTextBase base;
-    base.size = t.fontSize();
+    base.size = size;
     base.bold = t.bold();
     base.italic = t.italic();
     base.color = Color::white();  // runs carry tag colours; untagged text takes the component's
@@ -130,17 +135,32 @@ float spriteAspect(const std::string& name) {
 }  // namespace
 
 const TextLayout& Text::layout() const {
-    const float width = wrap_ ? node().size().x : 0.f;
+    const Vec2 box = node().size();
+    const float width = wrap_ ? box.x : 0.f;
     const FontMetrics* metrics = &fontMetrics();
-    if (cacheValid_ && width == cacheWidth_ && metrics == cacheMetrics_) return cache_;
+    if (cacheValid_ && width == cacheWidth_ && metrics == cacheMetrics_ && (!autoSize_ || box == cacheBox_)) return cache_;
     TextLayoutOptions o;
-    o.boxWidth = node().size().x;
+    o.boxWidth = box.x;
     o.wrap = wrap_;
     o.lineSpacing = lineSpacing_;
     o.spriteAspect = spriteAspect;
-    cache_ = layoutRichText(spansOf(*this, text_), *metrics, o);
+    float size = fontSize_;
+    cache_ = layoutRichText(spansOf(*this, text_, size), *metrics, o);
+    if (autoSize_) {
+        // Shrink until it fits: a few steps, each by what the overflow suggests.
+        for (int step = 0; step < 24 && size > minFontSize_; ++step) {
+            const float overH = cache_.height > box.y + 0.5f ? box.y / cache_.height : 1.f;
+            const float overW = cache_.width > box.x + 0.5f ? box.x / cache_.width : 1.f;
+            const float ratio = std::min(overH, overW);
+            if (ratio >= 1.f) break;
+            size = std::max(minFontSize_, size * std::clamp(ratio, 0.5f, 0.96f));
+            cache_ = layoutRichText(spansOf(*this, text_, size), *metrics, o);
+        }
+    }
+    effectiveSize_ = size;
     cacheValid_ = true;
     cacheWidth_ = width;
+    cacheBox_ = box;
     cacheMetrics_ = metrics;
     preferredWidth_.reset();
     return cache_;
@@ -153,7 +173,7 @@ float Text::preferredWidth() const {
         o.wrap = false;
         o.lineSpacing = lineSpacing_;
         o.spriteAspect = spriteAspect;
-        preferredWidth_ = layoutRichText(spansOf(*this, text_), fontMetrics(), o).width;
+        preferredWidth_ = layoutRichText(spansOf(*this, text_, fontSize_), fontMetrics(), o).width;
     }
     return *preferredWidth_;
 }
@@ -480,9 +500,11 @@ bool inLayout(const Node& n) {
 }
 
 const LayoutGroup* groupOf(const Node& n) {
-    for (const auto& c : n.components())
-        if (c->enabled())
-            if (auto* g = dynamic_cast<const LayoutGroup*>(c.get())) return g;
+    for (const auto& c : n.components()) {
+        if (!c->enabled()) continue;
+        if (c->kind() == ComponentKind::VerticalLayoutGroup) return static_cast<const VerticalLayoutGroup*>(c.get());
+        if (c->kind() == ComponentKind::HorizontalLayoutGroup) return static_cast<const HorizontalLayoutGroup*>(c.get());
+    }
     return nullptr;
 }
 

@@ -23,6 +23,7 @@ public:
     enum class FillMethod { Horizontal, Vertical, Radial360 };
 
     static constexpr std::string_view kTypeName = "Image";
+    static constexpr ComponentKind kKind = ComponentKind::Image;
     std::string_view typeName() const override { return kTypeName; }
 
     std::string sprite;  // a named picture; empty draws a plain rectangle of the colour
@@ -41,6 +42,7 @@ public:
 class Text : public ComponentOf<Text>, public Graphic {
 public:
     static constexpr std::string_view kTypeName = "Text";
+    static constexpr ComponentKind kKind = ComponentKind::Text;
     std::string_view typeName() const override { return kTypeName; }
 
     struct Outline {
@@ -75,6 +77,15 @@ public:
     void setWrap(bool w);
     float lineSpacing() const { return lineSpacing_; }
     void setLineSpacing(float s);
+    // Shrinks the font (down to minFontSize) until the text fits its box.
+    bool autoSize() const { return autoSize_; }
+    void setAutoSize(bool on, float minFontSize = 16);
+    float minFontSize() const { return minFontSize_; }
+    // The size the text is laid out at: fontSize, or less when auto-sized.
+    float effectiveFontSize() const {
+        layout();
+        return effectiveSize_;
+    }
 
     Outline outline;
     Shadow shadow;
@@ -96,6 +107,10 @@ private:
     bool richText_ = true;
     bool wrap_ = true;
     float lineSpacing_ = 1.f;
+    bool autoSize_ = false;
+    float minFontSize_ = 16;
+    mutable float effectiveSize_ = 40;
+    mutable Vec2 cacheBox_{-1, -1};
     mutable TextLayout cache_;
     mutable bool cacheValid_ = false;
     mutable float cacheWidth_ = -1;
@@ -114,6 +129,7 @@ public:
 class Button : public ComponentOf<Button>, public Selectable {
 public:
     static constexpr std::string_view kTypeName = "Button";
+    static constexpr ComponentKind kKind = ComponentKind::Button;
     std::string_view typeName() const override { return kTypeName; }
 
     Signal<> onClick;
@@ -139,6 +155,7 @@ private:
 class Toggle : public ComponentOf<Toggle>, public Selectable {
 public:
     static constexpr std::string_view kTypeName = "Toggle";
+    static constexpr ComponentKind kKind = ComponentKind::Toggle;
     std::string_view typeName() const override { return kTypeName; }
 
     Signal<bool> onValueChanged;
@@ -159,6 +176,7 @@ private:
 class InputField : public ComponentOf<InputField>, public Selectable {
 public:
     static constexpr std::string_view kTypeName = "InputField";
+    static constexpr ComponentKind kKind = ComponentKind::InputField;
     std::string_view typeName() const override { return kTypeName; }
 
     enum class ContentType { Standard, Alphanumeric, Name, EmailAddress, Password, IntegerNumber };
@@ -209,6 +227,7 @@ private:
 class ScrollRect : public ComponentOf<ScrollRect> {
 public:
     static constexpr std::string_view kTypeName = "ScrollRect";
+    static constexpr ComponentKind kKind = ComponentKind::ScrollRect;
     std::string_view typeName() const override { return kTypeName; }
 
     bool horizontal = false;
@@ -252,6 +271,7 @@ private:
 class CanvasGroup : public ComponentOf<CanvasGroup> {
 public:
     static constexpr std::string_view kTypeName = "CanvasGroup";
+    static constexpr ComponentKind kKind = ComponentKind::CanvasGroup;
     std::string_view typeName() const override { return kTypeName; }
     float alpha = 1.f;
     bool interactable = true;
@@ -262,6 +282,7 @@ public:
 class Canvas : public ComponentOf<Canvas> {
 public:
     static constexpr std::string_view kTypeName = "Canvas";
+    static constexpr ComponentKind kKind = ComponentKind::Canvas;
     std::string_view typeName() const override { return kTypeName; }
     bool overrideSorting = false;  // nested canvases: sort on their own
     int sortingOrder = 0;
@@ -271,12 +292,14 @@ public:
 class Mask : public ComponentOf<Mask> {
 public:
     static constexpr std::string_view kTypeName = "Mask";
+    static constexpr ComponentKind kKind = ComponentKind::Mask;
     std::string_view typeName() const override { return kTypeName; }
 };
 
 class LayoutElement : public ComponentOf<LayoutElement> {
 public:
     static constexpr std::string_view kTypeName = "LayoutElement";
+    static constexpr ComponentKind kKind = ComponentKind::LayoutElement;
     std::string_view typeName() const override { return kTypeName; }
     bool ignoreLayout = false;
     float minWidth = -1, minHeight = -1;
@@ -305,6 +328,7 @@ public:
 class HorizontalLayoutGroup : public ComponentOf<HorizontalLayoutGroup>, public LayoutGroup {
 public:
     static constexpr std::string_view kTypeName = "HorizontalLayoutGroup";
+    static constexpr ComponentKind kKind = ComponentKind::HorizontalLayoutGroup;
     std::string_view typeName() const override { return kTypeName; }
     bool isVertical() const override { return false; }
 };
@@ -312,6 +336,7 @@ public:
 class VerticalLayoutGroup : public ComponentOf<VerticalLayoutGroup>, public LayoutGroup {
 public:
     static constexpr std::string_view kTypeName = "VerticalLayoutGroup";
+    static constexpr ComponentKind kKind = ComponentKind::VerticalLayoutGroup;
     std::string_view typeName() const override { return kTypeName; }
     bool isVertical() const override { return true; }
 };
@@ -319,6 +344,7 @@ public:
 class ContentSizeFitter : public ComponentOf<ContentSizeFitter> {
 public:
     static constexpr std::string_view kTypeName = "ContentSizeFitter";
+    static constexpr ComponentKind kKind = ComponentKind::ContentSizeFitter;
     std::string_view typeName() const override { return kTypeName; }
     enum class Fit { Unconstrained, MinSize, PreferredSize };
     Fit horizontalFit = Fit::Unconstrained;

@@ -174,6 +174,10 @@ void readText(Component& c, const json& obj, const LayoutContext& where) {
     if (v.boolean("richText", b)) t.setRichText(b);
     if (v.boolean("wrap", b)) t.setWrap(b);
     if (v.number("lineSpacing", f)) t.setLineSpacing(f);
+    bool autoSize = false;
+    float minSize = 16;
+    v.number("minFontSize", minSize);
+    if (v.boolean("autoSize", autoSize)) t.setAutoSize(autoSize, minSize);
     if (v.has("outline")) {
         json o = v.get("outline");
         if (o.type() == jsonType::_boolean) {

@@ -7,6 +7,7 @@
 #include "platform/event.h"
 #include "platform/scene/types.h"
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -37,10 +38,28 @@ struct SceneError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The built-in component types, so hot paths find them without a dynamic_cast.
+enum class ComponentKind : std::uint8_t {
+    Other,
+    Image,
+    Text,
+    Button,
+    Toggle,
+    InputField,
+    ScrollRect,
+    CanvasGroup,
+    Canvas,
+    Mask,
+    LayoutElement,
+    HorizontalLayoutGroup,
+    VerticalLayoutGroup,
+    ContentSizeFitter,
+};
+
 class Component {
 public:
     Component() = default;
-    Component(const Component& other) : enabled_(other.enabled_) {}
+    Component(const Component& other) : enabled_(other.enabled_), kind_(other.kind_) {}
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
 
@@ -51,6 +70,7 @@ public:
 
     Node& node() const { return *node_; }
     bool attached() const { return node_ != nullptr; }
+    ComponentKind kind() const { return kind_; }
     bool enabled() const { return enabled_; }
     void setEnabled(bool value);
     bool isActiveAndEnabled() const;
@@ -84,12 +104,18 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enableCalled_ = false;  // onEnable ran and onDisable has not yet
+
+protected:
+    ComponentKind kind_ = ComponentKind::Other;
 };
 
 // Component classes derive from this to get their type name and copy-based clone.
 template <class T>
 class ComponentOf : public Component {
 public:
+    ComponentOf() {
+        if constexpr (requires { T::kKind; }) kind_ = T::kKind;
+    }
     std::unique_ptr<Component> clone() const override { return std::make_unique<T>(static_cast<const T&>(*this)); }
 };
 
@@ -183,8 +209,13 @@ public:
     Component& attachComponent(std::unique_ptr<Component> component);
     template <class T>
     T* getComponent() const {
-        for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if constexpr (requires { T::kKind; }) {
+            for (const auto& c : components_)
+                if (c->kind() == T::kKind) return static_cast<T*>(c.get());
+        } else {
+            for (const auto& c : components_)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
         return nullptr;
     }
     template <class T>

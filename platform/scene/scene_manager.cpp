@@ -498,17 +498,19 @@ void SceneManager::collect(Node& n, const WorldMap& parentMap, const Rect& paren
     const Rect world = map.apply(rect);
     for (const auto& c : n.components_) {
         if (!c->enabled()) continue;
-        if (auto* g = dynamic_cast<CanvasGroup*>(c.get())) {
+        if (c->kind() == ComponentKind::CanvasGroup) {
+            auto* g = static_cast<const CanvasGroup*>(c.get());
             alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
             if (!g->blocksRaycasts) blocks = false;
-        } else if (auto* cv = dynamic_cast<Canvas*>(c.get())) {
+        } else if (c->kind() == ComponentKind::Canvas) {
+            auto* cv = static_cast<const Canvas*>(c.get());
             if (!n.parent() || cv->overrideSorting) order = cv->sortingOrder;
         }
     }
     for (const auto& c : n.components_) {
         if (!c->enabled()) continue;
-        const Image* img = dynamic_cast<const Image*>(c.get());
-        const Text* txt = img ? nullptr : dynamic_cast<const Text*>(c.get());
+        const Image* img = c->kind() == ComponentKind::Image ? static_cast<const Image*>(c.get()) : nullptr;
+        const Text* txt = c->kind() == ComponentKind::Text ? static_cast<const Text*>(c.get()) : nullptr;
         if (!img && !txt) continue;
         DrawItem item;
         item.node = &n;

@@ -2,6 +2,8 @@
 
 #include "platform/log.h"
 
+#include <SDL2/SDL_image.h>
+
 namespace zorvex::sdl {
 
 DesktopWindow::DesktopWindow(Engine& engine, scene::SceneManager& scenes, WindowOptions options) : engine_(engine), scenes_(scenes) {
@@ -122,6 +124,21 @@ void DesktopWindow::pump() {
 void DesktopWindow::render() {
     if (!drawer_) return;
     drawer_->draw(scenes_);
+    if (!capture_.empty()) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)) {
+            if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
+                IMG_SavePNG(s, capture_.c_str()) == 0) {
+                captured_ = true;
+                Log::log("window captured to " + capture_);
+            } else {
+                Log::error("window capture failed: " + std::string(SDL_GetError()));
+            }
+            SDL_FreeSurface(s);
+        }
+        capture_.clear();
+    }
     SDL_RenderPresent(renderer_);
 }
 

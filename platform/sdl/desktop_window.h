@@ -35,6 +35,11 @@ public:
     SDL_Window* window() const { return window_; }
     SceneRenderer* sceneRenderer() const { return drawer_.get(); }
 
+    // Saves what the window shows in the next frame it draws as a PNG (checking the real
+    // window, e.g. under a virtual display).
+    void captureNextFrame(std::string file) { capture_ = std::move(file); }
+    bool captured() const { return captured_; }
+
     // Handles one SDL event (public for tests that feed synthetic events).
     void handle(const SDL_Event& e);
 
@@ -50,6 +55,8 @@ private:
     std::unique_ptr<SceneRenderer> drawer_;
     PassToken inputPass_, renderPass_;
     bool textInput_ = false;
+    std::string capture_;
+    bool captured_ = false;
     bool videoInit_ = false;
 };
 

@@ -219,16 +219,20 @@ void SceneRenderer::drawTextRuns(const DrawItem& item, const scene::TextLayout& 
             SDL_RenderCopyF(renderer_, pic->texture, nullptr, &d);
             continue;
         }
-        const int px = std::max(1, static_cast<int>(std::lround(run.size * pxPerUnit)));
+        const float exact = run.size * pxPerUnit;
+        const int px = std::max(1, static_cast<int>(std::lround(exact)));
         const TextTextures::Entry* e = text_.get(run.text, run.bold, run.italic, px, outline);
         if (!e) continue;
         SDL_SetTextureColorMod(e->texture, byte(c.r), byte(c.g), byte(c.b));
         SDL_SetTextureAlphaMod(e->texture, byte(c.a));
-        // An outlined run is the plain one grown by the outline on every side; its font's
-        // ascent already counts the outline twice.
-        const float ascent = static_cast<float>(e->ascent - 2 * outline);
-        const SDL_FRect d{x - static_cast<float>(outline), baseline - ascent - static_cast<float>(outline), static_cast<float>(e->width),
-                          static_cast<float>(e->height)};
+        // Fonts come in whole pixel sizes: stretch the run to the exact size the layout used,
+        // so neighbouring runs keep their spacing. An outlined run is the plain one grown by the
+        // outline on every side; its font's ascent already counts the outline twice.
+        const float k = exact / static_cast<float>(px);
+        const float ascent = static_cast<float>(e->ascent - 2 * outline) * k;
+        const SDL_FRect d{x - static_cast<float>(outline), baseline - ascent - static_cast<float>(outline),
+                          static_cast<float>(e->width - 2 * outline) * k + static_cast<float>(2 * outline),
+                          static_cast<float>(e->height - 2 * outline) * k + static_cast<float>(2 * outline)};
         SDL_RenderCopyF(renderer_, e->texture, nullptr, &d);
     }
 }

@@ -127,6 +127,14 @@ TEST(SceneRichText, TextComponentMeasuresAgainstItsBox) {
     EXPECT_FLOAT_EQ(t.preferredHeight(), 30);
     t.setWrap(false);
     EXPECT_EQ(t.layout().lineCount, 1);
+    // Auto-sizing shrinks the font until the line fits the box, and no further than allowed.
+    t.setAutoSize(true, 2);
+    EXPECT_TRUE(t.fitsBox());
+    // 220 wide at size 10 in a 100 box: about 100 / 220 of the size.
+    EXPECT_NEAR(t.effectiveFontSize(), 10 * 100 / 220.f, 0.25f);
+    t.setAutoSize(true, 9);
+    EXPECT_FLOAT_EQ(t.effectiveFontSize(), 9);
+    EXPECT_FALSE(t.fitsBox());
     setFontMetrics(nullptr);
 }
 
