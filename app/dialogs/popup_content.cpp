@@ -513,13 +513,27 @@ void PopupContent::doAction() {
     if (popupWindow) popupWindow->close();
 }
 
+float PopupContent::naturalTitleHeight() {
+    scene::Text* t = titleLabel._textPro;
+    if (!t) return 0;
+    const float width = titleLabel.trans->size().x;
+    if (t->text() == titleKey_.text && t->fontSize() == titleKey_.size && width == titleKey_.width) return titleKey_.height;
+    const bool autoSize = t->autoSize();
+    const float minSize = t->minFontSize();
+    t->setAutoSize(false);
+    titleKey_ = {t->text(), t->fontSize(), width, t->preferredHeight()};
+    t->setAutoSize(autoSize, minSize);
+    return titleKey_.height;
+}
+
 void PopupContent::arrange() {
     if (!bound_) return;
     Node& frameNode = frame->node();
     const float h = frameNode.size().y;
     float y = kTopPadding;
     if (titleLabel.activeSelf()) {
-        const float th = textHeight(titleLabel, titleLabel.trans->size().y);
+        // The title asks for its height at its own font size, within what the frame has.
+        const float th = std::min(std::max(titleLabel.trans->size().y, naturalTitleHeight()), std::max(0.f, h - y - kBottomPadding));
         placeRow(*titleLabel.trans, y, th);
         y += th + 8;
         if (titleSeparator && titleSeparator->activeSelf()) {
@@ -550,8 +564,8 @@ void PopupContent::arrange() {
     const bool extra = groupButtons->activeSelf();
     const float bottom = kBottomPadding + (tapToContinueObj && tapToContinueObj->activeSelf() ? 60.f : 0.f);
     if (messageTrans->activeSelf()) {
-        float mh = textHeight(messageLabel, 0);
-        if (!fields && !extra) mh = std::max(mh, h - y - bottom);
+        // Alone below the rest it takes what the frame has left (and shrinks to fit it).
+        float mh = !fields && !extra ? std::max(0.f, h - y - bottom) : textHeight(messageLabel, 0);
         placeRow(*messageTrans, y, mh);
         y += mh + 16;
     }

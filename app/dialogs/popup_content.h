@@ -136,6 +136,11 @@ public:
 
 private:
     void pressImage();
+    float naturalTitleHeight();
+    struct TitleKey {
+        std::string text;
+        float size = 0, width = -1, height = 0;
+    } titleKey_;
     void fillProfile(scene::Node* profile, const std::string& name, const std::string& value, const std::string& img);
     bool bound_ = false;
     RoutineId lowerFields_ = 0;

@@ -20,22 +20,26 @@
 #include "platform/scene/pictures.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/sim/audio/recording_audio.h"
+#include "platform/sim/headless_ui.h"
 
 namespace zorvex::dialog_test {
 
 inline const std::string kWindow = "PopupCanvas";
 inline const std::string kPanel = "PopupCanvas/PopupWindow/window";
 
+// The assets of the repository, set before anything reads them.
+struct RepositoryAssets {
+    RepositoryAssets() { scene::Resources::setRoot(std::string(ZORVEX_SOURCE_DIR) + "/assets"); }
+};
+
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Preferences::install(std::make_unique<MemoryPreferences>());
         setSoundRecipesFile(std::string(ZORVEX_SOURCE_DIR) + "/assets/sounds/sounds.json");
-        scene::Resources::setRoot(std::string(ZORVEX_SOURCE_DIR) + "/assets");
         sound = std::make_unique<SoundManager>(device);
         ASSERT_TRUE(sound->start());
         device.clearPlayed();
-        scenes.attach(engine);
         scenes.createScene("main_menu");
         TutorialFlag::SetStub(false);
         PopupWindowControl::stars = 0;
@@ -43,7 +47,6 @@ protected:
         PopupUndoAnimation::count = 0;
     }
     void TearDown() override {
-        scenes.detach();
         sound.reset();
         TutorialFlag::Install({});
     }
@@ -67,10 +70,12 @@ protected:
         return n;
     }
 
+    RepositoryAssets assets;
     SimClock clock;
     Engine engine{clock};
-    scene::SceneManager scenes;
-    scene::Automation ui{scenes, &engine};
+    sim::HeadlessUi headless{engine};
+    scene::SceneManager& scenes = headless.scenes();
+    scene::Automation& ui = headless.automation();
     RecordingAudioDevice device{clock};
     std::unique_ptr<SoundManager> sound;
 };
