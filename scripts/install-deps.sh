@@ -13,7 +13,7 @@ PACKAGES=(
   libpng-dev
   libhowardhinnant-date-dev tzdata
   rapidjson-dev nlohmann-json3-dev
-  fontconfig fonts-dejavu-core
+  fontconfig fonts-dejavu-core fonts-comfortaa
   xvfb xauth
 )
 

@@ -4,6 +4,7 @@
 #include "platform/scene/behaviour.h"
 #include "platform/scene/components.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/scene/tween.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -338,6 +339,21 @@ void readFitter(Component& c, const json& obj, const LayoutContext& where) {
     v.finish({"type"});
 }
 
+void readTween(Component& c, const json& obj, const LayoutContext& where) {
+    auto& t = static_cast<Tween&>(c);
+    Values v(obj, where);
+    v.choice("property", t.property, {{"Scale", Tween::Property::Scale}, {"Alpha", Tween::Property::Alpha}, {"Position", Tween::Property::Position}});
+    v.vec2("from", t.from);
+    v.vec2("to", t.to);
+    v.number("duration", t.duration);
+    v.number("delay", t.delay);
+    v.choice("ease", t.ease, {{"Linear", Tween::Ease::Linear}, {"OutQuad", Tween::Ease::OutQuad}, {"InOutQuad", Tween::Ease::InOutQuad}, {"OutBack", Tween::Ease::OutBack}});
+    v.choice("loop", t.loop, {{"Once", Tween::Loop::Once}, {"Repeat", Tween::Loop::Repeat}, {"PingPong", Tween::Loop::PingPong}});
+    v.boolean("playOnEnable", t.playOnEnable);
+    if (t.duration < 0) v.fail("duration", "must not be negative");
+    v.finish({"type"});
+}
+
 struct Entry {
     ComponentRegistry::Factory factory;
     ComponentRegistry::Reader reader;
@@ -362,6 +378,7 @@ std::map<std::string, Entry, std::less<>>& registry() {
         builtin(HorizontalLayoutGroup::kTypeName, [] { return std::make_unique<HorizontalLayoutGroup>(); }, readLayoutGroup);
         builtin(VerticalLayoutGroup::kTypeName, [] { return std::make_unique<VerticalLayoutGroup>(); }, readLayoutGroup);
         builtin(ContentSizeFitter::kTypeName, [] { return std::make_unique<ContentSizeFitter>(); }, readFitter);
+        builtin(Tween::kTypeName, [] { return std::make_unique<Tween>(); }, readTween);
         return m;
     }();
     return r;

@@ -65,6 +65,9 @@ void DesktopWindow::handle(const SDL_Event& e) {
         case SDL_QUIT:
             engine_.quit();
             break;
+        case SDL_WINDOWEVENT:
+            mustDraw_ = true;
+            break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
                 scenes_.pointerDown(windowToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
@@ -123,6 +126,12 @@ void DesktopWindow::pump() {
 
 void DesktopWindow::render() {
     if (!drawer_) return;
+    // An idle screen is not drawn again: the loop then only sleeps between frames.
+    const std::uint64_t sig = SceneRenderer::signature(scenes_);
+    if (sig == shown_ && !mustDraw_ && capture_.empty()) return;
+    shown_ = sig;
+    mustDraw_ = false;
+    ++framesDrawn_;
     drawer_->draw(scenes_);
     if (!capture_.empty()) {
         int w = 0, h = 0;

@@ -40,6 +40,9 @@ public:
     void captureNextFrame(std::string file) { capture_ = std::move(file); }
     bool captured() const { return captured_; }
 
+    // Frames actually drawn (an unchanged picture is not drawn again).
+    std::uint64_t framesDrawn() const { return framesDrawn_; }
+
     // Handles one SDL event (public for tests that feed synthetic events).
     void handle(const SDL_Event& e);
 
@@ -55,7 +58,10 @@ private:
     std::unique_ptr<SceneRenderer> drawer_;
     PassToken inputPass_, renderPass_;
     bool textInput_ = false;
+    std::uint64_t framesDrawn_ = 0;
     std::string capture_;
+    std::uint64_t shown_ = 0;    // signature of the picture on screen
+    bool mustDraw_ = true;       // the window was exposed, resized or restored
     bool captured_ = false;
     bool videoInit_ = false;
 };

@@ -275,6 +275,56 @@ void SceneRenderer::drawText(const DrawItem& item, const scene::SceneManager& sc
     }
 }
 
+namespace {
+struct Fnv {
+    std::uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    }
+    template <class T>
+    void add(const T& v) {
+        bytes(&v, sizeof v);
+    }
+    void add(const std::string& s) {
+        add(s.size());
+        bytes(s.data(), s.size());
+    }
+};
+}  // namespace
+
+std::uint64_t SceneRenderer::signature(const scene::SceneManager& scenes) {
+    Fnv f;
+    for (const DrawItem& item : scenes.drawList()) {
+        f.add(item.node);
+        f.add(item.world);
+        f.add(item.alpha);
+        f.add(item.clipped);
+        if (item.clipped) f.add(item.clip);
+        f.add(item.graphic->color);
+        if (item.image) {
+            f.add(item.image->sprite);
+            f.add(item.image->fillAmount);
+            f.add(item.image->type);
+            f.add(item.image->cornerRadius);
+        } else if (item.text) {
+            const scene::Text& t = *item.text;
+            f.add(t.text());
+            f.add(t.effectiveFontSize());
+            f.add(t.alignment());
+            f.add(t.outline.enabled);
+            f.add(t.outline.color);
+            f.add(t.shadow.enabled);
+            f.add(t.shadow.color);
+        }
+    }
+    if (scenes.focusedField()) f.add(std::fmod(scenes.time(), 1.0) < 0.55);
+    return f.h;
+}
+
 void SceneRenderer::draw(const scene::SceneManager& scenes) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);

@@ -28,6 +28,10 @@ public:
     // Clears the output (bars in the letterbox colour) and draws every live scene.
     void draw(const scene::SceneManager& scenes);
 
+    // A fingerprint of what draw() would show (every item's place, colour, picture, text and
+    // the caret's blink): equal fingerprints mean the picture has not changed.
+    static std::uint64_t signature(const scene::SceneManager& scenes);
+
     // Output size in pixels and where the canvas sits in it.
     struct View {
         float scale = 0.5f;

@@ -20,6 +20,7 @@ protected:
         DemoControl::registerType();
         op = ui.scenes().loadScene("demo");
         ui.automation().frames(2);
+        ui.automation().advance(0.5);  // the panel's scale-in
     }
     ~SceneDemo() override { Resources::setRoot("assets"); }
     Automation& a() { return ui.automation(); }

@@ -3,6 +3,7 @@
 #include "platform/scene/behaviour.h"
 #include "platform/scene/components.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/scene/tween.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,47 @@ TEST_F(SceneLife, AThrowingBehaviourIsLoggedAndTheFrameGoesOn) {
     scenes.tick(1 / 60.);
     EXPECT_TRUE(log.containsText("update on 'Root' failed: boom"));
     EXPECT_EQ(take(), (std::vector<std::string>{"A:start", "A:update", "A:lateUpdate"}));
+}
+
+}  // namespace
+}  // namespace zorvex::scene
+
+namespace zorvex::scene {
+namespace {
+
+TEST(SceneTween, PlaysOnEnableEasesToItsEndAndLoops) {
+    SceneManager scenes;
+    Node& root = scenes.createScene("Main").createRoot("Root");
+    root.setActive(false);
+    auto& scaleIn = root.addComponent<Tween>();
+    scaleIn.ease = Tween::Ease::Linear;
+    scaleIn.from = {0.5f, 0.5f};
+    scaleIn.duration = 0.5f;
+    int done = 0;
+    EventToken t = scaleIn.onComplete.subscribe([&] { ++done; });
+    root.setActive(true);
+    EXPECT_FLOAT_EQ(root.transform().localScale.x, 0.5f);  // starts at once, not a frame late
+    for (int i = 0; i < 15; ++i) scenes.tick(1 / 60.);
+    EXPECT_NEAR(root.transform().localScale.x, 0.75f, 0.01f);
+    for (int i = 0; i < 30; ++i) scenes.tick(1 / 60.);
+    EXPECT_FLOAT_EQ(root.transform().localScale.x, 1.f);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(scaleIn.playing());
+
+    auto& fade = root.addChild("Shade")->addComponent<Tween>();
+    fade.node().addComponent<CanvasGroup>();
+    fade.property = Tween::Property::Alpha;
+    fade.ease = Tween::Ease::Linear;
+    fade.from = {0, 0};
+    fade.to = {1, 1};
+    fade.duration = 1;
+    fade.loop = Tween::Loop::PingPong;
+    fade.restart();
+    for (int i = 0; i < 90; ++i) scenes.tick(1 / 60.);  // 1.5 s: on the way back
+    EXPECT_NEAR(fade.node().getComponent<CanvasGroup>()->alpha, 0.5f, 0.02f);
+    EXPECT_TRUE(fade.playing());
+    EXPECT_GT(Tween::eased(Tween::Ease::OutBack, 0.7f), 1.f);  // overshoots, then settles
+    EXPECT_FLOAT_EQ(Tween::eased(Tween::Ease::OutBack, 1.f), 1.f);
 }
 
 }  // namespace

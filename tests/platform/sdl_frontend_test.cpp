@@ -39,6 +39,7 @@ protected:
         scene::DemoControl::registerType();
         ui.scenes().loadScene("demo");
         ui.automation().frames(2);
+        ui.automation().advance(0.5);  // the panel's scale-in
     }
     ~SdlDemo() override { scene::Resources::setRoot("assets"); }
     SimClock clock;
@@ -143,6 +144,17 @@ TEST(SdlWindow, MouseAndKeysReachTheScenesInCanvasCoordinates) {
     window.handle(esc);
     scenes.processInput();
     EXPECT_TRUE(scenes.keyDownThisFrame(scene::Key::Back));
+
+    // An unchanged screen is not drawn again; a change is.
+    auto& label = root.addChild("Label")->addComponent<scene::Text>();
+    label.setText("one");
+    for (int i = 0; i < 60; ++i) engine.tick(1 / 60.);  // the button's press motion settles
+    const std::uint64_t drawn = window.framesDrawn();
+    for (int i = 0; i < 30; ++i) engine.tick(1 / 60.);
+    EXPECT_EQ(window.framesDrawn(), drawn);
+    label.setText("two");
+    engine.tick(1 / 60.);
+    EXPECT_EQ(window.framesDrawn(), drawn + 1);
 
     SDL_Event quit{};
     quit.type = SDL_QUIT;
