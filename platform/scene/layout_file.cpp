@@ -8,7 +8,9 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -599,6 +601,31 @@ bool loadLayoutScene(const std::string& name, Scene& scene) {
     }
     scene.setSource(file);
     return true;
+}
+
+std::vector<std::string> checkLayoutFiles(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> errors;
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ".json") files.push_back(it->path());
+    if (ec) errors.push_back(folder + ": cannot read the folder");
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        const std::string text = ss.str();
+        try {
+            // A prefab file holds one "root", a scene file a list of "roots".
+            if (text.find("\"roots\"") != std::string::npos) parseSceneLayout(text, f.string());
+            else parsePrefab(text, f.string());
+        } catch (const SceneError& e) {
+            errors.emplace_back(e.what());
+        }
+    }
+    return errors;
 }
 
 // --- Resources ---

@@ -65,6 +65,11 @@ std::vector<std::unique_ptr<Node>> parseSceneLayout(std::string_view text, const
 // Reads assets/layouts/<name>.json into the scene; logs the error and returns false.
 bool loadLayoutScene(const std::string& name, Scene& scene);
 
+// Reads every layout file below a folder (scenes and prefabs, without loading them anywhere)
+// and returns one message per file that fails. A test that registers every controller can
+// check all the game's screens with it.
+std::vector<std::string> checkLayoutFiles(const std::string& folder);
+
 // Assets by name, below the asset folder.
 class Resources {
 public:

@@ -406,6 +406,10 @@ void SceneManager::dispatch(const InputAction& a) {
         case K::Text:
             if (InputField* f = focusedField()) f->insertText(a.text);
             return;
+        case K::Scroll:
+            if (auto* d = dragHandler(raycast(a.position)); d && d->kind() == ComponentKind::ScrollRect)
+                static_cast<ScrollRect*>(d)->scrollBy(a.delta);
+            return;
         case K::PointerDown: {
             PointerState& p = pointers_[a.pointerId];
             p = PointerState{};

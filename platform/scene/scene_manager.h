@@ -151,6 +151,8 @@ public:
     void pointerUp(Vec2 p, int id = 0) { queueInput({InputAction::Kind::PointerUp, id, p, Key::Back, {}}); }
     void keyDown(Key k) { queueInput({InputAction::Kind::KeyDown, 0, {}, k, {}}); }
     void textInput(std::string utf8) { queueInput({InputAction::Kind::Text, 0, {}, Key::Back, std::move(utf8)}); }
+    // A mouse wheel over a point: the scroll view under it moves its content by delta.
+    void scroll(Vec2 at, Vec2 delta) { queueInput({InputAction::Kind::Scroll, 0, at, Key::Back, {}, delta}); }
 
     // What happened in this frame's input phase.
     bool keyDownThisFrame(Key k) const;

@@ -92,6 +92,15 @@ void DesktopWindow::handle(const SDL_Event& e) {
             else scenes_.pointerMove(p, id);
             break;
         }
+        case SDL_MOUSEWHEEL: {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            // One notch moves a list by about a row; wheel up shows what is above.
+            const float k = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+            scenes_.scroll(windowToCanvas(static_cast<float>(x), static_cast<float>(y)),
+                           {k * e.wheel.preciseX * 90.f, -k * e.wheel.preciseY * 90.f});
+            break;
+        }
         case SDL_TEXTINPUT:
             scenes_.textInput(e.text.text);
             break;

@@ -130,6 +130,18 @@ TEST(SceneLayoutFile, ErrorsNameTheFileAndTheNodePath) {
     EXPECT_TRUE(log.containsText("is not a plain resource name"));
 }
 
+TEST(SceneLayoutFile, CheckingAFolderReportsEveryBrokenFile) {
+    AssetFolder assets;
+    assets.write("good.json", R"({"roots": [{"name": "A"}]})");
+    assets.write("Prefabs/Good.json", R"({"root": {"name": "P", "components": [{"type": "Button"}]}})");
+    assets.write("Prefabs/Typo.json", R"({"root": {"name": "P", "components": [{"type": "Buton"}]}})");
+    assets.write("broken.json", R"({"roots": [{"name": "A", "rect": {"size": "big"}}]})");
+    const std::vector<std::string> errors = checkLayoutFiles(Resources::root() + "/layouts");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("Typo.json: node 'P': unknown component type \"Buton\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("broken.json: node 'A': rect.size: expected [x, y]"), std::string::npos) << errors[1];
+}
+
 TEST(SceneLayoutFile, PrefabsLoadByNameAndNestInsideLayouts) {
     AssetFolder assets;
     assets.write("Prefabs/Row.json", R"({"root": {"name": "Row", "rect": {"size": [500, 90]},

@@ -1,0 +1,443 @@
+#include "app/dialogs/popup_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/log.h"
+#include "platform/scene/pictures.h"
+#include "platform/scene/scene_manager.h"
+
+namespace zorvex {
+
+using scene::Color;
+using scene::Node;
+
+PopupWindow* PopupWindow::instance = nullptr;
+std::vector<PopupWindow*> PopupWindow::instances;
+int PopupWindow::globalDepth = 0;
+
+namespace {
+
+constexpr int kNewInstance = 64;
+constexpr int kDontReset = 2;
+constexpr int kSolidBackground = 4;
+constexpr int kShowCloseButton = 8;
+constexpr int kAlphaZero = 16;
+
+constexpr float kPanelTop = 40;
+constexpr float kPanelBottom = 56;
+constexpr float kRowHeight = 160;
+constexpr float kRowGap = 24;
+constexpr float kSide = 60;
+constexpr float kUndosHeight = 120;
+constexpr double kScaleInSeconds = 0.22;
+
+void placeTop(Node& n, float top, float height, float side) {
+    scene::RectTransform& t = n.transform();
+    t.anchorMin = {0, 1};
+    t.anchorMax = {1, 1};
+    t.pivot = {0.5f, 1};
+    t.anchoredPosition = {0, -top};
+    t.sizeDelta = {-2 * side, height};
+}
+
+void placeBottom(Node& n, float bottom, float height, float side) {
+    scene::RectTransform& t = n.transform();
+    t.anchorMin = {0, 0};
+    t.anchorMax = {1, 0};
+    t.pivot = {0.5f, 0};
+    t.anchoredPosition = {0, bottom};
+    t.sizeDelta = {-2 * side, height};
+}
+
+void placeCentered(Node& n, float x, float width) {
+    scene::RectTransform& t = n.transform();
+    t.anchorMin = {0.5f, 0};
+    t.anchorMax = {0.5f, 1};
+    t.pivot = {0.5f, 0.5f};
+    t.anchoredPosition = {x, 0};
+    t.sizeDelta = {width, 0};
+}
+
+// Overshoots a little, then settles: the panel pops in.
+float easeOutBack(float t) {
+    const float c1 = 1.70158f, c3 = c1 + 1;
+    const float u = t - 1;
+    return 1 + c3 * u * u * u + c1 * u * u;
+}
+
+}  // namespace
+
+std::string PopupWindow::ResolvePicture(const std::vector<std::string>& assigned, std::string_view name) {
+    if (name.empty()) return {};
+    for (const std::string& a : assigned)
+        if (a == name && scene::Pictures::find(a)) return a;
+    // The dialog pictures are drawn into the shared catalogue; a name may carry the folder.
+    const std::string inFolder = std::string(RESOURCE_PATH) + std::string(name);
+    if (scene::Pictures::find(inFolder)) return inFolder;
+    if (scene::Pictures::find(name)) return std::string(name);
+    return {};
+}
+
+std::unique_ptr<ButtonControl> PopupWindow::makeButton(Node* panel, std::string_view path, PopupWindow* owner) {
+    Node* n = panel->findOptional(path);
+    if (!n) return nullptr;
+    return std::make_unique<ButtonControl>(n, owner);
+}
+
+void PopupWindow::configure(const json& values) {
+    if (values.type() == jsonType::_object && values.has("type")) {
+        json t = values.value(static_cast<std::size_t>(values.indexOf("type")));
+        (void)t;  // "type" is the component's own type name in a layout file
+    }
+}
+
+void PopupWindow::bind() {
+    if (bound_) return;
+    bound_ = true;
+    Node& self = node();
+    rootCanvas = self.getComponent<scene::Canvas>();
+    canvasGroup = self.getComponent<scene::CanvasGroup>();
+    baseImage = self.findOptional("Background");
+    pivot_ = &self.find("PopupWindow");
+    pivotScale_ = pivot_->transform().localScale;
+    windowTrans = &self.find("PopupWindow/window");
+    window = windowTrans->getComponent<scene::Image>();
+    titleLabel = LabelControl(&windowTrans->find("Title"));
+    popupIcon = self.getComponentInChildren<PopupHeader>(true);
+    popupContent = self.getComponentInChildren<PopupContent>(true);
+    if (popupIcon) popupIcon->bind();
+    if (popupContent) {
+        popupContent->bind();
+        popupContent->popupWindow = this;
+        for (auto& b : popupContent->buttons)
+            if (b) b->popupWindow = this;
+    }
+    challengeUndos = windowTrans->findOptional("Undos");
+    if (challengeUndos) challengeUndosLabel = LabelControl(challengeUndos->findOptional("Text"));
+    textLabel = LabelControl(windowTrans->findOptional("Label"));
+    topRow_ = windowTrans->findOptional("Buttons/Top");
+    closeButton = makeButton(windowTrans, "CloseButton", this);
+    button0 = makeButton(windowTrans, "Buttons/Top/Button", this);
+    button1 = makeButton(windowTrans, "Buttons/Bottom/Button1", this);
+    button2 = makeButton(windowTrans, "Buttons/Bottom/Button2", this);
+    buttonFB = makeButton(windowTrans, "Buttons/FB/Button", this);
+    if (!button1) throw scene::SceneError("PopupWindow '" + self.path() + "': no Buttons/Bottom/Button1");
+}
+
+void PopupWindow::awake() {
+    bind();
+    if (instance) return;  // a stacked copy, or a second window scene
+    instance = this;
+    if (auto* m = scene::SceneManager::current()) m->dontDestroyOnLoad(node());
+    setDepth(DEPTH_STEP);
+    setAlpha(0);
+    node().setActive(false);
+}
+
+void PopupWindow::onDestroy() {
+    if (instance == this) {
+        instance = nullptr;
+        globalDepth = 0;
+    }
+    std::erase(instances, this);
+}
+
+void PopupWindow::setDepth(int value) {
+    depth = value;
+    std::vector<scene::Canvas*> canvases;
+    node().getComponentsInChildren(canvases, true);
+    for (scene::Canvas* c : canvases) c->sortingOrder += value;
+}
+
+float PopupWindow::alpha() const { return canvasGroup ? canvasGroup->alpha : 1.f; }
+void PopupWindow::setAlpha(float value) {
+    if (canvasGroup) canvasGroup->alpha = std::clamp(value, 0.f, 1.f);
+}
+
+PopupWindow* PopupWindow::rebuild(PopupType buildType, int param) {
+    bind();
+    PopupWindow* target = this;
+    if (param & kNewInstance) {
+        globalDepth += DEPTH_STEP;
+        std::unique_ptr<Node> tree = scene::cloneTree(node());
+        tree->setName(node().name() + " (" + std::to_string(globalDepth) + ")");
+        scene::SceneManager* m = scene::SceneManager::current();
+        Node& root = m ? m->dontDestroyOnLoadScene().addRoot(std::move(tree)) : *tree.release();
+        root.setActive(true);
+        target = root.getComponent<PopupWindow>();
+        target->bind();
+        target->copy_ = true;
+        target->setDepth(globalDepth);
+        instances.push_back(target);
+        param &= ~kNewInstance;
+    }
+    PopupWindow& w = *target;
+    if (w.baseImage) w.baseImage->setActive((param & kSolidBackground) != 0);
+    w.setAlpha((param & kAlphaZero) ? 0.f : 1.f);
+    if (!(param & kDontReset)) w.ResetAll();
+    if (w.window) w.window->color = popup_colors::WINDOWCOLOR_CYAN;
+    if (auto* s = w.titleLabel.shadow()) s->color = popup_colors::LABELCOLOR_CYAN;
+    w._type = buildType;
+    w.type = buildType;
+    w.layoutTemplate(buildType);
+    if (param & kShowCloseButton)
+        if (w.closeButton) w.closeButton->SetActive(true);
+    w.windowTrans->transform().anchoredPosition.y = w.targetPosY;
+    w.windowTrans->setActive(true);
+    w.node().setActive(true);
+    w.tweenTime_ = 0;
+    w.pivot_->transform().localScale = w.pivotScale_ * 0.6f;
+    w.arrange();
+    scene::rebuildLayout(w.node());
+    return target;
+}
+
+bool PopupWindow::close() {
+    if (!copy_) {
+        if (!node().activeSelf()) return false;
+        node().setActive(false);
+        return true;
+    }
+    auto it = std::find(instances.begin(), instances.end(), this);
+    if (instances.empty() || it == instances.end()) return false;
+    if (globalDepth == depth) globalDepth -= DEPTH_STEP;
+    instances.erase(it);
+    node().destroy();
+    return true;
+}
+
+bool PopupWindow::Close() {
+    if (!instance) return false;
+    instance->cancelDelayedHide();
+    return instance->close();
+}
+
+bool PopupWindow::CloseLast() {
+    if (instances.empty()) return Close();
+    PopupWindow* last = instances.back();
+    return last->close();
+}
+
+void PopupWindow::CloseAll() {
+    while (!instances.empty()) {
+        PopupWindow* last = instances.back();
+        if (!last->close()) instances.pop_back();
+    }
+    Close();
+}
+
+bool PopupWindow::IsVisible() {
+    if (globalDepth > 0) return true;
+    return instance && instance->windowTrans && instance->windowTrans->activeInHierarchy();
+}
+
+bool PopupWindow::LastTypeIs(PopupType t) {
+    if (!instances.empty()) return instances.back()->_type == t;
+    return instance && instance->_type == t;
+}
+
+void PopupWindow::cancelDelayedHide() {
+    if (delayedHide_) routines().stop(delayedHide_);
+    delayedHide_ = 0;
+}
+
+void PopupWindow::Show(bool all) {
+    if (!instance) return;
+    instance->cancelDelayedHide();
+    if (all) instance->windowTrans->setActive(true);
+    instance->node().setActive(true);
+}
+
+void PopupWindow::Hide(float delay) {
+    if (!instance) return;
+    PopupWindow* w = instance;
+    w->cancelDelayedHide();
+    if (delay > 0 && w->node().activeInHierarchy()) {
+        w->delayedHide_ = w->startRoutine([](PopupWindow* self, float d) -> Routine {
+            co_await seconds(d);
+            self->delayedHide_ = 0;
+            self->windowTrans->setActive(false);
+        }(w, delay));
+        return;
+    }
+    w->windowTrans->setActive(false);
+}
+
+// --- setters ---
+
+void PopupWindow::SetFrame(const std::string& name, float height) {
+    if (!popupContent) return;
+    popupContent->SetFrameImage(name);
+    popupContent->setHeight(height);
+}
+
+void PopupWindow::SetTitle(const std::string& text, float height) {
+    titleLabel.setText(text);
+    titleLabel.SetContentHeight(height);
+    titleLabel.SetActive(true);
+}
+
+void PopupWindow::SetTitle(const std::string& text, Color color, Color shadowColor, float height) {
+    titleLabel.setColor(color);
+    if (auto* s = titleLabel.shadow()) s->color = shadowColor;
+    SetTitle(text, height);
+}
+
+void PopupWindow::SetButtonsTitle(const std::string& text, float height) {
+    textLabel.setText(text);
+    textLabel.SetContentHeight(height);
+    textLabel.setEnabled(true);
+}
+
+void PopupWindow::SetButton0(const std::string& text, Color color) {
+    if (!button0) return;
+    button0->setText(text);
+    button0->setColor(color);
+    button0->SetActive(true);
+    if (topRow_) topRow_->setActive(true);
+}
+
+void PopupWindow::SetButton1(const std::string& text, Color color) {
+    button1->setText(text);
+    button1->setColor(color);
+    button1->SetActive(true);
+}
+
+void PopupWindow::SetButton2(const std::string& text, Color color) {
+    if (!button2) return;
+    button2->setText(text);
+    button2->setColor(color);
+    button2->SetActive(true);
+}
+
+void PopupWindow::SetButtonFB(const std::string& text) {
+    if (!buttonFB) return;
+    buttonFB->setText(text);
+    buttonFB->SetActive(true);
+}
+
+void PopupWindow::SetVerticalPosition(float value, bool instant) {
+    if (instant) windowTrans->transform().anchoredPosition.y = value;
+    targetPosY = value;
+}
+
+void PopupWindow::SetHeight(float value) { windowTrans->setHeight(value); }
+
+void PopupWindow::HideButton0() {
+    if (topRow_) topRow_->setActive(false);
+}
+void PopupWindow::HideButton1() { button1->SetActive(false); }
+void PopupWindow::HideButton2() {
+    if (button2) button2->SetActive(false);
+}
+
+void PopupWindow::ResetAll() {
+    bind();
+    titleLabel.SetActive(false);
+    if (popupIcon) popupIcon->SetActive(false);
+    if (popupContent) popupContent->ResetAll();
+    if (challengeUndos) challengeUndos->setActive(false);
+    textLabel.SetContentHeight(80);
+    textLabel.setEnabled(false);
+    if (closeButton) {
+        closeButton->SetActive(false);
+        closeButton->SetAction(nullptr, ButtonControl::NONE);
+    }
+    HideButton0();
+    if (button2) button2->SetActive(false);
+    if (buttonFB) buttonFB->SetActive(false);
+    for (ButtonControl* b : {button0.get(), button1.get(), button2.get(), buttonFB.get()}) {
+        if (!b) continue;
+        b->setInteractable(true);
+        b->SetAction(nullptr, ButtonControl::NONE);
+    }
+}
+
+scene::Vec2 PopupWindow::panelSize() const { return windowTrans ? windowTrans->size() : scene::Vec2{}; }
+float PopupWindow::panelY() const { return windowTrans ? windowTrans->transform().anchoredPosition.y : 0.f; }
+
+// --- per frame ---
+
+void PopupWindow::update() {
+    if (tweenTime_ < kScaleInSeconds) {
+        tweenTime_ = std::min(kScaleInSeconds, tweenTime_ + deltaTime());
+        const float k = 0.6f + 0.4f * easeOutBack(static_cast<float>(tweenTime_ / kScaleInSeconds));
+        pivot_->transform().localScale = pivotScale_ * k;
+    }
+    if (_type == PopupType::Tutorial) {
+        float& y = windowTrans->transform().anchoredPosition.y;
+        y += (targetPosY - y) * std::clamp(5.f * static_cast<float>(deltaTime()), 0.f, 1.f);
+    }
+    // Tap to continue: any press on the screen runs the main button's callback.
+    if (popupContent && popupContent->ContinueObj() && popupContent->ContinueObj()->activeInHierarchy() &&
+        scenes().pointerPressedThisFrame())
+        button1->RunAction();
+}
+
+void PopupWindow::lateUpdate() { arrange(); }
+
+void PopupWindow::arrange() {
+    if (!bound_ || !windowTrans) return;
+    const scene::Vec2 size = windowTrans->size();
+    float top = 0;
+    if (popupIcon && popupIcon->node().activeSelf()) {
+        Node& h = popupIcon->node();
+        placeTop(h, 0, h.size().y, 0);
+        top += h.size().y;
+    }
+    top += kPanelTop;
+    if (titleLabel.activeSelf()) {
+        const float th = titleLabel.trans->size().y;
+        placeTop(*titleLabel.trans, top, th, kSide);
+        top += th + 12;
+    }
+    // The rows at the bottom: the main buttons, the top row above them, the caption above both.
+    float bottom = kPanelBottom;
+    Node* bottomRow = windowTrans->findOptional("Buttons/Bottom");
+    const bool b1 = button1->activeSelf();
+    const bool b2 = button2 && button2->activeSelf();
+    if (bottomRow) {
+        placeBottom(*bottomRow, bottom, kRowHeight, kSide);
+        const float inner = size.x - 2 * kSide;
+        if (b1 && b2) {
+            const float w = (inner - kRowGap) / 2;
+            placeCentered(*button1->trans, -(w + kRowGap) / 2, w);
+            placeCentered(*button2->trans, (w + kRowGap) / 2, w);
+        } else if (b1) {
+            placeCentered(*button1->trans, 0, std::min(inner, 640.f));
+        } else if (b2) {
+            placeCentered(*button2->trans, 0, std::min(inner, 640.f));
+        }
+        if (b1 || b2) bottom += kRowHeight + kRowGap;
+    }
+    if (buttonFB && buttonFB->activeSelf()) {
+        if (Node* fbRow = buttonFB->trans->parent()) {
+            placeBottom(*fbRow, bottom, kRowHeight, kSide);
+            placeCentered(*buttonFB->trans, 0, std::min(size.x - 2 * kSide, 760.f));
+        }
+        bottom += kRowHeight + kRowGap;
+    }
+    if (topRow_ && topRow_->activeSelf()) {
+        placeBottom(*topRow_, bottom, kRowHeight, kSide);
+        if (button0) placeCentered(*button0->trans, 0, std::min(size.x - 2 * kSide, 760.f));
+        bottom += kRowHeight + kRowGap;
+    }
+    if (textLabel.trans && textLabel.enabled()) {
+        const float lh = textLabel.trans->size().y;
+        placeBottom(*textLabel.trans, bottom, lh, kSide);
+        bottom += lh;
+    }
+    const bool undos = challengeUndos && challengeUndos->activeSelf();
+    if (popupContent) {
+        Node& c = popupContent->node();
+        const float ch = c.size().y;
+        const float free = size.y - top - bottom - (undos ? kUndosHeight : 0.f);
+        const float y = top + std::max(0.f, (free - ch) / 2);
+        placeTop(c, y, ch, kSide);
+        if (undos) placeTop(*challengeUndos, y + ch + 8, kUndosHeight - 16, kSide);
+        popupContent->arrange();
+    }
+}
+
+}  // namespace zorvex

@@ -1,0 +1,91 @@
+// Opens every dialog template in turn, in a window or as pictures.
+//
+//   zorvex-gallery [--screenshots DIR] [--size WIDTHxHEIGHT] [--seconds S] [--assets DIR]
+//
+// In a window each template stays S seconds (default 2.5); the back key (Escape) moves on at
+// once. With --screenshots it renders every template headless to DIR/NN-Type.png.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/dialogs/dialog_gallery.h"
+#include "app/dialogs/dialog_registry.h"
+#include "platform/clock.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/scene/layout_file.h"
+#include "platform/sdl/desktop_window.h"
+#include "platform/sdl/screenshot.h"
+#include "platform/sim/headless_ui.h"
+
+using namespace zorvex;
+
+int main(int argc, char** argv) {
+    std::string shots, assets;
+    int width = 540, height = 960;
+    double perTemplate = 2.5;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+        if (a == "--screenshots") shots = next();
+        else if (a == "--assets") assets = next();
+        else if (a == "--seconds") perTemplate = std::atof(next().c_str());
+        else if (a == "--size") {
+            if (std::sscanf(next().c_str(), "%dx%d", &width, &height) != 2) {
+                std::fprintf(stderr, "--size wants WIDTHxHEIGHT\n");
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "usage: zorvex-gallery [--screenshots DIR] [--size WxH] [--seconds S] [--assets DIR]\n");
+            return 2;
+        }
+    }
+    if (assets.empty()) assets = std::filesystem::exists("assets/layouts/popup_window.json") ? "assets" : std::string(ZORVEX_SOURCE_DIR) + "/assets";
+    scene::Resources::setRoot(assets);
+    RegisterDialogControllers();
+
+    if (!shots.empty()) {
+        std::filesystem::create_directories(shots);
+        SimClock clock;
+        Engine engine(clock);
+        sim::HeadlessUi ui(engine);
+        ui.scenes().createScene("gallery");
+        AddGalleryBackdrop(ui.scenes());
+        PopupWindowControl::instance();
+        if (!ui.automation().waitUntil([] { return PopupWindow::instance != nullptr; }, 2.0)) return 1;
+        for (int t = 0; t < kPopupTypeCount; ++t) {
+            const auto type = static_cast<PopupType>(t);
+            ShowGallerySample(type);
+            ui.automation().advance(0.5);
+            const std::string file = shots + "/" + GalleryName(type) + ".png";
+            if (!sdl::saveScreenshot(ui.scenes(), file, width, height)) return 1;
+            Log::log("saved " + file);
+        }
+        return 0;
+    }
+
+    RealClock clock;
+    Engine engine(clock);
+    scene::SceneManager scenes;
+    scenes.attach(engine);
+    sdl::DesktopWindow window(engine, scenes, {width, height, "Zorvex dialogs", true});
+    if (!window.ok()) return 1;
+    scenes.createScene("gallery");
+    AddGalleryBackdrop(scenes);
+    PopupWindowControl::instance();
+    RoutineOwner owner(engine);
+    owner.start([](Engine& e, double each) -> Routine {
+        co_await until([] { return PopupWindow::instance != nullptr; });
+        for (int t = 0;; t = (t + 1) % kPopupTypeCount) {
+            const auto type = static_cast<PopupType>(t);
+            Log::log("gallery: " + GalleryName(type));
+            ShowGallerySample(type);
+            const double until = e.clock().time() + each;
+            // The back key closes the dialog: go on to the next one then.
+            co_await zorvex::until([&e, until] { return e.clock().time() >= until || !PopupWindow::IsVisible(); });
+        }
+    }(engine, perTemplate));
+    engine.run();
+    return 0;
+}
