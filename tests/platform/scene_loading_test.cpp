@@ -195,6 +195,12 @@ TEST_F(SceneLoading, AdditiveLoadHeldBackStopsAtNinetyPercent) {
     EXPECT_FALSE(op->isDone());
     EXPECT_EQ(scenes.find("main_menuRoot"), nullptr);  // read but not in
     EXPECT_EQ(reads, (std::vector<std::string>{"splash", "main_menu"}));  // read once
+    // The dialog scene still comes in while the menu waits.
+    auto popup = scenes.loadSceneAsync("popup_window", LoadMode::Additive);
+    scenes.tick(0.016);
+    EXPECT_TRUE(popup->isDone());
+    EXPECT_NE(scenes.find("popup_windowRoot"), nullptr);
+    EXPECT_FALSE(op->isDone());
     bool completed = false;
     EventToken t = op->completed.subscribe([&](AsyncOperation& o) { completed = o.isDone(); });
     op->allowSceneActivation = true;
@@ -204,7 +210,7 @@ TEST_F(SceneLoading, AdditiveLoadHeldBackStopsAtNinetyPercent) {
     EXPECT_FLOAT_EQ(op->progress(), 1.f);
     EXPECT_NE(scenes.find("main_menuRoot"), nullptr);
     EXPECT_NE(scenes.find("splashRoot"), nullptr);  // additive: the first scene stays
-    EXPECT_EQ(events, (std::vector<std::string>{"splash", "main_menu+"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"splash", "popup_window+", "main_menu+"}));
     EXPECT_TRUE(scenes.unloadScene("splash"));
     scenes.tick(0.016);
     EXPECT_EQ(scenes.find("splashRoot"), nullptr);
