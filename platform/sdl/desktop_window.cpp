@@ -9,10 +9,11 @@
 namespace zorvex::sdl {
 
 bool displayAvailable() {
-    const char* forced = SDL_getenv("SDL_VIDEODRIVER");
-    if (forced && (std::string(forced) == "dummy" || std::string(forced) == "offscreen")) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    const bool ok = SDL_GetNumVideoDisplays() > 0;
+    // SDL falls back to window-less drivers when there is no display: those do not count.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    const bool ok = !name.empty() && name != "dummy" && name != "offscreen" && name != "evdev" && SDL_GetNumVideoDisplays() > 0;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
 }
@@ -23,6 +24,7 @@ DesktopWindow::DesktopWindow(Engine& engine, scene::SceneManager& scenes, Window
         return;
     }
     videoInit_ = true;
+    if (const char* driver = SDL_GetCurrentVideoDriver()) Log::log(std::string("video driver: ") + driver);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive as touches, not as a second pointer
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height,
