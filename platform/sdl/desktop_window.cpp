@@ -2,9 +2,20 @@
 
 #include "platform/log.h"
 
+#include <string>
+
 #include <SDL2/SDL_image.h>
 
 namespace zorvex::sdl {
+
+bool displayAvailable() {
+    const char* forced = SDL_getenv("SDL_VIDEODRIVER");
+    if (forced && (std::string(forced) == "dummy" || std::string(forced) == "offscreen")) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const bool ok = SDL_GetNumVideoDisplays() > 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return ok;
+}
 
 DesktopWindow::DesktopWindow(Engine& engine, scene::SceneManager& scenes, WindowOptions options) : engine_(engine), scenes_(scenes) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

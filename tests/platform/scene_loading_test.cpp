@@ -62,7 +62,7 @@ TEST(SceneLayoutFile, NodesComponentsAndControllersComeFromTheFile) {
                            {"type": "Greeter", "greeting": "hello"}],
             "children": [{"name": "Label", "components": [{"type": "Text", "fontSize": 60, "alignment": "MiddleCenter",
                                                            "outline": {"color": "#000000", "width": 6}}]},
-                         {"name": "Off", "active": false}]
+                         {"name": "Off", "active": false, "components": [{"type": "Button", "enabled": false}]}]
         }]}]})");
     SceneManager scenes;
     std::vector<std::string> loaded;
@@ -81,6 +81,7 @@ TEST(SceneLayoutFile, NodesComponentsAndControllersComeFromTheFile) {
     EXPECT_TRUE(label->outline.enabled);
     EXPECT_EQ(label->outline.width, 6);
     EXPECT_FALSE(panel.find("Off").activeSelf());
+    EXPECT_FALSE(panel.find("Off").getComponent<Button>()->enabled());
     EXPECT_EQ(scenes.require("Canvas").getComponent<Canvas>()->sortingOrder, 3);
 }
 
