@@ -4,6 +4,8 @@
 
 #include "game/rules/board_rules.h"
 #include "net/exchanges/number_exchange.h"
+#include "net/image/image_loader.h"
+#include "platform/paths.h"
 #include "net/records/game_payload.h"
 #include "net/records/player_list.h"
 #include "server/accounts/code_sender.h"
@@ -137,6 +139,9 @@ TEST_F(ReferenceServerTest, UserNameSignupAndLogin) {
 
 TEST_F(ReferenceServerTest, FeedsWinnersAndScores) {
     signUpPhone("5550002222");
+    std::string bare = ref->baseUrl();
+    bare.pop_back();
+    Game::settings().server = "  " + bare + "\t ";  // blanks and no "/": the same addresses
     ref->tick();
     ConnectionResponse feed = call([](auto cb) { Connection::GamePayload(cb); });
     const GamePayload* game = feed.dataAs<GamePayload>();
@@ -254,6 +259,18 @@ TEST_F(ReferenceServerTest, SocialChallengesPhotoAndPurchase) {
         call([&](auto cb) { Connection::UploadPhoto(*PictureCodec::current().encodePng(photo), cb); });
     ASSERT_TRUE(uploaded.hasData()) << uploaded.message.value_or("");
     EXPECT_FALSE(text(uploaded).empty());
+    // The new portrait loads through the image loader: cut to 600 x 600, sent at 512 x 512.
+    setDataFolder(folder / "client");
+    ImageLoader::Reset();
+    std::optional<PortraitPicture> portrait;
+    ImageLoader::LoadImage(std::to_string(Game::payload().user ? Game::payload().user->id : 7) + "-" + text(uploaded),
+                           [&](PortraitPicture p) { portrait = std::move(p); });
+    ASSERT_TRUE(runUntil([&] { return portrait.has_value(); }));
+    ASSERT_NE(portrait->pixels, nullptr) << text(uploaded);
+    EXPECT_EQ(portrait->pixels->width, 512);
+    EXPECT_EQ(portrait->pixels->height, 512);
+    ImageLoader::Reset();
+    setDataFolder({});
 
     store::SandboxPurchase purchase{server::defaultUndoPacks().front().productId, "GPA.0001", "zorvex.app", 1};
     const std::string receipt = store::signSandboxReceipt(purchase, kStoreKey);
