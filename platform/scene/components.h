@@ -253,6 +253,8 @@ public:
     bool dragging() const { return dragging_; }
     Vec2 velocity() const { return velocity_; }
     void stopMovement() { velocity_ = {}; }
+    // Moves the content as a drag by this much would (mouse wheel), within its bounds.
+    void scrollBy(Vec2 delta) { moveContent({horizontal ? delta.x : 0.f, vertical ? delta.y : 0.f}); }
 
     bool handlesDrag() const override { return true; }
     void onBeginDrag(const PointerEvent& e) override;

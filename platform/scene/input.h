@@ -28,11 +28,12 @@ enum class Key {
 // One queued input happening, fed by a backend (SDL window, automation) and dispatched in the
 // input phase of the next frame.
 struct InputAction {
-    enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, Text } kind;
+    enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, Text, Scroll } kind;
     int pointerId = 0;
     Vec2 position;
     Key key = Key::Back;
     std::string text;  // UTF-8, for Kind::Text
+    Vec2 delta;        // Kind::Scroll: how far to move the list under the pointer
 };
 
 }  // namespace zorvex::scene

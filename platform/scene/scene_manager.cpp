@@ -326,25 +326,25 @@ void SceneManager::runSceneOperations() {
         for (const std::string& n : names)
             if (Scene* s = findScene(n); s && s != keep_.get()) unloadNow(s);
     }
-    // Loads finish in request order: a held load keeps later ones waiting behind it.
+    // Every requested scene is read; each goes in, in request order, once it may. A held load
+    // does not hold back the ones after it (a dialog scene can come in while the next screen
+    // waits for its activation).
     std::vector<std::shared_ptr<AsyncOperation>> pending;
     pending.swap(loads_);
-    std::size_t i = 0;
-    for (; i < pending.size(); ++i) {
-        AsyncOperation& op = *pending[i];
+    std::vector<std::shared_ptr<AsyncOperation>> waiting;
+    for (const auto& p : pending) {
+        AsyncOperation& op = *p;
         if (!op.staged_ && !op.done_) {
             if (!readScene(op)) {
                 op.completed.raise(op);
                 continue;
             }
         }
-        if (!op.allowSceneActivation) break;
-        activate(op);
+        if (op.allowSceneActivation) activate(op);
+        else waiting.push_back(p);
     }
-    // Whatever is still waiting (and anything requested meanwhile) stays queued in order.
-    std::vector<std::shared_ptr<AsyncOperation>> rest(pending.begin() + static_cast<std::ptrdiff_t>(i), pending.end());
-    rest.insert(rest.end(), loads_.begin(), loads_.end());
-    loads_ = std::move(rest);
+    waiting.insert(waiting.end(), loads_.begin(), loads_.end());  // requested meanwhile
+    loads_ = std::move(waiting);
 }
 
 // --- input ---
@@ -405,6 +405,10 @@ void SceneManager::dispatch(const InputAction& a) {
         }
         case K::Text:
             if (InputField* f = focusedField()) f->insertText(a.text);
+            return;
+        case K::Scroll:
+            if (auto* d = dragHandler(raycast(a.position)); d && d->kind() == ComponentKind::ScrollRect)
+                static_cast<ScrollRect*>(d)->scrollBy(a.delta);
             return;
         case K::PointerDown: {
             PointerState& p = pointers_[a.pointerId];

@@ -116,7 +116,8 @@ public:
     // Loads at the end of this frame; Single unloads every other scene (except kept objects).
     std::shared_ptr<AsyncOperation> loadScene(std::string name, LoadMode mode = LoadMode::Single);
     // The same, in the background: read during the next end of frame (progress 0.9), activated
-    // at an end of frame once allowSceneActivation is true.
+    // at an end of frame once allowSceneActivation is true. A held load does not keep later
+    // loads waiting.
     std::shared_ptr<AsyncOperation> loadSceneAsync(std::string name, LoadMode mode = LoadMode::Additive);
     // Unloads at the end of this frame; false when no such scene is loaded.
     bool unloadScene(std::string_view name);
@@ -151,6 +152,8 @@ public:
     void pointerUp(Vec2 p, int id = 0) { queueInput({InputAction::Kind::PointerUp, id, p, Key::Back, {}}); }
     void keyDown(Key k) { queueInput({InputAction::Kind::KeyDown, 0, {}, k, {}}); }
     void textInput(std::string utf8) { queueInput({InputAction::Kind::Text, 0, {}, Key::Back, std::move(utf8)}); }
+    // A mouse wheel over a point: the scroll view under it moves its content by delta.
+    void scroll(Vec2 at, Vec2 delta) { queueInput({InputAction::Kind::Scroll, 0, at, Key::Back, {}, delta}); }
 
     // What happened in this frame's input phase.
     bool keyDownThisFrame(Key k) const;

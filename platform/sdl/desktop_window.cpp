@@ -2,9 +2,21 @@
 
 #include "platform/log.h"
 
+#include <string>
+
 #include <SDL2/SDL_image.h>
 
 namespace zorvex::sdl {
+
+bool displayAvailable() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // SDL falls back to window-less drivers when there is no display: those do not count.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    const bool ok = !name.empty() && name != "dummy" && name != "offscreen" && name != "evdev" && SDL_GetNumVideoDisplays() > 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return ok;
+}
 
 DesktopWindow::DesktopWindow(Engine& engine, scene::SceneManager& scenes, WindowOptions options) : engine_(engine), scenes_(scenes) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -12,6 +24,7 @@ DesktopWindow::DesktopWindow(Engine& engine, scene::SceneManager& scenes, Window
         return;
     }
     videoInit_ = true;
+    if (const char* driver = SDL_GetCurrentVideoDriver()) Log::log(std::string("video driver: ") + driver);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive as touches, not as a second pointer
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height,
@@ -90,6 +103,15 @@ void DesktopWindow::handle(const SDL_Event& e) {
             if (e.type == SDL_FINGERDOWN) scenes_.pointerDown(p, id);
             else if (e.type == SDL_FINGERUP) scenes_.pointerUp(p, id);
             else scenes_.pointerMove(p, id);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            // One notch moves a list by about a row; wheel up shows what is above.
+            const float k = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+            scenes_.scroll(windowToCanvas(static_cast<float>(x), static_cast<float>(y)),
+                           {k * e.wheel.preciseX * 90.f, -k * e.wheel.preciseY * 90.f});
             break;
         }
         case SDL_TEXTINPUT:

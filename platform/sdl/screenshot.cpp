@@ -5,6 +5,9 @@
 
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace zorvex::sdl {
 
 SDL_Surface* renderToSurface(const scene::SceneManager& scenes, int width, int height) {
@@ -39,6 +42,31 @@ bool saveScreenshot(const scene::SceneManager& scenes, const std::string& file, 
     if (!ok) Log::error("screenshot: cannot write " + file + ": " + IMG_GetError());
     SDL_FreeSurface(surface);
     return ok;
+}
+
+ScreenshotAfter::ScreenshotAfter(Engine& engine, const scene::SceneManager& scenes, std::string file, int afterFrames, int width,
+                                 int height) {
+    pass_ = engine.addPass(
+        Phase::Render,
+        [this, &engine, &scenes, file = std::move(file), afterFrames, width, height](double) {
+            if (done_ || ++frames_ < afterFrames) return;
+            done_ = true;
+            saved_ = saveScreenshot(scenes, file, width, height);
+            if (saved_) Log::log("screenshot saved to " + file + " after " + std::to_string(frames_) + " frames");
+            engine.quit();
+        },
+        1000);
+}
+
+bool ScreenshotAfter::parse(int argc, const char* const* argv, std::string& file, int& afterFrames) {
+    afterFrames = 30;
+    file.clear();
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--screenshot") file = argv[++i];
+        else if (a == "--after") afterFrames = std::max(1, std::atoi(argv[++i]));
+    }
+    return !file.empty();
 }
 
 }  // namespace zorvex::sdl

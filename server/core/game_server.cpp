@@ -84,6 +84,7 @@ Services& GameServer::services() { return *services_; }
 void GameServer::tick() {
     std::lock_guard lock(tickMutex_);
     closePastDays(*services_);
+    for (const auto& work : services_->periodicWork) work();
     feeds_->regenerate(*services_);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/config/config.h"
 #include "server/core/calendar.h"
@@ -36,6 +37,9 @@ struct Services {
     // Told when a challenge round ends: (tx, game id, user id, challenge id, points).
     std::function<void(StoreTx&, std::int64_t gameId, std::int64_t userId, std::int64_t challengeId, int points)>
         challengeRoundEnded;
+    // Other modules' periodic work (challenge expiry), run by the server's periodic tick after
+    // the day close and before the feeds are rebuilt.
+    std::vector<std::function<void()>> periodicWork;
 };
 
 }  // namespace zorvex::server

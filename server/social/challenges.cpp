@@ -326,6 +326,7 @@ void registerChallengeActions(Router& router, Services& services) {
     services.challengeSeed = [ch](StoreTx& tx, std::int64_t userId, std::int64_t challengeId) {
         return ch->seedFor(tx, userId, challengeId);
     };
+    services.periodicWork.push_back([ch] { ch->sweep(); });
     services.challengeRoundEnded = [ch](StoreTx& tx, std::int64_t gameId, std::int64_t userId, std::int64_t challengeId,
                                         int points) { ch->roundEnded(tx, gameId, userId, challengeId, points); };
 }

@@ -132,6 +132,9 @@ TEST_F(SceneInput, DraggingAListScrollsItAndDoesNotClickTheRowUnderThePointer) {
     EXPECT_EQ(scenes.raycast({540, 960 - 600 + 250}), nullptr);
     ui.tap("Canvas/Scroll/Viewport/Content/Row");
     EXPECT_EQ(rowClicks, 1);  // a plain tap still reaches the row
+    scenes.scroll(scroll.worldRect().center(), {0, -150});  // the wheel, towards the top
+    ui.frame();
+    EXPECT_NEAR(sr.verticalNormalizedPosition(), 150.f / 600.f, 1e-3);
 }
 
 TEST_F(SceneInput, BackKeyAndFirstPressAreSeenForOneFrame) {

@@ -81,6 +81,28 @@ TEST_F(SdlDemo, ScreenshotHasTheSizeAskedForAndShowsThePanel) {
     SDL_FreeSurface(s);
 }
 
+TEST_F(SdlDemo, ScreenshotOptionSavesAfterTheGivenFramesAndQuits) {
+    const char* argv[] = {"zorvex", "--after", "12", "--screenshot", "shot.png"};
+    std::string file;
+    int after = 0;
+    ASSERT_TRUE(ScreenshotAfter::parse(5, argv, file, after));
+    EXPECT_EQ(file, "shot.png");
+    EXPECT_EQ(after, 12);
+    const char* plain[] = {"zorvex", "--server", "http://127.0.0.1:1"};
+    EXPECT_FALSE(ScreenshotAfter::parse(3, plain, file, after));
+
+    const auto path = std::filesystem::temp_directory_path() / ("zorvex-after-" + std::to_string(::getpid()) + ".png");
+    ScreenshotAfter shot(engine, ui.scenes(), path.string(), 12, 270, 480);
+    for (int i = 0; i < 11; ++i) engine.tick(1 / 60.);
+    EXPECT_FALSE(shot.done());
+    EXPECT_FALSE(engine.quitRequested());
+    engine.tick(1 / 60.);
+    EXPECT_TRUE(shot.saved());
+    EXPECT_TRUE(engine.quitRequested());
+    EXPECT_TRUE(std::filesystem::exists(path));
+    std::filesystem::remove(path);
+}
+
 TEST_F(SdlDemo, TextFitsWithTheRealFontToo) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);

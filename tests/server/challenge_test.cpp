@@ -204,9 +204,14 @@ TEST_F(ChallengeTest, UnansweredRequestExpiresAfterSevenDays) {
     clock_->advance(kDayMs);
     const std::string late = request(a, b, 2);
     EXPECT_EQ(undos(a.id), 2);
-    clock_->advance(6 * kDayMs);
-    // Seven days after the first request, the first is void and its wager is back; the second
-    // still stands.
+    clock_->advance(6 * kDayMs - 1);
+    server_->tick();
+    EXPECT_EQ(undos(a.id), 2) << "not yet seven days";
+    clock_->advance(1);
+    // Seven days after the first request, the server's periodic work voids it and gives its
+    // wager back; the second still stands.
+    server_->tick();
+    EXPECT_EQ(undos(a.id), 3);
     EXPECT_EQ(answer("challenge_accept", b, early), "null");
     EXPECT_EQ(undos(a.id), 3);
     EXPECT_EQ(challengeOf(a, early).getString("status"), "DECLINED");

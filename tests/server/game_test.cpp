@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 #include "game/rules/board_rules.h"
 #include "server/core/calendar.h"
@@ -376,6 +377,35 @@ TEST(LocalServer, StartsOnAFreePortAndShowsCodes) {
     server->stop();
     server->stop();
     EXPECT_NE(http.get("cron/payload.json").status, 200);  // nothing listens any more
+}
+
+}  // namespace
+}  // namespace zorvex::server::testing
+
+namespace zorvex::server::testing {
+namespace {
+
+class Feeds : public ServerTest {
+protected:
+    void configure(ServerConfig& c) override { c.feedIntervalSeconds = 1; }
+};
+
+TEST_F(Feeds, RegeneratedOnTheirInterval) {
+    scriptNumbers({500, 600, 550});
+    const std::string key = signUp("fresh");
+    Round r{client_.get(), key, "", 0, {}};
+    r.start();
+    r.place(1);
+    r.place(2);  // a loss: 2 points today
+    EXPECT_EQ(client_->get("cron/payload.json").doc().getObject("leaderboards").getArray("today").length(), 0u);
+    clock_->advance(1500);
+    // The server's own ticker picks the change up; wait for it (bounded).
+    bool seen = false;
+    for (int i = 0; i < 200 && !seen; ++i) {
+        seen = client_->get("cron/payload.json").doc().getObject("leaderboards").getArray("today").length() == 1;
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_TRUE(seen);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <set>
 #include <string>
 
+#include "server/core/calendar.h"
+#include "server/core/services.h"
 #include "server/social/profile_image.h"
 #include "server/social/social.h"
 #include "tests/server/social_server.h"
@@ -144,6 +146,54 @@ TEST_F(SocialActionsTest, PortraitIsStoredUnderOurNameAndServedBack) {
         EXPECT_EQ(refused.getString("status"), "error");
     }
     EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", key}}).doc().getString("profile_image"), address);
+
+    // The next start has another base address (local mode picks a new port): the stored
+    // address follows it, and the picture is still there.
+    ServerConfig config = server_->config();
+    config.publicUrl = "http://127.0.0.1:9/";
+    http_.reset();
+    server_->stop();
+    server_ = std::make_unique<GameServer>(config, clock_);
+    server_->start();
+    http_ = std::make_unique<HttpClient>(server_->baseUrl());
+    const std::string moved = user({{"action", "userinfo"}, {"user_key", key}}).doc().getString("profile_image");
+    EXPECT_EQ(moved, "http://127.0.0.1:9/" + address.substr(address.find("portraits/")));
+    EXPECT_EQ(http_->get(moved.substr(std::string("http://127.0.0.1:9/").size())).status, 200);
+}
+
+TEST_F(SocialActionsTest, HighScoreCheckReviewAndVideoRewardsAnswerWhatTheGameReads) {
+    const std::string key = signup("3125550100");
+    const std::string rival = signup("3125550101");
+    const std::int64_t id = idOf(key), rivalId = idOf(rival);
+    auto highScore = [&] { return user({{"action", "check_high_score"}, {"user_key", key}}).body; };
+    EXPECT_EQ(highScore().rfind("false", 0), 0u) << "no score today";
+    const std::string today = server_->services().calendar.dayOf(clock_->nowMs());
+    auto setTotal = [&](std::int64_t user, std::int64_t total) {
+        server_->storage().write([&](StoreTx& tx) {
+            tx.exec("INSERT INTO day_scores (day, user_id, total, updated_ms, last_game) VALUES (?, ?, ?, 0, 0) "
+                    "ON CONFLICT (day, user_id) DO UPDATE SET total = excluded.total",
+                    {today, user, total});
+        });
+    };
+    setTotal(id, 120);
+    setTotal(rivalId, 80);
+    // The game splits the answer at ':' and reads the second part as the day's high score.
+    const std::string leader = highScore();
+    ASSERT_NE(leader.find(':'), std::string::npos) << leader;
+    EXPECT_EQ(leader.substr(leader.find(':') + 1), "120");
+    setTotal(rivalId, 130);
+    EXPECT_EQ(highScore().rfind("false", 0), 0u) << "someone else leads now";
+
+    EXPECT_NE(user({{"action", "review"}, {"userkey", key}, {"rating", "5"}, {"review", "NONE"}}).body.find("success"),
+              std::string::npos);
+    EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", key}}).doc().getString("review_prompt"), "1");
+
+    setUndos(id, 0);
+    for (int i = 0; i < 12; ++i) user({{"action", "rewarded_ad_complete"}, {"user_key", key}});
+    EXPECT_EQ(undos(id), 10) << "ten video rewards a day";
+    clock_->advance(24LL * 3600 * 1000);
+    user({{"action", "rewarded_ad_complete"}, {"user_key", key}});
+    EXPECT_EQ(undos(id), 11);
 }
 
 TEST(SocialText, LikePatternAndPhoneNumbers) {
