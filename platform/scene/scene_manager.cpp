@@ -1,5 +1,6 @@
 #include "platform/scene/scene_manager.h"
 
+#include "platform/scene/art.h"
 #include "platform/scene/layout_file.h"
 
 #include <algorithm>
@@ -293,6 +294,7 @@ void SceneManager::unloadNow(Scene* scene) {
 }
 
 bool SceneManager::readScene(AsyncOperation& op) {
+    ArtLibrary::shared();  // picture sizes from the current asset folder
     auto scene = std::make_unique<Scene>(op.name_, this);
     if (!source_ || !source_(op.name_, *scene)) {
         Log::error("scene '" + op.name_ + "' could not be loaded");
