@@ -68,22 +68,42 @@ DialogHandle ShowGallerySample(PopupType type) {
         case PopupType::Welcome:
             return W::ShowWelcome({}, W::NONE);
         case PopupType::UndoAlert:
-            return W::ShowUndoAlert("<b>You can reverse that!</b>", {}, {}, "Use Undo", std::nullopt, W::NONE);
+            return W::ShowUndoAlert("<b>You can reverse that!</b>", [] {}, [] {}, "Use Undo", "End Round", W::NONE);
         case PopupType::UndoAlert2:
-            return W::ShowUndoAlert("<b>You can reverse that!</b>", {}, {}, {}, "Undo Now (2 Undo Coins)", "<sprite=8> Undo Now",
-                                    "End Round", W::NONE);
+            return W::ShowUndoAlert("<b>You can reverse that!</b>", [] {}, [] {}, [] {}, "Undo Now (2 Undo Coins)",
+                                    "<sprite=8> Undo Now", "End Round", W::NONE);
         case PopupType::UndoTutorial1:
             return W::ShowUndoTutorial({}, true, W::NONE);
         case PopupType::UndoInvite:
             return W::ShowUndoInvite({}, {}, W::NONE);
-        case PopupType::ChallengeList:
-            return W::ShowChallengeList(3, {}, W::NONE);
+        case PopupType::ChallengeList: {
+            DialogHandle h = W::ShowChallengeList(3, {}, W::NONE);
+            if (PopupWindow* w = h.window()) {
+                w->popupContent->SetChallenger(0, "Lucky Lou", "12", "0", "");
+                w->popupContent->SetChallenger(1, "Ace Ada", "7", "0", "");
+            }
+            return h;
+        }
         case PopupType::ChallengeAlert:
             return W::ShowChallengeAlert("", "Lucky Lou", "This challenge awaits you", 2, {}, {}, std::nullopt, std::nullopt, W::NONE);
-        case PopupType::ChallengeSetup:
-            return W::ShowChallengeSetup({}, {}, {}, W::NONE);
-        case PopupType::ChallengePlay:
-            return W::ShowChallengePlay({}, W::NONE);
+        case PopupType::ChallengeSetup: {
+            DialogHandle h = W::ShowChallengeSetup([] {}, [] {}, [] {}, W::NONE);
+            if (PopupWindow* w = h.window()) {
+                w->popupContent->SetChallenger(0, "Lucky Lou", "12", "0", "");
+                w->popupContent->SetChallengeUndos(1);
+            }
+            return h;
+        }
+        case PopupType::ChallengePlay: {
+            DialogHandle h = W::ShowChallengePlay({}, W::NONE);
+            if (PopupWindow* w = h.window()) {
+                w->popupContent->SetChallenger(0, "Lucky Lou", "2", "17", "");
+                w->popupContent->SetPlayer("Me", "3", "21", "");
+                w->popupContent->challengePlayRounds.setText("1 - 1");
+                w->challengeUndosLabel.setText("1");
+            }
+            return h;
+        }
         case PopupType::Offerwall:
             return W::ShowOfferwall("Complete an offer to earn free Undo Coins!", {}, {}, std::nullopt, std::nullopt, W::NONE);
         default:

@@ -18,7 +18,7 @@ namespace {
 constexpr float kSidePadding = 50;
 constexpr float kTopPadding = 36;
 constexpr float kBottomPadding = 36;
-constexpr float kChallengeAreaHeight = 340;
+constexpr float kChallengeAreaHeight = 310;
 constexpr float kChallengePlayHeight = 300;
 constexpr float kChallengeSpacing = 40;
 
@@ -40,11 +40,6 @@ void placeRow(Node& n, float top, float height, float sidePadding = kSidePadding
     t.pivot = {0.5f, 1};
     t.anchoredPosition = {0, -top};
     t.sizeDelta = {-2 * sidePadding, height};
-}
-
-float textHeight(const LabelControl& label, float boxHeight) {
-    if (label.isNull() || !label.trans) return boxHeight;
-    return std::max(boxHeight, label._textPro->preferredHeight());
 }
 
 // A block or profile: "Portrait/Image" (or "Portrait"), "Name" and a value text.
@@ -421,8 +416,14 @@ void PopupContent::SetChallengeMode(PopupType type, int count) {
     if (challengeContentTrans) {
         challengeContentTrans->setWidth(challengeBlockWidth + static_cast<float>(n) * (challengeBlockWidth + spacing));
     }
+    if (challengeContentTrans && !list) {
+        // A strip that does not scroll sits in the middle of its view.
+        const scene::Node* view = challengeScrollRect ? challengeScrollRect->viewport() : nullptr;
+        const float viewWidth = view ? view->size().x : 0.f;
+        challengeContentTrans->transform().anchoredPosition.x = std::max(0.f, (viewWidth - challengeContentTrans->size().x) / 2);
+    }
     if (challengeScrollRect) {
-        challengeScrollRect->setHorizontalNormalizedPosition(0);
+        if (list) challengeScrollRect->setHorizontalNormalizedPosition(0);
         challengeScrollRect->horizontal = list;
         challengeScrollRect->setEnabled(list);
     }
@@ -513,17 +514,21 @@ void PopupContent::doAction() {
     if (popupWindow) popupWindow->close();
 }
 
-float PopupContent::naturalTitleHeight() {
-    scene::Text* t = titleLabel._textPro;
-    if (!t) return 0;
-    const float width = titleLabel.trans->size().x;
-    if (t->text() == titleKey_.text && t->fontSize() == titleKey_.size && width == titleKey_.width) return titleKey_.height;
+float PopupContent::NaturalHeight::of(const LabelControl& label) {
+    scene::Text* t = label._textPro;
+    if (!t || !label.trans) return 0;
+    const float w = label.trans->size().x;
+    if (t->text() == text && t->fontSize() == size && w == width) return height;
+    // Measured at the label's own font size, whatever it was shrunk to last time.
     const bool autoSize = t->autoSize();
     const float minSize = t->minFontSize();
     t->setAutoSize(false);
-    titleKey_ = {t->text(), t->fontSize(), width, t->preferredHeight()};
+    text = t->text();
+    size = t->fontSize();
+    width = w;
+    height = t->preferredHeight();
     t->setAutoSize(autoSize, minSize);
-    return titleKey_.height;
+    return height;
 }
 
 void PopupContent::arrange() {
@@ -533,7 +538,7 @@ void PopupContent::arrange() {
     float y = kTopPadding;
     if (titleLabel.activeSelf()) {
         // The title asks for its height at its own font size, within what the frame has.
-        const float th = std::min(std::max(titleLabel.trans->size().y, naturalTitleHeight()), std::max(0.f, h - y - kBottomPadding));
+        const float th = std::min(std::max(titleLabel.trans->size().y, titleHeight_.of(titleLabel)), std::max(0.f, h - y - kBottomPadding));
         placeRow(*titleLabel.trans, y, th);
         y += th + 8;
         if (titleSeparator && titleSeparator->activeSelf()) {
@@ -542,8 +547,10 @@ void PopupContent::arrange() {
         }
     }
     if (challengeObject && challengeObject->activeSelf()) {
-        placeRow(*challengeObject, y, kChallengeAreaHeight, 0);
-        y += kChallengeAreaHeight + 10;
+        // The strip, with the wager's arrows below it when they show.
+        const float ch = kChallengeAreaHeight + (challengeUndos && challengeUndos->activeSelf() ? 130.f : 0.f);
+        placeRow(*challengeObject, y, ch, 0);
+        y += ch + 10;
     }
     if (imageGroup->activeSelf()) {
         const float ih = std::max(image->node().activeSelf() ? image->node().size().y : 0.f,
@@ -565,7 +572,7 @@ void PopupContent::arrange() {
     const float bottom = kBottomPadding + (tapToContinueObj && tapToContinueObj->activeSelf() ? 60.f : 0.f);
     if (messageTrans->activeSelf()) {
         // Alone below the rest it takes what the frame has left (and shrinks to fit it).
-        float mh = !fields && !extra ? std::max(0.f, h - y - bottom) : textHeight(messageLabel, 0);
+        float mh = !fields && !extra ? std::max(0.f, h - y - bottom) : messageHeight_.of(messageLabel);
         placeRow(*messageTrans, y, mh);
         y += mh + 16;
     }

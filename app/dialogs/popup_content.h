@@ -136,11 +136,12 @@ public:
 
 private:
     void pressImage();
-    float naturalTitleHeight();
-    struct TitleKey {
+    // A label's height at its own font size, kept until its text, size or width change.
+    struct NaturalHeight {
         std::string text;
         float size = 0, width = -1, height = 0;
-    } titleKey_;
+        float of(const LabelControl& label);
+    } titleHeight_, messageHeight_;
     void fillProfile(scene::Node* profile, const std::string& name, const std::string& value, const std::string& img);
     bool bound_ = false;
     RoutineId lowerFields_ = 0;

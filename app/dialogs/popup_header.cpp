@@ -41,6 +41,19 @@ void PopupHeader::SetActive(bool value) { node().setActive(value); }
 
 float PopupHeader::height() const { return attached() ? node().size().y : 0.f; }
 
+float PopupHeader::reach() const {
+    if (!attached()) return 0;
+    float lowest = 0;
+    for (const auto& child : node().children()) {
+        if (!child->activeSelf()) continue;
+        const scene::RectTransform& t = child->transform();
+        // Children hang from the header's top edge: how far below it their bottom edge is.
+        const float below = child->size().y * t.pivot.y * t.localScale.y - t.anchoredPosition.y;
+        lowest = std::max(lowest, below);
+    }
+    return lowest * node().transform().localScale.y;
+}
+
 void PopupHeader::SetIcon(PopupHeaderType type, float height) {
     buildIcons();
     for (auto& [name, child] : icons) child->setActive(false);

@@ -29,6 +29,8 @@ public:
     // Puts a downloaded picture into the portrait.
     void SetImage(const std::string& picture);
     float height() const;
+    // How far below the header's top edge its visible icon reaches, in the window's units.
+    float reach() const;
 
 private:
     void buildIcons();

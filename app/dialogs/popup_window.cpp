@@ -26,8 +26,8 @@ constexpr int kAlphaZero = 16;
 
 constexpr float kPanelTop = 40;
 constexpr float kPanelBottom = 56;
-constexpr float kRowHeight = 160;
-constexpr float kRowGap = 24;
+constexpr float kRowHeight = 150;
+constexpr float kRowGap = 20;
 constexpr float kSide = 60;
 constexpr float kUndosHeight = 120;
 constexpr double kScaleInSeconds = 0.22;
@@ -275,7 +275,33 @@ void PopupWindow::SetFrame(const std::string& name, float height) {
 void PopupWindow::SetTitle(const std::string& text, float height) {
     titleLabel.setText(text);
     titleLabel.SetContentHeight(height);
+    titleHeight_ = height;
     titleLabel.SetActive(true);
+}
+
+void PopupWindow::fitTitle(float width, float height) {
+    scene::Text* t = titleLabel._textPro;
+    if (!t || width <= 0 || height <= 0) return;
+    Node& n = *titleLabel.trans;
+    auto apply = [&n, width, height](float scale) {
+        n.setWidth(width / scale);
+        n.setHeight(height / scale);
+        n.transform().localScale = {scale, scale};
+    };
+    if (t->text() != titleFit_.text || t->fontSize() != titleFit_.size || width != titleFit_.width || height != titleFit_.height) {
+        // A title taller or wider than its box is drawn smaller, whatever sizes its markup
+        // names: laid out wider by the factor it is scaled down by, it wraps as little as it can.
+        float scale = 1;
+        for (int step = 0; step < 4; ++step) {
+            apply(scale);
+            const scene::TextLayout& l = t->layout();
+            const float k = std::min({1.f, height / std::max(1.f, l.height * scale), width / std::max(1.f, l.width * scale)});
+            if (k >= 0.995f) break;
+            scale *= k;
+        }
+        titleFit_ = {t->text(), t->fontSize(), width, height, scale};
+    }
+    apply(titleFit_.scale);
 }
 
 void PopupWindow::SetTitle(const std::string& text, Color color, Color shadowColor, float height) {
@@ -384,12 +410,14 @@ void PopupWindow::arrange() {
     if (popupIcon && popupIcon->node().activeSelf()) {
         Node& h = popupIcon->node();
         placeTop(h, 0, h.size().y, 0);
-        top += h.size().y;
+        top += std::max(h.size().y, popupIcon->reach() + 10);
+    } else {
+        top += kPanelTop;
     }
-    top += kPanelTop;
     if (titleLabel.activeSelf()) {
-        const float th = titleLabel.trans->size().y;
+        const float th = titleHeight_;
         placeTop(*titleLabel.trans, top, th, kSide);
+        fitTitle(size.x - 2 * kSide, th);
         top += th + 12;
     }
     // The rows at the bottom: the main buttons, the top row above them, the caption above both.

@@ -104,6 +104,12 @@ public:
 
 private:
     void layoutTemplate(PopupType type);
+    void fitTitle(float width, float height);
+    float titleHeight_ = 120;
+    struct {
+        std::string text;
+        float size = 0, width = 0, height = 0, scale = 1;
+    } titleFit_;
     void cancelDelayedHide();
     static std::unique_ptr<ButtonControl> makeButton(scene::Node* panel, std::string_view path, PopupWindow* owner);
 

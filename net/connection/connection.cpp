@@ -1,6 +1,7 @@
 #include "net/connection/connection.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/settings/preference_keys.h"
 #include "game/session/game.h"
@@ -119,6 +120,15 @@ Routine weeklyRoutine(Callback callback) {
 
 enum class KeyForm { Login, Signup };
 
+// A key as the server issues them: 32 letters and digits. Anything else of that length (an
+// error object, a sentence) is no key and must never be stored as one.
+bool looksLikeKey(const std::string& text) {
+    if (text.size() != 32) return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
 // "login" and the user-name "signup": the answer is the key as plain text.
 Routine keyRoutine(KeyForm form, std::vector<HttpField> fields, Callback callback) {
     HttpRequest request = ServerPost(USER_PHP, std::move(fields));
@@ -132,7 +142,7 @@ Routine keyRoutine(KeyForm form, std::vector<HttpField> fields, Callback callbac
         Log::log(">>RESPONSE (" + std::to_string(text.size()) + ")");
         if (text.find("invalid") != std::string::npos) {
             reply(callback, failure(Connection::MSG_BAD_CREDENTIALS));
-        } else if (text.size() == 32) {
+        } else if (looksLikeKey(text)) {
             storeKey(text);
             reply(callback, success(text));
         } else {
@@ -140,7 +150,7 @@ Routine keyRoutine(KeyForm form, std::vector<HttpField> fields, Callback callbac
         }
         co_return;
     }
-    if (text.find("invalid") != std::string::npos || text.size() != 32) {
+    if (text.find("invalid") != std::string::npos || !looksLikeKey(text)) {
         reply(callback, failure(Connection::MSG_SIGNUP_PROBLEM));
         co_return;
     }
@@ -618,8 +628,9 @@ Routine photoRoutine(std::string pngBytes, Callback callback) {
         co_return;
     }
     std::optional<json> answer = ParseAnswer(r.body);
-    // The address is installed and loaded by the caller: only a text will do.
-    if (!answer || (answer->has("status") && answer->getString("status") == "error") ||
+    // The address is installed and loaded by the caller: only a text will do, and an error
+    // envelope's message is no address.
+    if (!answer || (answer->has("status") && answer->getString("status") == "error") || answer->has("code") ||
         answer->getType("message", jsonType::_string).type() != jsonType::_string) {
         reply(callback, failure(Connection::MSG_PHOTO_PROBLEM));
         co_return;
@@ -636,7 +647,7 @@ Routine challengesRoutine(Callback callback) {
     }
     try {
         std::optional<ChallengePayload> list = JsonMapper::fromText<std::optional<ChallengePayload>>(r.body);
-        if (!list) {
+        if (!list || (list->active.empty() && list->suggestions.empty())) {
             reply(callback, failure(Connection::MSG_CONNECTION));
         } else {
             reply(callback, success(std::move(*list)));

@@ -366,12 +366,18 @@ const ArtRecipe* ArtLibrary::find(std::string_view name) const {
 }
 
 ArtLibrary& ArtLibrary::shared() {
-    static ArtLibrary lib = [] {
-        ArtLibrary l;
-        l.loadFolder(Resources::root() + "/art");
-        l.publish();
-        return l;
-    }();
+    // Read again when the asset folder changes (set-up may point it elsewhere after a first use).
+    static ArtLibrary lib;
+    static std::string loadedFrom;
+    static bool loaded = false;
+    const std::string root = Resources::root();
+    if (!loaded || root != loadedFrom) {
+        lib = ArtLibrary();
+        lib.loadFolder(root + "/art");
+        lib.publish();
+        loadedFrom = root;
+        loaded = true;
+    }
     return lib;
 }
 

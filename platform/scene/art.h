@@ -66,7 +66,7 @@ public:
 
     static Bitmap rasterize(const ArtRecipe& recipe);
 
-    // The recipes from the asset folder, read once (headless and desktop share them).
+    // The recipes from the asset folder, read once per folder (headless and desktop share them).
     static ArtLibrary& shared();
 
 private:

@@ -155,7 +155,7 @@ void readImage(Component& c, const json& obj, const LayoutContext& where) {
     if (v.number("fillAmount", img.fillAmount) && (img.fillAmount < 0 || img.fillAmount > 1)) v.fail("fillAmount", "must be between 0 and 1");
     v.boolean("preserveAspect", img.preserveAspect);
     v.number("cornerRadius", img.cornerRadius);
-    v.finish({"type"});
+    v.finish({"type", "enabled"});
 }
 
 void readText(Component& c, const json& obj, const LayoutContext& where) {
@@ -215,7 +215,7 @@ void readText(Component& c, const json& obj, const LayoutContext& where) {
             v.fail("shadow", std::string("expected true/false or {color, offset}, got ") + kindName(o));
         }
     }
-    v.finish({"type"});
+    v.finish({"type", "enabled"});
 }
 
 void readButton(Component& c, const json& obj, const LayoutContext& where) {
@@ -223,7 +223,7 @@ void readButton(Component& c, const json& obj, const LayoutContext& where) {
     Values v(obj, where);
     readSelectable(b, v);
     v.number("pressScale", b.pressScale);
-    v.finish({"type"});
+    v.finish({"type", "enabled"});
 }
 
 void readToggle(Component& c, const json& obj, const LayoutContext& where) {
@@ -232,7 +232,7 @@ void readToggle(Component& c, const json& obj, const LayoutContext& where) {
     readSelectable(t, v);
     bool on = false;
     if (v.boolean("isOn", on)) t.setIsOnWithoutNotify(on);
-    v.finish({"type"});
+    v.finish({"type", "enabled"});
 }
 
 void readInputField(Component& c, const json& obj, const LayoutContext& where) {
@@ -252,7 +252,7 @@ void readInputField(Component& c, const json& obj, const LayoutContext& where) {
     }
     if (v.string("placeholder", s)) f.setPlaceholder(s);
     if (v.string("text", s)) f.setTextWithoutNotify(s);
-    v.finish({"type"});
+    v.finish({"type", "enabled"});
 }
 
 void readScrollRect(Component& c, const json& obj, const LayoutContext& where) {
@@ -264,7 +264,7 @@ void readScrollRect(Component& c, const json& obj, const LayoutContext& where) {
     v.number("decelerationRate", s.decelerationRate);
     v.string("content", s.contentPath);
     v.string("viewport", s.viewportPath);
-    v.finish({"type"});
+    v.finish({"type", "enabled"});
 }
 
 void readCanvasGroup(Component& c, const json& obj, const LayoutContext& where) {
@@ -274,7 +274,7 @@ void readCanvasGroup(Component& c, const json& obj, const LayoutContext& where) 
     v.boolean("interactable", g.interactable);
     v.boolean("blocksRaycasts", g.blocksRaycasts);
     v.boolean("ignoreParentGroups", g.ignoreParentGroups);
-    v.finish({"type"});
+    v.finish({"type", "enabled"});
 }
 
 void readCanvas(Component& c, const json& obj, const LayoutContext& where) {
@@ -282,12 +282,12 @@ void readCanvas(Component& c, const json& obj, const LayoutContext& where) {
     Values v(obj, where);
     v.boolean("overrideSorting", cv.overrideSorting);
     v.integer("sortingOrder", cv.sortingOrder);
-    v.finish({"type"});
+    v.finish({"type", "enabled"});
 }
 
 void readNothing(Component&, const json& obj, const LayoutContext& where) {
     Values v(obj, where);
-    v.finish({"type"});
+    v.finish({"type", "enabled"});
 }
 
 void readLayoutElement(Component& c, const json& obj, const LayoutContext& where) {
@@ -300,7 +300,7 @@ void readLayoutElement(Component& c, const json& obj, const LayoutContext& where
     v.number("preferredHeight", e.preferredHeight);
     v.number("flexibleWidth", e.flexibleWidth);
     v.number("flexibleHeight", e.flexibleHeight);
-    v.finish({"type"});
+    v.finish({"type", "enabled"});
 }
 
 void readLayoutGroup(Component& c, const json& obj, const LayoutContext& where) {
@@ -329,7 +329,7 @@ void readLayoutGroup(Component& c, const json& obj, const LayoutContext& where) 
     v.boolean("childForceExpandWidth", g.childForceExpandWidth);
     v.boolean("childForceExpandHeight", g.childForceExpandHeight);
     v.boolean("reverseArrangement", g.reverseArrangement);
-    v.finish({"type"});
+    v.finish({"type", "enabled"});
 }
 
 void readFitter(Component& c, const json& obj, const LayoutContext& where) {
@@ -338,7 +338,7 @@ void readFitter(Component& c, const json& obj, const LayoutContext& where) {
     using F = ContentSizeFitter::Fit;
     v.choice("horizontalFit", f.horizontalFit, {{"Unconstrained", F::Unconstrained}, {"MinSize", F::MinSize}, {"PreferredSize", F::PreferredSize}});
     v.choice("verticalFit", f.verticalFit, {{"Unconstrained", F::Unconstrained}, {"MinSize", F::MinSize}, {"PreferredSize", F::PreferredSize}});
-    v.finish({"type"});
+    v.finish({"type", "enabled"});
 }
 
 void readTween(Component& c, const json& obj, const LayoutContext& where) {
@@ -353,7 +353,7 @@ void readTween(Component& c, const json& obj, const LayoutContext& where) {
     v.choice("loop", t.loop, {{"Once", Tween::Loop::Once}, {"Repeat", Tween::Loop::Repeat}, {"PingPong", Tween::Loop::PingPong}});
     v.boolean("playOnEnable", t.playOnEnable);
     if (t.duration < 0) v.fail("duration", "must not be negative");
-    v.finish({"type"});
+    v.finish({"type", "enabled"});
 }
 
 struct Entry {
@@ -454,6 +454,11 @@ std::unique_ptr<Component> ComponentRegistry::create(std::string_view typeName, 
         b->configure(values);
     } else if (it->second.reader) {
         it->second.reader(*c, values, where);
+    }
+    if (const int i = values.indexOf("enabled"); i >= 0) {
+        json e = values.value(static_cast<std::size_t>(i));
+        if (e.type() != jsonType::_boolean) where.fail("enabled: expected true or false");
+        c->setEnabled(e.boolean_value());
     }
     return c;
 }

@@ -12,6 +12,35 @@
 //                 "prefab": "Prefabs/Row"}      (the node is a copy of that prefab, renamed and
 //                                                placed by its own name/rect/active)
 //
+// Anchor presets: center top bottom left right top-left top-right bottom-left bottom-right
+// stretch stretch-top stretch-bottom stretch-middle stretch-left stretch-right stretch-center
+// (stretched axes start with a size of 0, i.e. the full span). Positions and sizes are
+// reference units (1080 x 1920 canvas, y up). Colours: "#RRGGBB[AA]", a name, or [r, g, b(, a)].
+//
+// Component values (all optional; every component also takes "enabled"):
+//   Image        sprite, color, raycastTarget, imageType Simple|Sliced|Filled,
+//                fillMethod Horizontal|Vertical|Radial360, fillOrigin, fillAmount,
+//                preserveAspect, cornerRadius (a plain rounded box when there is no sprite)
+//   Text         text, fontSize, color, alignment UpperLeft..LowerRight, bold, italic, richText,
+//                wrap, lineSpacing, autoSize, minFontSize, raycastTarget,
+//                outline true|{color, width}, shadow true|{color, offset}
+//   Button       interactable, pressScale          Toggle      interactable, isOn
+//   InputField   interactable, text, placeholder, characterLimit,
+//                contentType Standard|Alphanumeric|Name|EmailAddress|Password|IntegerNumber
+//                (children "Text" and "Placeholder" show it)
+//   ScrollRect   horizontal, vertical, inertia, decelerationRate, content ("Viewport/Content"),
+//                viewport ("Viewport")
+//   CanvasGroup  alpha, interactable, blocksRaycasts, ignoreParentGroups
+//   Canvas       overrideSorting, sortingOrder         Mask (no values)
+//   LayoutElement ignoreLayout, min/preferred/flexible Width/Height
+//   HorizontalLayoutGroup, VerticalLayoutGroup  padding (n or [l, r, t, b]), spacing,
+//                childAlignment, childControlWidth/Height, childForceExpandWidth/Height,
+//                reverseArrangement
+//   ContentSizeFitter horizontalFit, verticalFit: Unconstrained|MinSize|PreferredSize
+//   Tween        property Scale|Alpha|Position, from, to, duration, delay,
+//                ease Linear|OutQuad|InOutQuad|OutBack, loop Once|Repeat|PingPong, playOnEnable
+//   a controller any values; they reach its configure()
+//
 // Any error (missing file, bad JSON, unknown component or property, a value of the wrong kind)
 // is reported as one message naming the file and the node path; nothing half-built is kept.
 #include "net/json/json.h"

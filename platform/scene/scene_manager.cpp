@@ -1,5 +1,6 @@
 #include "platform/scene/scene_manager.h"
 
+#include "platform/scene/art.h"
 #include "platform/scene/layout_file.h"
 
 #include <algorithm>
@@ -293,6 +294,7 @@ void SceneManager::unloadNow(Scene* scene) {
 }
 
 bool SceneManager::readScene(AsyncOperation& op) {
+    ArtLibrary::shared();  // picture sizes from the current asset folder
     auto scene = std::make_unique<Scene>(op.name_, this);
     if (!source_ || !source_(op.name_, *scene)) {
         Log::error("scene '" + op.name_ + "' could not be loaded");
@@ -326,25 +328,25 @@ void SceneManager::runSceneOperations() {
         for (const std::string& n : names)
             if (Scene* s = findScene(n); s && s != keep_.get()) unloadNow(s);
     }
-    // Loads finish in request order: a held load keeps later ones waiting behind it.
+    // Every requested scene is read; each goes in, in request order, once it may. A held load
+    // does not hold back the ones after it (a dialog scene can come in while the next screen
+    // waits for its activation).
     std::vector<std::shared_ptr<AsyncOperation>> pending;
     pending.swap(loads_);
-    std::size_t i = 0;
-    for (; i < pending.size(); ++i) {
-        AsyncOperation& op = *pending[i];
+    std::vector<std::shared_ptr<AsyncOperation>> waiting;
+    for (const auto& p : pending) {
+        AsyncOperation& op = *p;
         if (!op.staged_ && !op.done_) {
             if (!readScene(op)) {
                 op.completed.raise(op);
                 continue;
             }
         }
-        if (!op.allowSceneActivation) break;
-        activate(op);
+        if (op.allowSceneActivation) activate(op);
+        else waiting.push_back(p);
     }
-    // Whatever is still waiting (and anything requested meanwhile) stays queued in order.
-    std::vector<std::shared_ptr<AsyncOperation>> rest(pending.begin() + static_cast<std::ptrdiff_t>(i), pending.end());
-    rest.insert(rest.end(), loads_.begin(), loads_.end());
-    loads_ = std::move(rest);
+    waiting.insert(waiting.end(), loads_.begin(), loads_.end());  // requested meanwhile
+    loads_ = std::move(waiting);
 }
 
 // --- input ---

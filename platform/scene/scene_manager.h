@@ -116,7 +116,8 @@ public:
     // Loads at the end of this frame; Single unloads every other scene (except kept objects).
     std::shared_ptr<AsyncOperation> loadScene(std::string name, LoadMode mode = LoadMode::Single);
     // The same, in the background: read during the next end of frame (progress 0.9), activated
-    // at an end of frame once allowSceneActivation is true.
+    // at an end of frame once allowSceneActivation is true. A held load does not keep later
+    // loads waiting.
     std::shared_ptr<AsyncOperation> loadSceneAsync(std::string name, LoadMode mode = LoadMode::Additive);
     // Unloads at the end of this frame; false when no such scene is loaded.
     bool unloadScene(std::string_view name);

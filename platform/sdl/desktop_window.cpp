@@ -2,9 +2,21 @@
 
 #include "platform/log.h"
 
+#include <string>
+
 #include <SDL2/SDL_image.h>
 
 namespace zorvex::sdl {
+
+bool displayAvailable() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // SDL falls back to window-less drivers when there is no display: those do not count.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    const bool ok = !name.empty() && name != "dummy" && name != "offscreen" && name != "evdev" && SDL_GetNumVideoDisplays() > 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return ok;
+}
 
 DesktopWindow::DesktopWindow(Engine& engine, scene::SceneManager& scenes, WindowOptions options) : engine_(engine), scenes_(scenes) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -12,6 +24,7 @@ DesktopWindow::DesktopWindow(Engine& engine, scene::SceneManager& scenes, Window
         return;
     }
     videoInit_ = true;
+    if (const char* driver = SDL_GetCurrentVideoDriver()) Log::log(std::string("video driver: ") + driver);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive as touches, not as a second pointer
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height,

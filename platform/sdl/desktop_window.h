@@ -16,6 +16,10 @@
 
 namespace zorvex::sdl {
 
+// Whether a window can be shown here (a display and a real video driver): the game's main opens
+// the window when it can and plays headless otherwise.
+bool displayAvailable();
+
 struct WindowOptions {
     int width = 540;
     int height = 960;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <stdexcept>
 
 #include "platform/log.h"
@@ -354,11 +355,26 @@ private:
     std::string dummy_;
 };
 
+// argon2id takes tens of megabytes a hash at the interactive limits: a few at a time, so a burst
+// of sign-ins queues instead of exhausting memory.
+std::counting_semaphore<64>& hashingSlots() {
+    static std::counting_semaphore<64> slots(4);
+    return slots;
+}
+
+struct HashingSlot {
+    HashingSlot() { hashingSlots().acquire(); }
+    ~HashingSlot() { hashingSlots().release(); }
+    HashingSlot(const HashingSlot&) = delete;
+    HashingSlot& operator=(const HashingSlot&) = delete;
+};
+
 }  // namespace
 
 std::string hashPassword(std::string_view password, std::string_view limits) {
     ensureSodium();
     const Limits l = limitsFor(limits);
+    HashingSlot slot;
     char out[crypto_pwhash_argon2id_STRBYTES];
     if (crypto_pwhash_argon2id_str(out, password.data(), password.size(), l.ops, l.mem) != 0) {
         throw std::runtime_error("password hashing ran out of memory");
@@ -369,6 +385,7 @@ std::string hashPassword(std::string_view password, std::string_view limits) {
 bool verifyPassword(std::string_view hash, std::string_view password) {
     ensureSodium();
     const std::string h(hash);
+    HashingSlot slot;
     return crypto_pwhash_argon2id_str_verify(h.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -254,6 +254,25 @@ public:
         record._set("connections", connections);
     }
 
+    // Portrait addresses name this server's base address, which changes with the port in local
+    // mode: point every stored address of one of our portrait files at the current one.
+    void readdressPortraits() {
+        const std::string marker = "/" + std::string(kPortraitFolder) + "/";
+        const std::string base = s_.publicUrl + std::string(kPortraitFolder) + "/";
+        const std::filesystem::path folder = std::filesystem::path(s_.config.dataDir) / kPortraitFolder;
+        s_.storage.write([&](StoreTx& tx) {
+            for (const auto& row : tx.query("SELECT id, profile_image FROM users WHERE profile_image LIKE '%/portraits/%'")) {
+                const std::string address = row.text(1);
+                const auto at = address.rfind(marker);
+                const std::string name = address.substr(at + marker.size());
+                if (!isPortraitName(name) || address.compare(0, base.size(), base) == 0) continue;
+                std::error_code ec;
+                if (!std::filesystem::exists(folder / name, ec)) continue;
+                tx.exec("UPDATE users SET profile_image = ? WHERE id = ?", {base + name, row.i64(0)});
+            }
+        });
+    }
+
 private:
     Answer setFollow(const ActionRequest& r, bool on) {
         s_.storage.write([&](StoreTx& tx) {
@@ -296,6 +315,7 @@ private:
 
 void registerSocialActions(Router& router, Services& services) {
     auto social = std::make_shared<Social>(services);
+    social->readdressPortraits();
     auto bind = [&](const char* name, AnswerStyle style, Answer (Social::*fn)(const ActionRequest&)) {
         router.action(kUserScript, name, style, [social, fn](const ActionRequest& r) { return ((*social).*fn)(r); });
     };

@@ -131,7 +131,7 @@ public:
         });
         if (!ok) return notYours();
         Log::log("server: prize claim received for game " + std::to_string(gameId));
-        return thanks("Your claim for game " + std::to_string(gameId) + " was received.");
+        return thanks("Your claim for game " + std::to_string(gameId) + " was received.", storedMethod(details.method));
     }
 
     Answer claimPrize(const ActionRequest& r) const {
@@ -147,7 +147,7 @@ public:
         });
         if (!ok) return htmlAnswer(404, "Prize", "<p>This prize link is not valid, or the prize was claimed already.</p>");
         Log::log("server: a daily prize was claimed");
-        return thanks("Your prize claim was received. We pay within 30 days.");
+        return thanks("Your prize claim was received. We pay within 30 days.", storedMethod(details.method));
     }
 
     // The user-record members of the payment details.
@@ -191,16 +191,30 @@ private:
         d.state = field("state", 64);
         d.country = field("country", 64);
         if (!d.error.empty()) return d;
-        if (d.method != "paypal" && d.method != "check") {
+        if (d.method != "paypal" && d.method != "bank" && d.method != "check") {
             d.error = "Please choose how we should pay you.";
         } else if (d.first.empty() || d.last.empty()) {
             d.error = "Please enter your first and last name.";
-        } else if (d.method == "paypal" && (d.email.find('@') == std::string::npos || d.email.find(' ') != std::string::npos)) {
-            d.error = "Please enter the e-mail address of your PayPal account.";
+        } else if (d.method != "check" && (d.email.find('@') == std::string::npos || d.email.find(' ') != std::string::npos)) {
+            d.error = d.method == "paypal" ? "Please enter the e-mail address of your PayPal account."
+                                           : "Please enter the e-mail address we should write to about the transfer.";
         } else if (d.method == "check" && (d.address.empty() || d.zip.empty() || d.country.empty())) {
             d.error = "Please enter the postal address the check should go to.";
         }
         return d;
+    }
+
+    // The method as the user record carries it and the game shows it ("Pay me via PayPal"; "Bank"
+    // reads "ACH Bank Transfer").
+    static std::string storedMethod(const std::string& formMethod) {
+        if (formMethod == "paypal") return "PayPal";
+        if (formMethod == "bank") return "Bank";
+        return "Check";
+    }
+    static std::string formMethodOf(const std::string& stored) {
+        if (stored == "Bank") return "bank";
+        if (stored == "Check") return "check";
+        return "paypal";
     }
 
     void saveDetails(StoreTx& tx, std::int64_t userId, const Details& d) const {
@@ -210,8 +224,8 @@ private:
                 "first_name = excluded.first_name, last_name = excluded.last_name, address = excluded.address, "
                 "zip_postal_code = excluded.zip_postal_code, state = excluded.state, country = excluded.country, "
                 "updated_ms = excluded.updated_ms",
-                {userId, d.method == "paypal" ? std::string("PayPal") : std::string("Check"), d.email, d.first, d.last,
-                 d.address, d.zip, d.state, d.country, s_.clock.nowMs()});
+                {userId, storedMethod(d.method), d.email, d.first, d.last, d.address, d.zip, d.state, d.country,
+                 s_.clock.nowMs()});
     }
 
     // The owner of game `gameId` when the form's key is that player's live key and the game was won.
@@ -232,15 +246,18 @@ private:
                           "claim page from the game again.</p>");
     }
 
-    static Answer thanks(const std::string& message) {
-        // The game's in-app browser listens for a message from the page to close itself.
+    // `method` goes to the game: its in-app browser closes on a message from the page and shows
+    // the chosen payment method.
+    static Answer thanks(const std::string& message, const std::string& method) {
         return htmlAnswer(200, "Thank you",
                           "<p>" + escape(message) +
                               "</p>\n<p>You can close this page now.</p>\n<script>\n"
-                              "(function(){var m='payment_updated';\n"
+                              "(function(){var m=document.getElementById('method').textContent;\n"
                               "if(window.ZorvexBridge&&window.ZorvexBridge.postMessage){window.ZorvexBridge.postMessage(m);}\n"
                               "else if(window.webkit&&window.webkit.messageHandlers&&window.webkit.messageHandlers.zorvex)"
-                              "{window.webkit.messageHandlers.zorvex.postMessage(m);}})();\n</script>");
+                              "{window.webkit.messageHandlers.zorvex.postMessage(m);}})();\n</script>\n"
+                              "<p class=\"note\">Payment method: <span id=\"method\">" +
+                              escape(method) + "</span></p>");
     }
 
     std::string detailsForm(const Details& d, const std::string& hidden) const {
@@ -251,10 +268,11 @@ private:
         std::string f = "<form method=\"post\" action=\"" + escape(s_.publicUrl + kClaimScript) + "\">\n" + hidden +
                         "<label for=\"method\">How should we pay you?</label>\n<select id=\"method\" name=\"method\">\n"
                         "<option value=\"paypal\"" +
-                        std::string(d.method != "check" ? " selected" : "") +
-                        ">PayPal</option>\n<option value=\"check\"" + std::string(d.method == "check" ? " selected" : "") +
-                        ">Check by mail</option>\n</select>\n";
-        f += input("paypal_email", "PayPal e-mail address", d.email, "email");
+                        std::string(d.method != "check" && d.method != "bank" ? " selected" : "") +
+                        ">PayPal</option>\n<option value=\"bank\"" + std::string(d.method == "bank" ? " selected" : "") +
+                        ">ACH Bank Transfer (we write to you to set it up)</option>\n<option value=\"check\"" +
+                        std::string(d.method == "check" ? " selected" : "") + ">Check by mail</option>\n</select>\n";
+        f += input("paypal_email", "E-mail address (PayPal account, or for a bank transfer)", d.email, "email");
         f += input("first_name", "First name", d.first);
         f += input("last_name", "Last name", d.last);
         f += input("address", "Street address (for a check)", d.address);
@@ -275,7 +293,7 @@ private:
                         "FROM payment_details WHERE user_id = ?",
                         {userId});
         if (r) {
-            d = Details{r->text(0) == "Check" ? "check" : "paypal", r->text(1), r->text(2), r->text(3), r->text(4),
+            d = Details{formMethodOf(r->text(0)), r->text(1), r->text(2), r->text(3), r->text(4),
                         r->text(5), r->text(6), r->text(7), ""};
         }
         return d;

@@ -57,6 +57,9 @@ protected:
         ASSERT_TRUE(ui.waitUntil([] { return PopupWindow::instance != nullptr; }, 1.0));
     }
 
+    // Lets the window finish scaling in, as a player's eye would before aiming at a button.
+    void settle() { ui.advance(0.3); }
+
     PopupWindow& persistent() { return *PopupWindow::instance; }
     // Path of a part of a window's panel: "Buttons/Bottom/Button1" of the persistent one or
     // of a copy.

@@ -199,6 +199,7 @@ TEST_F(DialogTest, TripleDialogWiresTheTopButtonFirstAndHidesButtonsWithoutLabel
     for (const char* path : {"/Buttons/Bottom/Button1", "/Buttons/Bottom/Button2"}) {
         W::ShowTripleDialog("Not Enough Undos", "m", [&] { ran.push_back(1); }, [&] { ran.push_back(2); },
                             [&] { ran.push_back(3); }, std::nullopt, "Buy", "<sprite=8> Undo Now", W::NONE);
+        settle();
         EXPECT_EQ(ui.text(kPanel + "/Buttons/Top/Button"), "Okay");
         EXPECT_EQ(ui.text(kPanel + "/Buttons/Bottom/Button1"), "Buy");
         ASSERT_TRUE(ui.tap(kPanel + path)) << ui.lastError();

@@ -36,6 +36,8 @@ TEST_F(ConnectionTest, LoginReadsThePlainTextKey) {
         {"invalid in any case", FakeReply::text("User INVALID or password"), Connection::MSG_BAD_CREDENTIALS,
          std::nullopt, kUserKey},
         {"empty", FakeReply::text(""), Connection::MSG_LOGIN_PROBLEM, std::nullopt, kUserKey},
+        {"32 characters that are no key", FakeReply::text(R"({"code":1,"message":"Refused 1"})"),
+         Connection::MSG_LOGIN_PROBLEM, std::nullopt, kUserKey},
         {"reset", FakeReply::reset(), Connection::MSG_NO_SERVER, std::nullopt, kUserKey},
         {"status 500", FakeReply::text(kUpperKey, 500), Connection::MSG_NO_SERVER, std::nullopt, kUserKey},
     };
@@ -68,6 +70,9 @@ TEST_F(ConnectionTest, SignupsStoreTheKeyTheyAreGiven) {
           std::nullopt, kUserKey},
          false},
         {{"name signup short", FakeReply::text("taken"), Connection::MSG_SIGNUP_PROBLEM, std::nullopt, kUserKey}, false},
+        {{"name signup error object", FakeReply::text(R"({"code":4,"message":"Refused 4"})"),
+          Connection::MSG_SIGNUP_PROBLEM, std::nullopt, kUserKey},
+         false},
         {{"name signup down", FakeReply::reset(), Connection::MSG_NO_SERVER, std::nullopt, kUserKey}, false},
         {{"phone signup", FakeReply::json(R"({"status":"success","user_key":"feedfacefeedfacefeedfacefeedface"})"),
           std::nullopt, "feedfacefeedfacefeedfacefeedface", "feedfacefeedfacefeedfacefeedface"},

@@ -188,6 +188,11 @@ public:
         std::lock_guard lock(mutex_);
         for (auto& r : replies) scripts_[path].push_back(std::move(r));
     }
+    // Forgets every script not used up yet.
+    void clearScripts() {
+        std::lock_guard lock(mutex_);
+        scripts_.clear();
+    }
     // What a path answers once its script is used up (default: 404 for unknown paths).
     void fallback(const std::string& path, FakeReply reply) {
         std::lock_guard lock(mutex_);

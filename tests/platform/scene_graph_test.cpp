@@ -1,4 +1,6 @@
 // Nodes, transforms, layout groups, lookup, instantiate, destruction and the life cycle.
+#include "platform/clock.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/components.h"
@@ -340,6 +342,49 @@ TEST(SceneTween, PlaysOnEnableEasesToItsEndAndLoops) {
     EXPECT_TRUE(fade.playing());
     EXPECT_GT(Tween::eased(Tween::Ease::OutBack, 0.7f), 1.f);  // overshoots, then settles
     EXPECT_FLOAT_EQ(Tween::eased(Tween::Ease::OutBack, 1.f), 1.f);
+}
+
+}  // namespace
+}  // namespace zorvex::scene
+
+namespace zorvex::scene {
+namespace {
+
+class Ticker : public Behaviour {
+public:
+    int* count = nullptr;
+    void start() override { startRoutine(run(count)); }
+    static Routine run(int* n) {
+        for (;;) {
+            ++*n;
+            co_await nextFrame();
+        }
+    }
+};
+
+TEST(SceneBehaviourRoutines, StopWithTheirNodeAndDieWithIt) {
+    SimClock clock;
+    Engine engine(clock);
+    SceneManager scenes;
+    scenes.attach(engine);
+    Node& root = scenes.createScene("Main").createRoot("Root");
+    int count = 0;
+    root.addComponent<Ticker>().count = &count;
+    engine.runFor(0.1);
+    EXPECT_GE(count, 5);
+    root.setActive(false);
+    const int atStop = count;
+    engine.runFor(0.1);
+    EXPECT_EQ(count, atStop);  // deactivating stopped it; it is not resumed later
+    root.setActive(true);
+    engine.runFor(0.1);
+    EXPECT_EQ(count, atStop);
+    EXPECT_EQ(engine.routineCount(), 0u);
+    root.getComponent<Ticker>()->startRoutine(Ticker::run(&count));
+    EXPECT_EQ(engine.routineCount(), 1u);
+    root.destroy();
+    engine.tick(1 / 60.);
+    EXPECT_EQ(engine.routineCount(), 0u);  // freed with the behaviour
 }
 
 }  // namespace

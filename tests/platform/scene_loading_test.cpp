@@ -62,7 +62,7 @@ TEST(SceneLayoutFile, NodesComponentsAndControllersComeFromTheFile) {
                            {"type": "Greeter", "greeting": "hello"}],
             "children": [{"name": "Label", "components": [{"type": "Text", "fontSize": 60, "alignment": "MiddleCenter",
                                                            "outline": {"color": "#000000", "width": 6}}]},
-                         {"name": "Off", "active": false}]
+                         {"name": "Off", "active": false, "components": [{"type": "Button", "enabled": false}]}]
         }]}]})");
     SceneManager scenes;
     std::vector<std::string> loaded;
@@ -81,6 +81,7 @@ TEST(SceneLayoutFile, NodesComponentsAndControllersComeFromTheFile) {
     EXPECT_TRUE(label->outline.enabled);
     EXPECT_EQ(label->outline.width, 6);
     EXPECT_FALSE(panel.find("Off").activeSelf());
+    EXPECT_FALSE(panel.find("Off").getComponent<Button>()->enabled());
     EXPECT_EQ(scenes.require("Canvas").getComponent<Canvas>()->sortingOrder, 3);
 }
 
@@ -195,6 +196,12 @@ TEST_F(SceneLoading, AdditiveLoadHeldBackStopsAtNinetyPercent) {
     EXPECT_FALSE(op->isDone());
     EXPECT_EQ(scenes.find("main_menuRoot"), nullptr);  // read but not in
     EXPECT_EQ(reads, (std::vector<std::string>{"splash", "main_menu"}));  // read once
+    // The dialog scene still comes in while the menu waits.
+    auto popup = scenes.loadSceneAsync("popup_window", LoadMode::Additive);
+    scenes.tick(0.016);
+    EXPECT_TRUE(popup->isDone());
+    EXPECT_NE(scenes.find("popup_windowRoot"), nullptr);
+    EXPECT_FALSE(op->isDone());
     bool completed = false;
     EventToken t = op->completed.subscribe([&](AsyncOperation& o) { completed = o.isDone(); });
     op->allowSceneActivation = true;
@@ -204,7 +211,7 @@ TEST_F(SceneLoading, AdditiveLoadHeldBackStopsAtNinetyPercent) {
     EXPECT_FLOAT_EQ(op->progress(), 1.f);
     EXPECT_NE(scenes.find("main_menuRoot"), nullptr);
     EXPECT_NE(scenes.find("splashRoot"), nullptr);  // additive: the first scene stays
-    EXPECT_EQ(events, (std::vector<std::string>{"splash", "main_menu+"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"splash", "popup_window+", "main_menu+"}));
     EXPECT_TRUE(scenes.unloadScene("splash"));
     scenes.tick(0.016);
     EXPECT_EQ(scenes.find("splashRoot"), nullptr);

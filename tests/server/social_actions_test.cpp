@@ -146,6 +146,19 @@ TEST_F(SocialActionsTest, PortraitIsStoredUnderOurNameAndServedBack) {
         EXPECT_EQ(refused.getString("status"), "error");
     }
     EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", key}}).doc().getString("profile_image"), address);
+
+    // The next start has another base address (local mode picks a new port): the stored
+    // address follows it, and the picture is still there.
+    ServerConfig config = server_->config();
+    config.publicUrl = "http://127.0.0.1:9/";
+    http_.reset();
+    server_->stop();
+    server_ = std::make_unique<GameServer>(config, clock_);
+    server_->start();
+    http_ = std::make_unique<HttpClient>(server_->baseUrl());
+    const std::string moved = user({{"action", "userinfo"}, {"user_key", key}}).doc().getString("profile_image");
+    EXPECT_EQ(moved, "http://127.0.0.1:9/" + address.substr(address.find("portraits/")));
+    EXPECT_EQ(http_->get(moved.substr(std::string("http://127.0.0.1:9/").size())).status, 200);
 }
 
 TEST_F(SocialActionsTest, HighScoreCheckReviewAndVideoRewardsAnswerWhatTheGameReads) {

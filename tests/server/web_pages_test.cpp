@@ -67,9 +67,19 @@ TEST_F(WebPagesTest, ClaimPageOpensOnlyForTheWinnersOwnWonGame) {
     const Reply sent = http_->post("actions/claim.php", claim);
     EXPECT_EQ(sent.status, 200);
     EXPECT_NE(sent.body.find("was received"), std::string::npos) << sent.body;
+    // The page tells the game's in-app browser the chosen method.
+    EXPECT_NE(sent.body.find("<span id=\"method\">PayPal</span>"), std::string::npos) << sent.body;
     const json record = user({{"action", "userinfo"}, {"user_key", key}}).doc();
     EXPECT_EQ(record.getString("payment_method"), "PayPal");
     EXPECT_EQ(record.getString("paypal_email_address"), "w@example.com");
+
+    // A bank transfer needs an address to write to; the form comes back with the reason.
+    Fields bank = claim;
+    bank[4].second = "bank";
+    bank[5].second = "";
+    const Reply missing = http_->post("actions/claim.php", bank);
+    EXPECT_NE(missing.body.find("class=\"error\""), std::string::npos) << missing.body;
+    EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", key}}).doc().getString("payment_method"), "PayPal");
 
     Fields forged = claim;
     forged[2].second = other;

@@ -87,6 +87,10 @@ int main(int argc, char** argv) {
         return ok ? 0 : 1;
     }
 
+    if (!sdl::displayAvailable()) {
+        std::fprintf(stderr, "no display here: use --screenshot FILE to render without one\n");
+        return 1;
+    }
     RealClock clock;
     Engine engine(clock);
     scene::SceneManager scenes;

@@ -40,7 +40,10 @@ bool valid(const Picture& p) {
 }  // namespace
 
 std::optional<Picture> SdlPictureCodec::decode(std::string_view bytes) const {
-    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::nullopt;
+    static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+    if (bytes.size() < kSignature.size() || bytes.substr(0, kSignature.size()) != kSignature ||
+        bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return std::nullopt;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return std::nullopt;
     SDL_Surface* loaded = IMG_LoadPNG_RW(rw);

@@ -1,0 +1,226 @@
+// The 26 templates: their sizes, texts and colours, a layout check of every one of them as it
+// is drawn (texts fit their boxes, buttons are big enough and do not overlap, the window is on
+// screen), and a picture of each in the build folder (gallery/NN-Type.png).
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/dialogs/dialog_gallery.h"
+#include "platform/sdl/screenshot.h"
+#include "tests/app/dialog_fixture.h"
+
+namespace zorvex::dialog_test {
+namespace {
+
+using W = PopupWindowControl;
+using namespace popup_colors;
+
+struct TemplateCase {
+    PopupType type;
+    float width, height;
+    const char* title;  // nullptr: no window title
+    const char* button1;
+    scene::Color button1Color;
+    const char* button2;  // nullptr: hidden
+    float y;
+};
+
+const TemplateCase kTemplates[] = {
+    {PopupType::Simple, 1150, 1020, "Title", "Okay", BUTTONCOLOR_GREEN, nullptr, 162},
+    {PopupType::Dual, 1150, 1020, "Title", "Yes", BUTTONCOLOR_GREEN, "No", 162},
+    {PopupType::Triple, 1150, 1120, "Title", "Yes", BUTTONCOLOR_GREEN, "No", 162},
+    {PopupType::Notification, 1100, 1020, nullptr, "Okay", BUTTONCOLOR_ORANGE, nullptr, 162},
+    {PopupType::SignUp, 1100, 1590, "Sign Up", "Login", BUTTONCOLOR_ORANGE, nullptr, 125},
+    {PopupType::SignIn, 1100, 1020, "Login", "Login", BUTTONCOLOR_GREEN, nullptr, 132},
+    {PopupType::UserName, 1100, 1000, "New Player", "Save", BUTTONCOLOR_ORANGE, nullptr, 132},
+    {PopupType::Help, 1220, 1630, "Help", "Close", BUTTONCOLOR_ORANGE, nullptr, -35},
+    {PopupType::Highscore, 1100, 1020, "New High Score", "Send", BUTTONCOLOR_GREEN, nullptr, 162},
+    {PopupType::RateUs, 1100, 1080, "Rate Us", "Not Now", BUTTONCOLOR_CYAN, nullptr, 120},
+    {PopupType::DailyHighest, 1140, 860, nullptr, "Okay", BUTTONCOLOR_ORANGE, nullptr, -30},
+    {PopupType::DailyWon, 1140, 860, nullptr, "Claim My Prize", BUTTONCOLOR_GREEN, nullptr, -10},
+    {PopupType::Welcome, 1140, 820, nullptr, "Play", BUTTONCOLOR_GREEN, nullptr, -10},
+    {PopupType::Warning, 1140, 1020, "<b><size=80>Someone Beat\n\n</size><size=160>Your Score</size></b>", "Play Again",
+     BUTTONCOLOR_GREEN, nullptr, 70},
+    {PopupType::UndoInvite, 1190, 1230,
+     "<size=160>Undo</size><size=40>\n\n</size><size=80>Get 1 Undo For Every Friend You Invite!</size>", "Invite By Text Msg",
+     BUTTONCOLOR_ORANGE, nullptr, -5},
+    {PopupType::ChallengeList, 1100, 1160, "Challenge\n<size=90>This User?</size>", "Select", BUTTONCOLOR_GREEN, nullptr, 110},
+    {PopupType::ChallengeAlert, 1100, 1390, "Challenge", "Accept", BUTTONCOLOR_GREEN, "Decline", 110},
+    {PopupType::ChallengeSetup, 1100, 1390, "Challenge\n<size=90>This User?</size>", "Challenge", BUTTONCOLOR_GREEN, nullptr, 110},
+    {PopupType::ChallengePlay, 1160, 1490, nullptr, "Play", BUTTONCOLOR_GREEN, nullptr, 110},
+    {PopupType::Offerwall, 1000, 1020, nullptr, "Accept", BUTTONCOLOR_GREEN, "Skip", 162},
+};
+
+TEST_F(DialogTest, EveryTemplateHasItsSizeTitleButtonsAndPlace) {
+    openService();
+    for (const TemplateCase& c : kTemplates) {
+        SCOPED_TRACE(std::string(popupTypeName(c.type)));
+        W::ShowTemplate(c.type, W::NONE);
+        ui.frame();
+        PopupWindow& w = persistent();
+        EXPECT_EQ(w._type, c.type);
+        EXPECT_EQ(w.panelSize(), (scene::Vec2{c.width, c.height}));
+        EXPECT_FLOAT_EQ(w.panelY(), c.y);
+        EXPECT_EQ(ui.isActive(kPanel + "/Title"), c.title != nullptr);
+        if (c.title) {
+            EXPECT_EQ(ui.text(kPanel + "/Title"), c.title);
+        }
+        EXPECT_EQ(ui.text(kPanel + "/Buttons/Bottom/Button1"), c.button1);
+        EXPECT_EQ(w.button1->color(), c.button1Color);
+        EXPECT_EQ(ui.isActive(kPanel + "/Buttons/Bottom/Button2"), c.button2 != nullptr);
+        if (c.button2) {
+            EXPECT_EQ(ui.text(kPanel + "/Buttons/Bottom/Button2"), c.button2);
+        }
+        EXPECT_EQ(w.window->color, isUndoType(c.type) ? WINDOWCOLOR_GREEN : WINDOWCOLOR_CYAN);
+        PopupWindow::Close();
+    }
+}
+
+TEST_F(DialogTest, TheUndoFamilyIsGreenExceptDuringTheTutorial) {
+    openService();
+    const PopupType undo[] = {PopupType::UndoAlert, PopupType::UndoAlert2, PopupType::UndoTutorial1, PopupType::UndoTutorial2,
+                              PopupType::UndoTutorial3, PopupType::UndoInvite};
+    for (bool tutorial : {false, true}) {
+        TutorialFlag::SetStub(tutorial);
+        for (PopupType t : undo) {
+            SCOPED_TRACE(std::string(popupTypeName(t)) + (tutorial ? " in the tutorial" : ""));
+            W::ShowTemplate(t, W::NONE);
+            EXPECT_EQ(persistent().window->color, tutorial ? WINDOWCOLOR_CYAN : WINDOWCOLOR_GREEN);
+            if (t != PopupType::UndoInvite) {
+                EXPECT_EQ(persistent().popupContent->frame->sprite, tutorial ? "frame_blue" : "frame_green");
+                EXPECT_TRUE(ui.isActive(kPanel + "/Content/Frame/TapToContinue"));
+                EXPECT_EQ(ui.text(kPanel + "/Title"), "<size=160>Undo</size>");
+            }
+            EXPECT_EQ(persistent().titleLabel.shadow()->color, LABELCOLOR_GREEN);
+            PopupWindow::Close();
+        }
+    }
+    // Built again as an ordinary dialog, the window is cyan.
+    W::ShowTemplate(PopupType::Simple, W::NONE);
+    EXPECT_EQ(persistent().window->color, WINDOWCOLOR_CYAN);
+}
+
+TEST_F(DialogTest, DailyWonNamesTodayWithoutTheWeekday) {
+    EXPECT_EQ(afterFirstComma("Tuesday, December 23, 2026"), " December 23, 2026");
+    EXPECT_EQ(afterFirstComma("no comma"), "no comma");
+    openService();
+    clock.setUtc(std::chrono::sys_days{std::chrono::year{2026} / 6 / 3} + std::chrono::hours{15});
+    W::ShowTemplate(PopupType::DailyWon, W::NONE);
+    const std::string text = ui.text(kPanel + "/Content/Frame/Message/Text");
+    EXPECT_EQ(text, "<b>Congratulations!\nYou won the Daily High Score for " + afterFirstComma(longDateToday()) + "</b>");
+    EXPECT_NE(text.find("June 3, 2026"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Wednesday"), std::string::npos) << text;
+}
+
+TEST_F(DialogTest, ContentSettersIgnoreIndexesPastTheirPartsAndAnEmptyFrameIsTransparent) {
+    openService();
+    W::ShowTemplate(PopupType::SignIn, W::NONE);
+    PopupContent& c = *persistent().popupContent;
+    std::vector<std::string> before;
+    for (int i = 0; i < PopupContent::MAX_INPUTFIELDS; ++i) before.push_back(c.GetInputField(i)->placeholder());
+    c.SetInputField(4, "Extra", scene::InputField::ContentType::Password);
+    c.SetInputField(-1, "Extra", scene::InputField::ContentType::Password);
+    for (int i = 0; i < PopupContent::MAX_INPUTFIELDS; ++i) EXPECT_EQ(c.GetInputField(i)->placeholder(), before[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(c.GetInputField(4), nullptr);
+
+    PopupWindow::Close();
+    W::ShowTemplate(PopupType::Help, W::NONE);
+    c.SetButton(5, "Sixth", BUTTONCOLOR_GREEN);
+    c.SetButtonAction(5, [] { FAIL(); }, 0);
+    for (int i = 0; i < PopupContent::MAX_BUTTONS; ++i) EXPECT_NE(c.GetButton(i)->text(), "Sixth");
+    EXPECT_EQ(c.GetButton(5), nullptr);
+    EXPECT_EQ(ui.text(kPanel + "/Content/Frame/Buttons/[Button5]"), "FAQ");
+
+    PopupWindow::Close();
+    W::ShowTemplate(PopupType::ChallengeList, W::NONE);  // frame none
+    EXPECT_TRUE(ui.isActive(kPanel + "/Content/Frame"));
+    EXPECT_EQ(c.frame->color, scene::Color::clear());
+    c.SetFrameImage("no_such_picture");
+    EXPECT_EQ(c.frame->color, scene::Color::clear());
+    c.SetFrameImage("frame_white");
+    EXPECT_EQ(c.frame->color, scene::Color::white());
+}
+
+TEST_F(DialogTest, HeaderIconsShowOnlyWhereThereIsAChildOrAPicture) {
+    openService();
+    W::ShowTemplate(PopupType::Notification, W::NONE);
+    PopupHeader& h = *persistent().popupIcon;
+    EXPECT_TRUE(h.node().activeSelf());
+    EXPECT_EQ(h.image->sprite, "icon_notification");
+    EXPECT_TRUE(h.image->node().activeSelf());
+
+    PopupWindow::Close();
+    W::ShowTemplate(PopupType::ChallengeAlert, W::NONE);
+    EXPECT_TRUE(ui.isActive(kPanel + "/Header/Portrait"));
+    EXPECT_FALSE(h.image->node().activeSelf());
+
+    // Without the child of its name, the portrait (which has no picture) hides the header.
+    scene::Node& bare = scenes.activeScene().createRoot("BareHeader");
+    bare.addChild("Undo");
+    auto& header = bare.addComponent<PopupHeader>();
+    header.SetActive(false);
+    header.SetIcon(PopupHeaderType::Portrait, 90);
+    EXPECT_FALSE(bare.activeSelf());
+    header.SetIcon(PopupHeaderType::Undo, 0);
+    EXPECT_TRUE(bare.activeSelf());
+    EXPECT_TRUE(bare.find("Undo").activeSelf());
+    header.SetActive(false);
+    header.SetIcon(static_cast<PopupHeaderType>(42), 90);
+    EXPECT_FALSE(bare.activeSelf());
+}
+
+// What a player would call a broken dialog: text spilling out of its box, buttons too small to
+// hit or on top of each other, a window off the screen.
+void expectSoundLayout(scene::SceneManager& scenes, const PopupWindow& w) {
+    const scene::Rect canvas{0, 0, scene::kReferenceWidth, scene::kReferenceHeight};
+    const scene::Rect panel = w.windowTrans->worldRect();
+    EXPECT_GE(panel.xMin(), canvas.xMin() - 1);
+    EXPECT_LE(panel.xMax(), canvas.xMax() + 1);
+    EXPECT_GE(panel.yMin(), canvas.yMin() - 1);
+    EXPECT_LE(panel.yMax(), canvas.yMax() + 1);
+    std::vector<scene::Rect> buttons;
+    for (const scene::DrawItem& item : scenes.drawList()) {
+        if (item.node->root() != &w.node()) continue;
+        if (item.text && !item.text->text().empty() && item.alpha > 0) {
+            EXPECT_TRUE(item.text->fitsBox()) << item.node->path() << ": \"" << item.text->text() << "\" does not fit "
+                                              << item.node->size().x << " x " << item.node->size().y;
+        }
+        if (item.image && item.node->getComponent<scene::Button>() && item.node->name().rfind("Button", 0) == 0 &&
+            item.node->name() != "ButtonUp" && item.node->name() != "ButtonDown") {
+            EXPECT_GE(item.world.height, 120.f) << item.node->path() << " is too small to tap";
+            for (const scene::Rect& other : buttons)
+                EXPECT_FALSE(other.overlaps(item.world)) << item.node->path() << " overlaps another button";
+            buttons.push_back(item.world);
+        }
+    }
+}
+
+std::filesystem::path galleryFolder() {
+    // Next to the test programs, in the build folder: build-*/gallery.
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path build = ec ? std::filesystem::current_path() / "build" : exe.parent_path().parent_path();
+    return build / "gallery";
+}
+
+TEST_F(DialogTest, GalleryEveryTemplateIsLaidOutSoundlyAndPictured) {
+    scenes.activeScene();
+    AddGalleryBackdrop(scenes);
+    openService();
+    const std::filesystem::path folder = galleryFolder();
+    std::filesystem::create_directories(folder);
+    for (int t = 0; t < kPopupTypeCount; ++t) {
+        const auto type = static_cast<PopupType>(t);
+        SCOPED_TRACE(GalleryName(type));
+        ASSERT_TRUE(ShowGallerySample(type).IsDone());
+        ui.advance(0.4);  // the window has scaled in
+        ASSERT_TRUE(PopupWindow::IsVisible());
+        expectSoundLayout(scenes, persistent());
+        const std::string file = (folder / (GalleryName(type) + ".png")).string();
+        ASSERT_TRUE(sdl::saveScreenshot(scenes, file, 540, 960)) << file;
+        EXPECT_GT(std::filesystem::file_size(file), 10000u);
+    }
+}
+
+}  // namespace
+}  // namespace zorvex::dialog_test

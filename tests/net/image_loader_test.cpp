@@ -1,0 +1,213 @@
+// The portrait loader: caches, one download at a time, shared answers, refused keys.
+#include "net/image/image_loader.h"
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/paths.h"
+#include "tests/net/connection_fixture.h"
+
+namespace zorvex::testing {
+namespace {
+
+Picture testPicture(int w, int h, std::uint8_t seed) {
+    Picture p;
+    p.width = w;
+    p.height = h;
+    p.rgba.resize(static_cast<std::size_t>(w * h * 4));
+    for (std::size_t i = 0; i < p.rgba.size(); ++i) p.rgba[i] = static_cast<std::uint8_t>(seed + i * 7);
+    for (std::size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
+    return p;
+}
+
+class ImageLoaderTest : public ConnectionTest {
+protected:
+    std::filesystem::path root;
+    std::vector<PortraitPicture> got;
+    std::string png;
+
+    void SetUp() override {
+        ConnectionTest::SetUp();
+        static int serial = 0;
+        root = std::filesystem::temp_directory_path() /
+               ("zorvex-portraits-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        setDataFolder(root / "data");
+        ImageLoader::Configure({});
+        ImageLoader::Reset();
+        png = *PictureCodec::current().encodePng(testPicture(4, 3, 9));
+    }
+    void TearDown() override {
+        ImageLoader::Reset();
+        setDataFolder({});
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+        ConnectionTest::TearDown();
+    }
+    ImageLoader::Callback collect() {
+        return [this](PortraitPicture p) { got.push_back(std::move(p)); };
+    }
+    std::string request(const std::string& key, const std::string& path = "p/42.png") const {
+        return key + "-" + server.baseUrl() + path;
+    }
+};
+
+TEST_F(ImageLoaderTest, PlaceholdersAreAnsweredAtOnce) {
+    ImageLoader::Configure({"avatar-placeholder", "", ""});
+    const std::vector<std::optional<std::string>> requests = {
+        std::nullopt, std::string("42-"), std::string("42-   "),
+        std::string("42-https://AVATAR-PLACEHOLDER.example/img/7")};
+    for (const auto& r : requests) {
+        got.clear();
+        ImageLoader::LoadImage(r, collect());
+        ASSERT_EQ(got.size(), 1u) << r.value_or("(none)");
+        EXPECT_EQ(got[0].builtin, ImageLoader::NO_WINNER_AVATAR);
+        EXPECT_EQ(got[0].pixels, nullptr);
+    }
+    EXPECT_EQ(ImageLoader::QueueLength(), 0u);
+    // An empty key gets nothing at all.
+    got.clear();
+    ImageLoader::LoadImage("-" + server.baseUrl() + "p.png", collect());
+    engine.runFor(0.5);
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(ImageLoaderTest, KeysThatAreNoPlainIdAreRefused) {
+    // A file beside the folder that a crafted key would reach.
+    std::ofstream(root / "data" / "victim") << "keep me";
+    for (const char* key : {"..", ".", "...", ".hidden", "a/b", "..%2F", "a b", "a\\b", "\xc3\xa9",
+                            "0123456789012345678901234567890123456789012345678901234567890123X"}) {
+        EXPECT_FALSE(ImageLoader::IsPlainKey(key)) << key;
+    }
+    for (const char* key : {"42", "user_7", "a.b", "ABC", "1.png"}) EXPECT_TRUE(ImageLoader::IsPlainKey(key)) << key;
+
+    const std::vector<std::string> crafted = {"..", ".hidden", "a b", "..\\victim"};
+    for (const std::string& key : crafted) {
+        got.clear();
+        ImageLoader::LoadImage(request(key), collect());
+        ASSERT_EQ(got.size(), 1u) << key;
+        EXPECT_TRUE(got[0].none()) << key;
+        ImageLoader::SaveImage(key + "-x", testPicture(2, 2, 1));
+        ImageLoader::RemoveImage(key + "-x");
+        EXPECT_FALSE(ImageLoader::FileExist(key + "-x"));
+    }
+    ImageLoader::RemoveImage("../victim");  // no "-": the whole text is the key
+    ImageLoader::RemoveImage("..-victim");
+    engine.runFor(0.5);
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(root / "data" / "victim"));
+    EXPECT_TRUE(std::filesystem::is_empty(ImageLoader::dataPath()));
+}
+
+TEST_F(ImageLoaderTest, EqualRequestsShareOneDownloadAndTheMemoryCacheAnswersAtOnce) {
+    server.fallback("/p/42.png", FakeReply::text(png));
+    ImageLoader::LoadImage(request("42"), collect());
+    ImageLoader::LoadImage(request("42"), collect());
+    EXPECT_TRUE(got.empty());
+    ASSERT_TRUE(runUntil([&] { return got.size() == 2; }));
+    engine.runFor(0.2);
+    EXPECT_EQ(server.requestCount(), 1u);
+    ASSERT_NE(got[0].pixels, nullptr);
+    EXPECT_EQ(got[0].pixels, got[1].pixels);
+    EXPECT_EQ(*got[0].pixels, testPicture(4, 3, 9));
+    // The file holds the downloaded bytes.
+    std::ifstream in(ImageLoader::dataPath() / "42", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), png);
+    EXPECT_TRUE(ImageLoader::FileExist("42-anything"));
+    // Cached in memory: answered at once, nothing queued, nothing downloaded.
+    ImageLoader::LoadImage(request("42", "other.png"), collect());
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[2].pixels, got[0].pixels);
+    EXPECT_EQ(ImageLoader::QueueLength(), 0u);
+    EXPECT_TRUE(logs.containsText("Save to file: "));
+}
+
+TEST_F(ImageLoaderTest, TheFileCacheSurvivesTheMemoryCache) {
+    server.script("/p/42.png", {FakeReply::text(png)});
+    ImageLoader::LoadImage(request("42"), collect());
+    ASSERT_TRUE(runUntil([&] { return got.size() == 1; }));
+    ImageLoader::Reset();  // memory gone, file kept
+    ImageLoader::LoadImage(request("42"), collect());
+    ImageLoader::LoadImage(request("42"), collect());
+    ASSERT_TRUE(runUntil([&] { return got.size() == 3; }));
+    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(got[1].pixels, got[2].pixels);
+    EXPECT_EQ(*got[1].pixels, *got[0].pixels);
+}
+
+TEST_F(ImageLoaderTest, RemovedKeysAreDownloadedAgain) {
+    server.fallback("/p/42.png", FakeReply::text(png));
+    ImageLoader::LoadImage(request("42"), collect());
+    ASSERT_TRUE(runUntil([&] { return got.size() == 1; }));
+    ImageLoader::RemoveImage("42-whatever");
+    EXPECT_FALSE(ImageLoader::FileExist("42-x"));
+    ImageLoader::LoadImage(request("42"), collect());
+    EXPECT_EQ(got.size(), 1u);
+    ASSERT_TRUE(runUntil([&] { return got.size() == 2; }));
+    EXPECT_EQ(server.requestCount(), 2u);
+}
+
+TEST_F(ImageLoaderTest, MissingPicturesAreNoneAndOtherFailuresRetry) {
+    server.script("/p/gone.png", {FakeReply::text("no", 404)});
+    server.script("/p/flaky.png", {FakeReply::text("busy", 500), FakeReply::reset(), FakeReply::text(png)});
+    server.script("/p/html.png", {FakeReply::text("<html>not a picture</html>")});
+    ImageLoader::LoadImage(request("1", "p/gone.png"), collect());
+    ImageLoader::LoadImage(request("1", "p/gone.png"), collect());
+    ASSERT_TRUE(runUntil([&] { return got.size() == 2; }));
+    EXPECT_TRUE(got[0].none());
+    EXPECT_TRUE(got[1].none());
+    got.clear();
+    ImageLoader::LoadImage(request("2", "p/flaky.png"), collect());
+    ASSERT_TRUE(runUntil([&] { return got.size() == 1; }));
+    ASSERT_NE(got[0].pixels, nullptr);
+    EXPECT_EQ(server.requestCount(), 4u);  // one shared by both 404 requests, three for the flaky one
+    got.clear();
+    ImageLoader::LoadImage(request("3", "p/html.png"), collect());
+    ASSERT_TRUE(runUntil([&] { return got.size() == 1; }));
+    EXPECT_TRUE(got[0].none());
+    EXPECT_FALSE(ImageLoader::FileExist("3-x")) << "nothing that is no picture is cached";
+}
+
+TEST_F(ImageLoaderTest, OneDownloadAtATimeInOrder) {
+    server.script("/p/slow.png", {FakeReply::hang()});
+    server.fallback("/p/fast.png", FakeReply::text(png));
+    ImageLoader::LoadImage(request("1", "p/slow.png"), collect());
+    ImageLoader::LoadImage(request("2", "p/fast.png"), collect());
+    ASSERT_TRUE(runUntil([&] { return server.hanging() == 1; }));
+    engine.runFor(1.0);
+    EXPECT_TRUE(ImageLoader::IsDownloading());
+    EXPECT_EQ(server.requestCount(), 1u) << "the second waits for the first";
+    EXPECT_TRUE(got.empty());
+}
+
+TEST_F(ImageLoaderTest, SavedPicturesAreFilesAndReplaceTheCachedOne) {
+    server.fallback("/p/42.png", FakeReply::text(png));
+    ImageLoader::LoadImage(request("42"), collect());
+    ASSERT_TRUE(runUntil([&] { return got.size() == 1; }));
+    const Picture portrait = testPicture(3, 3, 77);
+    ImageLoader::SaveImage("42-social", portrait);
+    ImageLoader::LoadImage(request("42"), collect());
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(*got[1].pixels, portrait);
+    std::ifstream in(ImageLoader::dataPath() / "42", std::ios::binary);
+    auto decoded = PictureCodec::current().decode(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, portrait);
+    // Without an address nothing is saved.
+    ImageLoader::SaveImage("43- ", portrait);
+    EXPECT_FALSE(ImageLoader::FileExist("43-x"));
+}
+
+TEST_F(ImageLoaderTest, ProductionHostIsFetchedFromTheDevelopmentHost) {
+    ImageLoader::Configure({"avatar-placeholder", "portraits.zorvex.example",
+                            "127.0.0.1:" + std::to_string(server.port())});
+    server.fallback("/p/9.png", FakeReply::text(png));
+    ImageLoader::LoadImage("9-http://portraits.zorvex.example/p/9.png", collect());
+    ASSERT_TRUE(runUntil([&] { return got.size() == 1; }));
+    ASSERT_NE(got[0].pixels, nullptr);
+    EXPECT_EQ(server.requests().at(0).path, "/p/9.png");
+}
+
+}  // namespace
+}  // namespace zorvex::testing
