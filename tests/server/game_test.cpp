@@ -268,6 +268,10 @@ TEST_F(Games, PointsUseTheDaysZonesAndLeader) {
     const json todays = scores.getObject("data").value(0);
     EXPECT_EQ(todays.length(), 2u);
     EXPECT_EQ(todays.value(0).value(2).number_value(), 32);
+    // The points the game shows for the player are those of the best game, not a sum.
+    const json rec = userinfo(key);
+    EXPECT_EQ(rec.getString("player_high_score"), "32");
+    EXPECT_EQ(rec.getObject("lifetime").getString("score"), "64");
 }
 
 TEST_F(Games, DayChangeNamesTheWinner) {
