@@ -1,5 +1,6 @@
 #include "app/dialogs/popup_window_control.h"
 
+#include "app/dialogs/dialog_effects.h"
 #include "app/dialogs/dialog_registry.h"
 #include "app/dialogs/tutorial_flag.h"
 #include "app/sound/sound_manager.h"
@@ -15,6 +16,9 @@ int PopupWindowControl::stars = 0;
 bool PopupWindowControl::DisableEscapeEvent = false;
 
 namespace {
+// The server client shows its dialogs through this service from the start.
+[[maybe_unused]] const bool kEffectsInstalled = (InstallDialogEffects(), true);
+
 constexpr int kCallbackFlags = ButtonControl::NONE;  // every generic button closes its dialog first
 
 const std::string& orDefault(const OptText& text, const std::string& fallback) { return text ? *text : fallback; }
