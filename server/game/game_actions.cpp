@@ -48,10 +48,10 @@ public:
     explicit GameActions(Services& s) : s_(s) {}
 
     Answer newgame(const ActionRequest& r) {
-        const auto challenge = r.form.optionalInteger("challenge_id", 1, kMaxId);
         json data = json::_object();
         s_.storage.write([&](StoreTx& tx) {
             const UserRow user = requireUser(tx, r.form);
+            const auto challenge = r.form.optionalInteger("challenge_id", 1, kMaxId);
             const std::int64_t now = s_.clock.nowMs();
             endOpenGames(tx, user, now);
             GameRow g;
@@ -77,10 +77,10 @@ public:
     }
 
     Answer getnumber(const ActionRequest& r) {
-        const auto tile = r.form.optionalInteger("tile", 1, rules::SLOT_COUNT);
         std::string body;
         s_.storage.write([&](StoreTx& tx) {
             const UserRow user = requireUser(tx, r.form);
+            const auto tile = r.form.optionalInteger("tile", 1, rules::SLOT_COUNT);
             GameRow g = requireGame(tx, r.form, user);
             const std::int64_t now = s_.clock.nowMs();
             // The same placement sent again (its answer was lost on the way): answer it again.

@@ -1,0 +1,162 @@
+#include "app/launcher/launcher.h"
+
+#include <system_error>
+
+#include "app/demo/demo_round_control.h"
+#include "app/dialogs/dialog_registry.h"
+#include "app/dialogs/popup_window_control.h"
+#include "app/launcher/code_inbox.h"
+#include "app/launcher/game_effects.h"
+#include "app/settings/app_settings.h"
+#include "app/sound/sound_manager.h"
+#include "app/sound/sound_synth.h"
+#include "game/session/game.h"
+#include "net/connection/connection.h"
+#include "net/connection/server_request.h"
+#include "platform/curl/curl_http.h"
+#include "platform/log.h"
+#include "platform/memory_preferences.h"
+#include "platform/paths.h"
+#include "platform/scene/layout_file.h"
+#include "platform/sdl/audio/sdl_audio.h"
+#include "platform/sdl/desktop_window.h"
+#include "platform/sim/audio/recording_audio.h"
+#include "platform/sim/headless_ui.h"
+#include "platform/sqlite/sqlite_preferences.h"
+#include "server/core/game_server.h"
+
+namespace zorvex::launcher {
+
+std::filesystem::path FindAssetsFolder(const std::filesystem::path& fallback) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file("assets/layouts/" + std::string(kStartScene) + ".json", ec)) return "assets";
+    return fallback;
+}
+
+Launcher::Launcher(LaunchOptions options, std::filesystem::path assetsFolder)
+    : options_(std::move(options)), assets_(std::move(assetsFolder)) {}
+
+Launcher::~Launcher() {
+    // Routines first, so no request calls back into what goes away below.
+    Connection::StopAll();
+    if (engine_) engine_->stopAll();
+    ConnectionEffects::install(std::make_shared<LoggingEffects>());
+    CodeInbox::install(nullptr);
+    sound_.reset();
+    audio_.reset();
+    automation_.reset();
+    window_.reset();
+    windowScenes_.reset();
+    headlessUi_.reset();
+    if (http_) HttpClient::install(previousHttp_);
+    http_.reset();
+    engine_.reset();
+    clock_.reset();
+    if (server_) server_->stop();
+    server_.reset();
+    // The embedded server's address goes with it.
+    if (previousOverrides_) AppSettings::SetOverrides(*previousOverrides_);
+    if (started_) {
+        Preferences::current().save();
+        Preferences::install(std::make_unique<MemoryPreferences>());
+        Game::ResetState();
+    }
+}
+
+scene::SceneManager& Launcher::scenes() { return headlessUi_ ? headlessUi_->scenes() : *windowScenes_; }
+
+bool Launcher::start() {
+    started_ = true;
+    if (!options_.dataDir.empty()) setDataFolder(options_.dataDir);
+    AppSettings::SetAssetsFolder(assets_);
+    scene::Resources::setRoot(assets_.string());
+    setSoundRecipesFile((assets_ / "sounds" / "sounds.json").string());
+
+    // The preferences: an SQLite file in the data folder (the account key lives there).
+    std::unique_ptr<SqlitePreferences> prefs = SqlitePreferences::openInDataFolder();
+    if (prefs) {
+        Preferences::install(std::move(prefs));
+    } else {
+        Log::warning("preferences: no file could be made in the data folder; nothing is kept after this run");
+        Preferences::install(std::make_unique<MemoryPreferences>());
+    }
+    Game::ResetState();
+
+    if (!startServer()) return false;
+
+    if (headless()) {
+        // Game time moves by the frames; the wall clock starts now so server times read right.
+        clock_ = std::make_unique<SimClock>(std::chrono::system_clock::now());
+    } else {
+        clock_ = std::make_unique<RealClock>();
+    }
+    engine_ = std::make_unique<Engine>(*clock_);
+    if (headless()) {
+        headlessUi_ = std::make_unique<sim::HeadlessUi>(*engine_);
+    } else {
+        windowScenes_ = std::make_unique<scene::SceneManager>();
+        windowScenes_->attach(*engine_);
+        window_ = std::make_unique<sdl::DesktopWindow>(*engine_, *windowScenes_, sdl::WindowOptions{540, 960, "Zorvex", true});
+        if (!window_->ok()) {
+            error_ = "no window could be opened (no display?): try --headless";
+            return false;
+        }
+    }
+    automation_ = std::make_unique<scene::Automation>(scenes(), engine_.get());
+
+    http_ = std::make_shared<CurlHttp>(*engine_);
+    // Headless frames run far faster than the network answers: let each wait a little.
+    if (headless()) http_->setFrameWait(2);
+    previousHttp_ = HttpClient::install(http_);
+
+    startSound();
+
+    RegisterDialogControllers();
+    DemoRoundControl::registerType();
+    ConnectionEffects::install(std::make_shared<GameEffects>());
+    if (server_ && server_->outbox()) {
+        CodeInbox::install(std::make_shared<OutboxInbox>(*server_->outbox()));
+    } else {
+        CodeInbox::install(std::make_shared<ServerPageInbox>());
+    }
+    PopupWindowControl::instance();  // starts loading the dialog window
+    return true;
+}
+
+bool Launcher::startServer() {
+    const AppSettings configured = AppSettings::LoadSettings();
+    if (!TrimText(configured.server).empty()) {
+        serverUrl_ = ServerBaseUrl(configured.server);
+        Log::log("server: " + serverUrl_);
+        return true;
+    }
+    // Local mode: the reference server inside this process, on loopback, in the data folder.
+    const std::filesystem::path folder = dataFolder() / "local-server";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    try {
+        server_ = server::startLocalServer(folder.string());
+    } catch (const std::exception& e) {
+        error_ = std::string("the local game server did not start: ") + e.what();
+        return false;
+    }
+    serverUrl_ = server_->baseUrl();
+    previousOverrides_ = std::make_unique<SettingsOverrides>(AppSettings::Overrides());
+    AppSettings::OverrideServer(serverUrl_);
+    Log::log("local mode: game server on " + serverUrl_);
+    return true;
+}
+
+void Launcher::startSound() {
+    if (headless()) {
+        auto recording = std::make_unique<RecordingAudioDevice>(*clock_);
+        recording_ = recording.get();
+        audio_ = std::move(recording);
+    } else {
+        audio_ = openAudioDevice();  // silent when no device opens: the game plays on
+    }
+    sound_ = std::make_unique<SoundManager>(*audio_);
+    if (!sound_->start()) Log::warning("sound: another sound manager is playing; this one stays silent");
+}
+
+}  // namespace zorvex::launcher

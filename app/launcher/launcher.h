@@ -1,0 +1,101 @@
+#pragma once
+// Start-up wiring shared by the game and the headless player: the assets, the data folder,
+// the SQLite preferences, the server (local mode: the reference server inside this process on
+// 127.0.0.1), the HTTP client, the sound device and manager, the dialog service, and the
+// window or the headless user interface. Destroying it takes everything down in reverse order:
+// routines first, then the client, the sound, the user interface and last the local server.
+//
+//   Launcher app(options, fallbackAssets);
+//   if (!app.start()) { report(app.error()); return 1; }
+//   app.scenes().loadScene(kDemoRoundScene);
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/launcher/launch_options.h"
+#include "app/settings/app_settings.h"
+#include "platform/clock.h"
+#include "platform/engine.h"
+#include "platform/scene/automation.h"
+#include "platform/scene/scene_manager.h"
+
+namespace zorvex {
+class AudioDevice;
+class RecordingAudioDevice;
+class SoundManager;
+class CurlHttp;
+class HttpClient;
+class ConnectionEffects;
+namespace sim {
+class HeadlessUi;
+}
+namespace sdl {
+class DesktopWindow;
+}
+namespace server {
+class GameServer;
+}
+}  // namespace zorvex
+
+namespace zorvex::launcher {
+
+class CodeInbox;
+
+// The folder with layouts, art and sound recipes: "assets" under the working directory when
+// it holds the layouts, else `fallback` (the build's source tree).
+std::filesystem::path FindAssetsFolder(const std::filesystem::path& fallback);
+
+class Launcher {
+public:
+    Launcher(LaunchOptions options, std::filesystem::path assetsFolder);
+    ~Launcher();
+    Launcher(const Launcher&) = delete;
+    Launcher& operator=(const Launcher&) = delete;
+
+    // Brings everything up. False, with error() saying why, when the game cannot run (no
+    // window could open, the local server did not start).
+    bool start();
+    const std::string& error() const { return error_; }
+
+    const LaunchOptions& options() const { return options_; }
+    bool headless() const { return options_.headless; }
+    Clock& clock() { return *clock_; }
+    Engine& engine() { return *engine_; }
+    scene::SceneManager& scenes();
+    // Drives the user interface like a person (headless and window alike).
+    scene::Automation& automation() { return *automation_; }
+    // The embedded server in local mode, else null.
+    server::GameServer* localServer() { return server_.get(); }
+    // The window, when there is one.
+    sdl::DesktopWindow* window() { return window_.get(); }
+    // What headless play has played (null with a real device).
+    RecordingAudioDevice* recordedSound() { return recording_; }
+    // The server address the game talks to.
+    const std::string& serverUrl() const { return serverUrl_; }
+
+private:
+    bool startServer();
+    void startSound();
+
+    LaunchOptions options_;
+    std::filesystem::path assets_;
+    std::string error_;
+    std::string serverUrl_;
+    std::unique_ptr<SettingsOverrides> previousOverrides_;  // restored when local mode ends
+    // Declared so that destruction runs from the bottom up: the local server goes last.
+    std::unique_ptr<server::GameServer> server_;
+    std::unique_ptr<Clock> clock_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<sim::HeadlessUi> headlessUi_;
+    std::unique_ptr<scene::SceneManager> windowScenes_;
+    std::unique_ptr<sdl::DesktopWindow> window_;
+    std::unique_ptr<scene::Automation> automation_;
+    std::shared_ptr<CurlHttp> http_;
+    std::shared_ptr<HttpClient> previousHttp_;
+    std::unique_ptr<AudioDevice> audio_;
+    RecordingAudioDevice* recording_ = nullptr;
+    std::unique_ptr<SoundManager> sound_;
+    bool started_ = false;
+};
+
+}  // namespace zorvex::launcher
