@@ -114,6 +114,24 @@ TEST_F(BadInput, SqlMetacharactersInEveryTextField) {
     EXPECT_EQ(code(global({{"action", "winners"}, {"user_id", "1"}, {"user_key", quote}}).doc()), 5);
 }
 
+// A device whose key was replaced hears code 5 even when its other fields are off too.
+TEST_F(BadInput, TheKeyIsCheckedBeforeEveryOtherField) {
+    const std::string stale = "0123456789abcdef0123456789abcdef";
+    struct Case {
+        const char* script;
+        Fields fields;
+    } cases[] = {
+        {"actions/user.php", {{"action", "review"}, {"userkey", stale}, {"rating", "nine"}, {"review", "NONE"}}},
+        {"actions/user.php", {{"action", "update_username"}, {"user_key", stale}}},
+        {"actions/global.php", {{"action", "winners"}, {"user_key", stale}, {"user_id", "x"}}},
+        {"actions/global.php", {{"action", "todayscores"}, {"user_key", stale}, {"user_id", "x"}}},
+    };
+    for (const auto& c : cases) {
+        const json r = client_->post(c.script, c.fields).doc();
+        EXPECT_EQ(code(r), 5) << c.fields[0].second << ": " << r.stringify();
+    }
+}
+
 TEST_F(BadInput, BodySizes) {
     const std::string key = signUp("sizes");
     // Bigger than the HTTP library's own 8 KB form limit, within ours: answered normally.
