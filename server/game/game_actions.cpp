@@ -110,10 +110,6 @@ public:
                     body = g.lastAnswer;
                     return;
                 }
-                if (g.score == s_.config.freeSpeedAtScore && g.freeSpeed == 0) {
-                    g.freeSpeed = 1;
-                    data._set("freespeed", 1);
-                }
             } else if (g.pending != 0) {
                 if (!rules::checkLose(g.board, g.pending).lost) {
                     throw ApiError(ERROR_INVALID_MOVE, "Place your tile first.");
@@ -121,6 +117,13 @@ public:
                 g.pending = 0;  // it fits nowhere (dealt during a speed play): discard it
             }
             deal(tx, g, user, now, data);
+            // The free speed play earned at the 9th tile rides on the first answer the board reads
+            // it from: one that ends the round (a loss) does not carry it, so after an undo the
+            // next placement does.
+            if (tile && g.score >= s_.config.freeSpeedAtScore && g.freeSpeed == 0 && !data.has("status")) {
+                g.freeSpeed = 1;
+                data._set("freespeed", 1);
+            }
             if (tile) g.lastAnswer = envelope(data);
             g.updatedMs = now;
             saveGame(tx, g);
