@@ -173,6 +173,7 @@ DialogHandle PopupWindowControl::ShowUndoAlert(OptText msg, Action action, Actio
         if (btnLabel) w.button1->setText(*btnLabel);
         if (btnLabel2) w.button2->setText(*btnLabel2);
         w.popupContent->SetActiveTapToContinue(false);
+        w.button1->setColor(BUTTONCOLOR_ORANGE);  // stands out on the green window
         w.button1->SetActive(true);
         w.button1->SetAction(action, ButtonControl::NONE);
         if (action2) {

@@ -58,6 +58,9 @@ TEST_F(BadInput, RefusalsLeaveNoTrace) {
         {"stranger's speed play", {{"action", "speedplay"}, {"user_key", stranger}, {"game_id", id}}, 3},
         {"undo without a loss", {{"action", "undo"}, {"user_key", owner}, {"game_id", id}}, 15},
         {"challenge id not a number", {{"action", "newgame"}, {"user_key", owner}, {"challenge_id", "x"}}, 1},
+        // The key is checked before any other field.
+        {"wrong key and a bad tile", {{"action", "getnumber"}, {"user_key", badKey}, {"game_id", id}, {"tile", "99"}}, 5},
+        {"wrong key and a bad challenge id", {{"action", "newgame"}, {"user_key", badKey}, {"challenge_id", "x"}}, 5},
         {"missing action", {{"user_key", owner}}, 1},
         {"unknown action", {{"action", "launch_missiles"}, {"user_key", owner}}, 1},
     };
