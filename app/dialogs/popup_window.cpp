@@ -85,13 +85,6 @@ std::unique_ptr<ButtonControl> PopupWindow::makeButton(Node* panel, std::string_
     return std::make_unique<ButtonControl>(n, owner);
 }
 
-void PopupWindow::configure(const json& values) {
-    if (values.type() == jsonType::_object && values.has("type")) {
-        json t = values.value(static_cast<std::size_t>(values.indexOf("type")));
-        (void)t;  // "type" is the component's own type name in a layout file
-    }
-}
-
 void PopupWindow::bind() {
     if (bound_) return;
     bound_ = true;

@@ -63,7 +63,6 @@ public:
     static std::string ResolvePicture(const std::vector<std::string>& assigned, std::string_view name);
 
     // --- life cycle ---
-    void configure(const json& values) override;
     void awake() override;
     void update() override;
     void lateUpdate() override;

@@ -1,5 +1,6 @@
 #include "app/dialogs/popup_window_control.h"
 
+#include "app/dialogs/dialog_effects.h"
 #include "app/dialogs/dialog_registry.h"
 #include "app/dialogs/tutorial_flag.h"
 #include "app/sound/sound_manager.h"
@@ -15,6 +16,9 @@ int PopupWindowControl::stars = 0;
 bool PopupWindowControl::DisableEscapeEvent = false;
 
 namespace {
+// The server client shows its dialogs through this service from the start.
+[[maybe_unused]] const bool kEffectsInstalled = (InstallDialogEffects(), true);
+
 constexpr int kCallbackFlags = ButtonControl::NONE;  // every generic button closes its dialog first
 
 const std::string& orDefault(const OptText& text, const std::string& fallback) { return text ? *text : fallback; }
@@ -169,6 +173,7 @@ DialogHandle PopupWindowControl::ShowUndoAlert(OptText msg, Action action, Actio
         if (btnLabel) w.button1->setText(*btnLabel);
         if (btnLabel2) w.button2->setText(*btnLabel2);
         w.popupContent->SetActiveTapToContinue(false);
+        w.button1->setColor(BUTTONCOLOR_ORANGE);  // stands out on the green window
         w.button1->SetActive(true);
         w.button1->SetAction(action, ButtonControl::NONE);
         if (action2) {

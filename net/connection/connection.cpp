@@ -851,7 +851,11 @@ RequestHandle Connection::ValidatePurchase(ProductPurchased product, Callback ca
 void Connection::StopAll() { instance().owner_.stopAll(); }
 void Connection::logout() {
     ++expiries;
-    run(logingout());
+    // Several requests can learn of the same expiry at once: one dialog, one reset.
+    static RoutineId running = 0;
+    Connection& self = instance();
+    if (running != 0 && self.owner_.isRunning(running)) return;
+    running = run(logingout()).id();
 }
 std::size_t Connection::RunningCount() { return instance().owner_.get().count(); }
 

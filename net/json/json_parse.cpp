@@ -195,7 +195,6 @@ private:
         const char* digits = p_;
         while (p_ != end_ && isDigit(*p_)) ++p_;
         const char* intEnd = p_;
-        bool bad = intEnd == digits;
         bool simple = true;
         const char* fracStart = nullptr;
         const char* fracEnd = nullptr;
@@ -204,8 +203,10 @@ private:
             fracStart = ++p_;
             while (p_ != end_ && isDigit(*p_)) ++p_;
             fracEnd = p_;
-            bad = bad || fracEnd == fracStart;
         }
+        // The collected text converts as long as it holds a digit on either side of the point
+        // ("1." is 1 and "-.5" is -0.5, as the common decimal readers take them).
+        bool bad = intEnd == digits && fracEnd == fracStart;
         long long exponent = 0;
         if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
             simple = false;

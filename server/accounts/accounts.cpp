@@ -267,9 +267,9 @@ public:
     }
 
     Answer updateUsername(const ActionRequest& r) {
-        const std::string name = r.form.text("username", 256);
         s_.storage.write([&](StoreTx& tx) {
             const UserRow u = requireUser(tx, r.form);
+            const std::string name = r.form.text("username", 256);
             checkUsername(name);
             auto other = findUserByName(tx, name);
             if (other && other->id != u.id) throw ApiError(ERROR_INVALID_PARAMS, "That username is already taken.");
@@ -297,6 +297,7 @@ public:
             tx.exec("DELETE FROM day_scores WHERE user_id = ?", {from.id});
             tx.exec("UPDATE winners SET user_id = ? WHERE user_id = ?", {into.id, from.id});
             tx.exec("UPDATE users SET referrer = ? WHERE referrer = ?", {into.id, from.id});
+            for (const auto& move : s_.accountMerges) move(tx, from.id, into.id);
             tx.exec("DELETE FROM users WHERE id = ?", {from.id});
             if (!from.phone.empty() && into.phone.empty()) {
                 tx.exec("UPDATE users SET phone = ?, phone_verified = ? WHERE id = ?",
@@ -317,9 +318,9 @@ public:
     }
 
     Answer review(const ActionRequest& r) {
-        const std::int64_t rating = r.form.integer("rating", 0, 5);
         s_.storage.write([&](StoreTx& tx) {
             const UserRow u = requireUser(tx, r.form, "userkey", "user_key");
+            const std::int64_t rating = r.form.integer("rating", 0, 5);
             tx.exec("UPDATE users SET rating = ?, review_prompt = 1 WHERE id = ?", {rating, u.id});
         });
         return Answer::success();

@@ -180,7 +180,7 @@ json userRecord(const Services& services, const Router& router, StoreTx& tx, con
     lifetime._set("score", str(life.totalPoints));
     lifetime._set("played", str(life.gamesEnded));
     r._set("lifetime", lifetime);
-    r._set("player_high_score", str(life.totalPoints));
+    r._set("player_high_score", str(life.bestPoints));  // the best game's points
     r._set("payment_method", "");
     r._set("win", pendingWinText(tx, u.id));
 

@@ -40,6 +40,9 @@ struct Services {
     // Other modules' periodic work (challenge expiry), run by the server's periodic tick after
     // the day close and before the feeds are rebuilt.
     std::vector<std::function<void()>> periodicWork;
+    // Run by "merge_accounts" inside its transaction, before account `from` is deleted: each
+    // module moves the rows of its own tables that name `from` over to `into`.
+    std::vector<std::function<void(StoreTx&, std::int64_t from, std::int64_t into)>> accountMerges;
 };
 
 }  // namespace zorvex::server

@@ -187,10 +187,10 @@ void checkOptionalKey(StoreTx& tx, const Form& form) {
 }
 
 Answer winners(Services& s, const ActionRequest& r) {
-    const std::int64_t userId = r.form.integer("user_id", 0, std::numeric_limits<std::int64_t>::max());
     json rows = json::_array();
     s.storage.read([&](StoreTx& tx) {
         checkOptionalKey(tx, r.form);
+        const std::int64_t userId = r.form.integer("user_id", 0, std::numeric_limits<std::int64_t>::max());
         for (const auto& w : tx.query("SELECT w.period, w.score, w.amount, COALESCE(d.total, 0), w.user_id, "
                                       "COALESCE(u.username, ''), COALESCE(u.profile_image, '') FROM winners w "
                                       "LEFT JOIN users u ON u.id = w.user_id "
@@ -212,11 +212,11 @@ Answer winners(Services& s, const ActionRequest& r) {
 }
 
 Answer todayScores(Services& s, const ActionRequest& r) {
-    const std::int64_t userId = r.form.integer("user_id", 0, std::numeric_limits<std::int64_t>::max());
     const std::string today = s.calendar.dayOf(s.clock.nowMs());
     json games = json::_object();
     s.storage.read([&](StoreTx& tx) {
         checkOptionalKey(tx, r.form);
+        const std::int64_t userId = r.form.integer("user_id", 0, std::numeric_limits<std::int64_t>::max());
         // today -> game id -> [score, bonus, points] of each ended round
         for (const auto& g : tx.query("SELECT id, score, bonus, points FROM games WHERE user_id = ? AND day = ? "
                                       "AND counted = 1 ORDER BY id",

@@ -48,10 +48,10 @@ public:
     explicit GameActions(Services& s) : s_(s) {}
 
     Answer newgame(const ActionRequest& r) {
-        const auto challenge = r.form.optionalInteger("challenge_id", 1, kMaxId);
         json data = json::_object();
         s_.storage.write([&](StoreTx& tx) {
             const UserRow user = requireUser(tx, r.form);
+            const auto challenge = r.form.optionalInteger("challenge_id", 1, kMaxId);
             const std::int64_t now = s_.clock.nowMs();
             endOpenGames(tx, user, now);
             GameRow g;
@@ -77,10 +77,10 @@ public:
     }
 
     Answer getnumber(const ActionRequest& r) {
-        const auto tile = r.form.optionalInteger("tile", 1, rules::SLOT_COUNT);
         std::string body;
         s_.storage.write([&](StoreTx& tx) {
             const UserRow user = requireUser(tx, r.form);
+            const auto tile = r.form.optionalInteger("tile", 1, rules::SLOT_COUNT);
             GameRow g = requireGame(tx, r.form, user);
             const std::int64_t now = s_.clock.nowMs();
             // The same placement sent again (its answer was lost on the way): answer it again.
@@ -110,10 +110,6 @@ public:
                     body = g.lastAnswer;
                     return;
                 }
-                if (g.score == s_.config.freeSpeedAtScore && g.freeSpeed == 0) {
-                    g.freeSpeed = 1;
-                    data._set("freespeed", 1);
-                }
             } else if (g.pending != 0) {
                 if (!rules::checkLose(g.board, g.pending).lost) {
                     throw ApiError(ERROR_INVALID_MOVE, "Place your tile first.");
@@ -121,6 +117,13 @@ public:
                 g.pending = 0;  // it fits nowhere (dealt during a speed play): discard it
             }
             deal(tx, g, user, now, data);
+            // The free speed play earned at the 9th tile rides on the first answer the board reads
+            // it from: one that ends the round (a loss) does not carry it, so after an undo the
+            // next placement does.
+            if (tile && g.score >= s_.config.freeSpeedAtScore && g.freeSpeed == 0 && !data.has("status")) {
+                g.freeSpeed = 1;
+                data._set("freespeed", 1);
+            }
             if (tile) g.lastAnswer = envelope(data);
             g.updatedMs = now;
             saveGame(tx, g);

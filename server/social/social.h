@@ -35,6 +35,10 @@ std::string normalizedPhone(std::string_view text);
 // profile_image, undo_buttons, todayScore of `today`, challenges_played, challenges_won).
 json publicUserRecord(StoreTx& tx, std::int64_t userId, const std::string& today);
 
+// Moves every row of the social, challenge, purchase and prize-claim tables that names account
+// `from` over to `into` (merging two accounts); pairs that would name `into` twice are dropped.
+void moveSocialRows(StoreTx& tx, std::int64_t from, std::int64_t into);
+
 inline constexpr int kContactUndosPerDay = 10;   // undos earned by invitations in one game day
 inline constexpr int kRewardedVideosPerDay = 10; // undos earned by rewarded videos in one game day
 inline constexpr int kSearchLimit = 25;

@@ -61,6 +61,40 @@ json publicUserRecord(StoreTx& tx, std::int64_t userId, const std::string& today
     return u;
 }
 
+void moveSocialRows(StoreTx& tx, std::int64_t from, std::int64_t into) {
+    // Friends and follows: both directions; a pair between the two accounts disappears.
+    tx.exec("INSERT OR IGNORE INTO friends (user_id, friend_id, created_ms) "
+            "SELECT ?, friend_id, created_ms FROM friends WHERE user_id = ? AND friend_id <> ?",
+            {into, from, into});
+    tx.exec("INSERT OR IGNORE INTO friends (user_id, friend_id, created_ms) "
+            "SELECT user_id, ?, created_ms FROM friends WHERE friend_id = ? AND user_id <> ?",
+            {into, from, into});
+    tx.exec("DELETE FROM friends WHERE user_id = ? OR friend_id = ?", {from, from});
+    tx.exec("INSERT OR IGNORE INTO follows (follower_id, followed_id, created_ms) "
+            "SELECT ?, followed_id, created_ms FROM follows WHERE follower_id = ? AND followed_id <> ?",
+            {into, from, into});
+    tx.exec("INSERT OR IGNORE INTO follows (follower_id, followed_id, created_ms) "
+            "SELECT follower_id, ?, created_ms FROM follows WHERE followed_id = ? AND follower_id <> ?",
+            {into, from, into});
+    tx.exec("DELETE FROM follows WHERE follower_id = ? OR followed_id = ?", {from, from});
+    tx.exec("UPDATE invited_phones SET sender_id = ? WHERE sender_id = ?", {into, from});
+    // Video rewards of a day add up, so the daily limit still holds for the merged account.
+    tx.exec("INSERT INTO ad_rewards (user_id, day, count) SELECT ?, day, count FROM ad_rewards WHERE user_id = ? AND true "
+            "ON CONFLICT (user_id, day) DO UPDATE SET count = count + excluded.count",
+            {into, from});
+    tx.exec("DELETE FROM ad_rewards WHERE user_id = ?", {from});
+    tx.exec("UPDATE challenges SET challenger_id = ? WHERE challenger_id = ?", {into, from});
+    tx.exec("UPDATE challenges SET opponent_id = ? WHERE opponent_id = ?", {into, from});
+    tx.exec("UPDATE challenges SET winner_id = ? WHERE winner_id = ?", {into, from});
+    tx.exec("UPDATE OR IGNORE challenge_rounds SET user_id = ? WHERE user_id = ?", {into, from});
+    tx.exec("DELETE FROM challenge_rounds WHERE user_id = ?", {from});
+    tx.exec("UPDATE purchases SET user_id = ? WHERE user_id = ?", {into, from});
+    // The user-name account's own payment details win over the phone account's.
+    tx.exec("UPDATE OR IGNORE payment_details SET user_id = ? WHERE user_id = ?", {into, from});
+    tx.exec("DELETE FROM payment_details WHERE user_id = ?", {from});
+    tx.exec("UPDATE win_claims SET user_id = ? WHERE user_id = ?", {into, from});
+}
+
 namespace {
 
 class Social {
@@ -328,6 +362,7 @@ void registerSocialActions(Router& router, Services& services) {
     bind("profile_image", AnswerStyle::Status, &Social::profileImage);
     router.userRecordFiller(
         [social](StoreTx& tx, std::int64_t userId, json& record) { social->fillConnections(tx, userId, record); });
+    services.accountMerges.push_back(&moveSocialRows);
 }
 
 }  // namespace zorvex::server

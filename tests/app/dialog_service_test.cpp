@@ -272,3 +272,57 @@ TEST_F(DialogTest, CloseAllClosesEveryCopyAndTheWindow) {
 
 }  // namespace
 }  // namespace zorvex::dialog_test
+
+namespace zorvex::dialog_test {
+namespace {
+
+using W = PopupWindowControl;
+
+TEST_F(DialogTest, BuildFlagsShowTheBackgroundAndCloseButtonAndKeepOrClearTheContent) {
+    openService();
+    struct Case {
+        int param;
+        bool background, closeButton;
+    };
+    const Case cases[] = {{W::NONE, false, false},
+                          {W::SOLID_BACKGROUND, true, false},
+                          {W::SHOW_CLOSEBUTTON, false, true},
+                          {W::SOLID_BACKGROUND | W::SHOW_CLOSEBUTTON, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.param);
+        W::ShowSimpleDialog("Flags", "m", {}, {}, c.param);
+        EXPECT_EQ(ui.isActive(kWindow + "/Background"), c.background);
+        EXPECT_EQ(ui.isActive(kPanel + "/CloseButton"), c.closeButton);
+        PopupWindow::Close();
+    }
+    // Without DONT_RESET a build clears what the last dialog showed; with it, it stays.
+    W::ShowSignIn({}, {}, W::NONE);
+    PopupWindow::Close();
+    W::ShowTemplate(PopupType::Notification, W::DONT_RESET);
+    EXPECT_TRUE(ui.isActive(kPanel + "/Content/Frame/InputFields"));
+    PopupWindow::Close();
+    W::ShowTemplate(PopupType::Notification, W::NONE);
+    EXPECT_FALSE(ui.isActive(kPanel + "/Content/Frame/InputFields"));
+    EXPECT_FALSE(ui.isActive(kPanel + "/CloseButton"));
+}
+
+TEST_F(DialogTest, TheUndoCounterCountsUpToNinetyNineInTwoDigits) {
+    struct Case {
+        float count;
+        const char* shown;
+    };
+    for (const Case& c : {Case{0, "00"}, Case{7.9f, "07"}, Case{42.5f, "42"}, Case{99, "99"}, Case{250, "99"}})
+        EXPECT_EQ(PopupUndoAnimation::format(c.count), c.shown);
+    openService();
+    W::ShowUndoAlert("m", [] {}, {}, "Use Undo", std::nullopt, W::NONE);
+    PopupUndoAnimation::count = 0;
+    ui.advance(0.1);
+    const int shown = std::stoi(ui.text(kPanel + "/Header/Undo/Count"));
+    EXPECT_GE(shown, 13);
+    EXPECT_LE(shown, 17);
+    ui.advance(1);
+    EXPECT_EQ(ui.text(kPanel + "/Header/Undo/Count"), "99");
+}
+
+}  // namespace
+}  // namespace zorvex::dialog_test

@@ -238,6 +238,20 @@ TEST_F(ConnectionTest, CodeFiveExpiresTheSession) {
     }
 }
 
+TEST_F(ConnectionTest, SimultaneousExpiriesResetOnce) {
+    server.fallback("/actions/user.php", FakeReply::json(R"({"code":5})"));
+    server.fallback("/actions/global.php", FakeReply::json(R"({"code":5})"));
+    Calls calls;
+    Connection::GetUserInfo(calls.callback());
+    Connection::GetWinners(1, calls.callback());
+    Connection::GetScorexs("1", calls.callback());
+    engine.runFor(7.0);
+    EXPECT_EQ(server.requestCount(), 3u);
+    EXPECT_EQ(effects->dialogs.size(), 1u);
+    EXPECT_EQ(effects->scenes, std::vector<std::string>{"splash"});
+    EXPECT_EQ(calls.size(), 0u);
+}
+
 TEST_F(ConnectionTest, HighScoreCheck) {
     Preferences& p = Preferences::current();
     auto seed = [&] {

@@ -61,8 +61,8 @@ TEST(JsonParse, FailuresReportMessageCursorAndWholeText) {
         {"\xC3\xA9", "Unexpected '\xC3\xA9'", 1},
         {"-", "Bad number", 2},
         {"-a", "Bad number", 2},
-        {"1.", "Bad number", 3},
-        {"1.e5", "Bad number", 5},  // the whole number is read before it is converted
+        {"-.", "Bad number", 3},
+        {"-.e5", "Bad number", 5},  // the whole number is read before it is converted
         {"1e", "Bad number", 3},
         {"1e+", "Bad number", 4},
         {"1x", "Syntax error", 2},
@@ -142,6 +142,9 @@ TEST(JsonNumbers, ReadAndWrite) {
         {"1e-999", 0, "0"},     // too small: zero
         {"0.000001", 1e-6, "1e-06"},
         {"4.9e-324", 4.9e-324, "5e-324"},
+        {"1.", 1, "1"},  // a point without digits after it still converts
+        {"-.5", -0.5, "-0.5"},
+        {"1.e5", 100000, "100000"},
     };
     for (const auto& c : cases) {
         json j = json::JSONParse(c.source);
@@ -338,6 +341,12 @@ TEST(JsonBuild, ManyMembersStayFindable) {
     }
     json reparsed = json::JSONParse(o.stringify());
     EXPECT_EQ(reparsed.stringify(), o.stringify());
+
+    // An empty name that comes without storage (a default string_view) is an ordinary name.
+    EXPECT_EQ(o.indexOf(std::string_view{}), -1);
+    o._set(std::string_view{}, 1);
+    EXPECT_EQ(o.indexOf(""), 5000);
+    EXPECT_EQ(o.getNumber(std::string_view{}), 1);
 }
 
 TEST(JsonBuild, ModelErrors) {

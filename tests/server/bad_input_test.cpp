@@ -58,6 +58,9 @@ TEST_F(BadInput, RefusalsLeaveNoTrace) {
         {"stranger's speed play", {{"action", "speedplay"}, {"user_key", stranger}, {"game_id", id}}, 3},
         {"undo without a loss", {{"action", "undo"}, {"user_key", owner}, {"game_id", id}}, 15},
         {"challenge id not a number", {{"action", "newgame"}, {"user_key", owner}, {"challenge_id", "x"}}, 1},
+        // The key is checked before any other field.
+        {"wrong key and a bad tile", {{"action", "getnumber"}, {"user_key", badKey}, {"game_id", id}, {"tile", "99"}}, 5},
+        {"wrong key and a bad challenge id", {{"action", "newgame"}, {"user_key", badKey}, {"challenge_id", "x"}}, 5},
         {"missing action", {{"user_key", owner}}, 1},
         {"unknown action", {{"action", "launch_missiles"}, {"user_key", owner}}, 1},
     };
@@ -109,6 +112,24 @@ TEST_F(BadInput, SqlMetacharactersInEveryTextField) {
     EXPECT_EQ(code(global({{"action", "winners"}, {"user_id", "1 OR 1=1"}}).doc()), 1);
     EXPECT_EQ(code(global({{"action", "todayscores"}, {"user_id", quote}}).doc()), 1);
     EXPECT_EQ(code(global({{"action", "winners"}, {"user_id", "1"}, {"user_key", quote}}).doc()), 5);
+}
+
+// A device whose key was replaced hears code 5 even when its other fields are off too.
+TEST_F(BadInput, TheKeyIsCheckedBeforeEveryOtherField) {
+    const std::string stale = "0123456789abcdef0123456789abcdef";
+    struct Case {
+        const char* script;
+        Fields fields;
+    } cases[] = {
+        {"actions/user.php", {{"action", "review"}, {"userkey", stale}, {"rating", "nine"}, {"review", "NONE"}}},
+        {"actions/user.php", {{"action", "update_username"}, {"user_key", stale}}},
+        {"actions/global.php", {{"action", "winners"}, {"user_key", stale}, {"user_id", "x"}}},
+        {"actions/global.php", {{"action", "todayscores"}, {"user_key", stale}, {"user_id", "x"}}},
+    };
+    for (const auto& c : cases) {
+        const json r = client_->post(c.script, c.fields).doc();
+        EXPECT_EQ(code(r), 5) << c.fields[0].second << ": " << r.stringify();
+    }
 }
 
 TEST_F(BadInput, BodySizes) {

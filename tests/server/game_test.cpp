@@ -246,6 +246,28 @@ TEST_F(Games, FreeSpeedPlayAtTheNinthTile) {
     EXPECT_TRUE(r.place(10).getObject("data").has("speedplay"));  // every answer shows the running window
 }
 
+TEST_F(Games, FreeSpeedPlayEarnedOnALosingPlacementComesAfterTheUndo) {
+    // Tiles 100..900 on slots 1..9; the number dealt after the 9th (150) fits nowhere.
+    std::vector<int> numbers;
+    for (int i = 1; i <= 9; ++i) numbers.push_back(100 * i);
+    numbers.insert(numbers.end(), {150, 950, 960, 970, 980});
+    scriptNumbers(numbers);
+    const std::string key = signUp("unlucky");
+    Round r = round(key);
+    r.start();
+    json d;
+    for (int tile = 1; tile <= 9; ++tile) d = r.place(tile).getObject("data");
+    ASSERT_EQ(d.getString("status"), "L");
+    EXPECT_FALSE(d.has("freespeed"));  // the board does not read it from a loss
+    EXPECT_FALSE(r.action("speedplay").has("data"));
+    ASSERT_TRUE(r.action("undo").has("data"));
+    EXPECT_EQ(r.spin().getObject("data").getNumber("value"), 950);
+    d = r.place(10).getObject("data");
+    EXPECT_EQ(d.getNumber("freespeed"), 1);
+    EXPECT_FALSE(r.place(11).getObject("data").has("freespeed"));  // once per round
+    EXPECT_TRUE(r.action("speedplay").has("data"));
+}
+
 TEST_F(Games, PointsUseTheDaysZonesAndLeader) {
     // 16 tiles then a loss: the doubles zone makes 32 points.
     std::vector<int> numbers;
@@ -268,6 +290,10 @@ TEST_F(Games, PointsUseTheDaysZonesAndLeader) {
     const json todays = scores.getObject("data").value(0);
     EXPECT_EQ(todays.length(), 2u);
     EXPECT_EQ(todays.value(0).value(2).number_value(), 32);
+    // The points the game shows for the player are those of the best game, not a sum.
+    const json rec = userinfo(key);
+    EXPECT_EQ(rec.getString("player_high_score"), "32");
+    EXPECT_EQ(rec.getObject("lifetime").getString("score"), "64");
 }
 
 TEST_F(Games, DayChangeNamesTheWinner) {

@@ -113,6 +113,54 @@ TEST_F(SocialActionsTest, FriendsByCodeAndFollowsReachTheUserRecord) {
               5);
 }
 
+// A phone account that already did something social folds into a user-name account: its
+// friends, follows, invitations, video rewards and challenges go along, and it is gone.
+TEST_F(SocialActionsTest, MergingAPhoneAccountCarriesItsSocialRows) {
+    const std::string phone = signup("7185550110");
+    const std::string friendKey = signup("7185550111");
+    const std::int64_t friendId = idOf(friendKey);
+    const std::string friendCode = user({{"action", "userinfo"}, {"user_key", friendKey}}).doc().getString("referral_code");
+    ASSERT_EQ(user({{"action", "rewarded_ad_complete"}, {"user_key", phone}}).doc().getString("status"), "success");
+    ASSERT_TRUE(user({{"action", "add_friend"}, {"user_key", phone}, {"code", friendCode}}).doc().has("data"));
+    ASSERT_EQ(user({{"action", "follow"}, {"user_key", phone}, {"user_id", std::to_string(friendId)}}).doc().getString("status"),
+              "success");
+    ASSERT_EQ(user({{"action", "follow"}, {"user_key", friendKey}, {"user_id", std::to_string(idOf(phone))}})
+                  .doc()
+                  .getString("status"),
+              "success");
+    ASSERT_EQ(user({{"action", "send_contacts"}, {"user_key", phone}, {"contacts", contacts(0, 1)}}).body, "1");
+    const std::string challenge =
+        user({{"action", "challenge_request"}, {"userkey", phone}, {"opponent_id", std::to_string(friendId)}, {"undo_wager", "1"}})
+            .body;
+    ASSERT_NE(challenge, "0");
+
+    const std::string named = user({{"action", "signup"}, {"username", "dana"}, {"email_address", ""}, {"password", "pw123456"},
+                                    {"password_confirm", "pw123456"}, {"version", "1.0"}})
+                                  .body;
+    ASSERT_EQ(named.size(), 32u) << named;
+    const json merged = user({{"action", "merge_accounts"}, {"old_userkey", phone}, {"new_userkey", named}}).doc();
+    ASSERT_EQ(merged.getString("status"), "success") << merged.stringify();
+
+    const json rec = user({{"action", "userinfo"}, {"user_key", named}}).doc();
+    const json conn = rec.getObject("connections");
+    ASSERT_EQ(conn.getArray("friends").length(), 1u);
+    EXPECT_EQ(conn.getArray("friends").value(0).getString(1), std::to_string(friendId));
+    EXPECT_EQ(conn.getArray("following").length(), 1u);
+    EXPECT_EQ(conn.getArray("followers").length(), 1u);
+    ASSERT_EQ(rec.getObject("challenges").getArray("active").length(), 1u);
+    EXPECT_EQ(rec.getObject("challenges").getArray("active").value(0).getNumber("challenger_id"), rec.getNumber("id"));
+    // 3 to start, +1 video, +1 invitation, -1 wager on the phone side; 3 on the name side.
+    EXPECT_EQ(rec.getNumber("undo_buttons"), 7);
+    // The friend sees the merged account, and the phone account's key is dead.
+    const json friendConn = user({{"action", "userinfo"}, {"user_key", friendKey}}).doc().getObject("connections");
+    ASSERT_EQ(friendConn.getArray("friends").length(), 1u);
+    EXPECT_EQ(friendConn.getArray("friends").value(0).getString(3), "dana");
+    EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", phone}}).doc().getNumber("code"), 5);
+    // The challenge still answers for its new owner's opponent.
+    EXPECT_TRUE(user({{"action", "challenge_decline"}, {"userkey", friendKey}, {"challenge_id", challenge}}).doc().has("id"));
+    EXPECT_EQ(undos(static_cast<std::int64_t>(rec.getNumber("id"))), 8);
+}
+
 std::string base64(const std::vector<unsigned char>& bytes) {
     std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
     sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);

@@ -1,9 +1,11 @@
 // Opens every dialog template in turn, in a window or as pictures.
 //
-//   zorvex-gallery [--screenshots DIR] [--size WIDTHxHEIGHT] [--seconds S] [--assets DIR]
+//   zorvex-gallery [--screenshots DIR] [--window-shots DIR] [--size WIDTHxHEIGHT] [--seconds S]
+//                  [--assets DIR]
 //
 // In a window each template stays S seconds (default 2.5); the back key (Escape) moves on at
-// once. With --screenshots it renders every template headless to DIR/NN-Type.png.
+// once. With --screenshots it renders every template headless to DIR/NN-Type.png; with
+// --window-shots it goes through them once in the window, capturing each as it is shown there.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,13 +24,14 @@
 using namespace zorvex;
 
 int main(int argc, char** argv) {
-    std::string shots, assets;
+    std::string shots, windowShots, assets;
     int width = 540, height = 960;
     double perTemplate = 2.5;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
         if (a == "--screenshots") shots = next();
+        else if (a == "--window-shots") windowShots = next();
         else if (a == "--assets") assets = next();
         else if (a == "--seconds") perTemplate = std::atof(next().c_str());
         else if (a == "--size") {
@@ -37,7 +40,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
         } else {
-            std::fprintf(stderr, "usage: zorvex-gallery [--screenshots DIR] [--size WxH] [--seconds S] [--assets DIR]\n");
+            std::fprintf(stderr, "usage: zorvex-gallery [--screenshots DIR] [--window-shots DIR] [--size WxH] [--seconds S] [--assets DIR]\n");
             return 2;
         }
     }
@@ -74,18 +77,30 @@ int main(int argc, char** argv) {
     scenes.createScene("gallery");
     AddGalleryBackdrop(scenes);
     PopupWindowControl::instance();
+    if (!windowShots.empty()) std::filesystem::create_directories(windowShots);
     RoutineOwner owner(engine);
-    owner.start([](Engine& e, double each) -> Routine {
+    owner.start([](Engine& e, sdl::DesktopWindow& w, double each, std::string folder) -> Routine {
         co_await until([] { return PopupWindow::instance != nullptr; });
         for (int t = 0;; t = (t + 1) % kPopupTypeCount) {
             const auto type = static_cast<PopupType>(t);
             Log::log("gallery: " + GalleryName(type));
             ShowGallerySample(type);
+            if (!folder.empty()) {
+                co_await zorvex::seconds(0.5);
+                w.captureNextFrame(folder + "/" + GalleryName(type) + ".png");
+                co_await nextFrame();
+                co_await nextFrame();
+                if (t == kPopupTypeCount - 1) {
+                    e.quit();
+                    co_return;
+                }
+                continue;
+            }
             const double until = e.clock().time() + each;
             // The back key closes the dialog: go on to the next one then.
             co_await zorvex::until([&e, until] { return e.clock().time() >= until || !PopupWindow::IsVisible(); });
         }
-    }(engine, perTemplate));
+    }(engine, window, perTemplate, windowShots));
     engine.run();
     return 0;
 }
