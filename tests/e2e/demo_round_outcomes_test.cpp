@@ -162,3 +162,19 @@ TEST_F(DemoRoundOutcomes, ABrokenAnswerIsRetriedWithTheSameTile) {
 
 }  // namespace
 }  // namespace zorvex::e2e
+
+namespace zorvex::e2e {
+namespace {
+
+TEST_F(DemoRoundOutcomes, ClosingTheUndoOfferWithBackDeclinesIt) {
+    placeFirstAndSpin({FakeReply::json(kLossWithUndo)});
+    ASSERT_TRUE(ui().waitUntil([] { return TopDialog() && TopDialog()->title == "No moves"; }, 15));
+    ui().advance(0.6);
+    ui().pressBack();
+    answerDialog("Round over", "");
+    EXPECT_EQ(phase(), Phase::Over);
+    for (const auto& r : server.requests()) EXPECT_NE(r.field("action"), "undo");
+}
+
+}  // namespace
+}  // namespace zorvex::e2e
