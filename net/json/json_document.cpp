@@ -42,7 +42,7 @@ std::uint64_t hashKey(const char* data, std::size_t size) {
         size -= 8;
     }
     std::uint64_t w = 0;
-    std::memcpy(&w, data, size);
+    if (size) std::memcpy(&w, data, size);  // an empty name may come without any storage
     return mix(mix(h ^ w) + seed);
 }
 

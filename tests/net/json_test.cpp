@@ -341,6 +341,12 @@ TEST(JsonBuild, ManyMembersStayFindable) {
     }
     json reparsed = json::JSONParse(o.stringify());
     EXPECT_EQ(reparsed.stringify(), o.stringify());
+
+    // An empty name that comes without storage (a default string_view) is an ordinary name.
+    EXPECT_EQ(o.indexOf(std::string_view{}), -1);
+    o._set(std::string_view{}, 1);
+    EXPECT_EQ(o.indexOf(""), 5000);
+    EXPECT_EQ(o.getNumber(std::string_view{}), 1);
 }
 
 TEST(JsonBuild, ModelErrors) {
