@@ -106,6 +106,7 @@ void DemoRoundControl::awake() {
     events_ += Game::OnUndoUpdate.subscribe([this] { showHeader(); });
     events_ += Game::OnNameUpdate.subscribe([this] { showHeader(); });
     resetBoard();
+    showHeader();
 }
 
 void DemoRoundControl::start() { signIn(); }
@@ -200,6 +201,9 @@ void DemoRoundControl::showHeader() {
     if (todayRank_ > 0) today += "   Rank #" + std::to_string(todayRank_);
     today_->setText(today);
     undos_->setText(undoText(Game::userUndos()));
+    // The balance means something only once the account is loaded.
+    Node& pill = undos_->node().parent() ? *undos_->node().parent() : undos_->node();
+    if (pill.activeSelf() != Game::online()) pill.setActive(Game::online());
 }
 
 // ---- sign-in --------------------------------------------------------------------------------
@@ -244,7 +248,7 @@ void DemoRoundControl::askForCode() {
         SoundManager::PlayClip(Clip::Notification, 1.f);
         const std::string c = *code;
         PopupWindowControl::ShowSimpleDialog("New message",
-                                             "Zorvex: your confirmation code is\n<size=130%><b>" + c + "</b></size>",
+                                             "Zorvex: your code is\n<size=140%><b>" + c + "</b></size>",
                                              guarded([this, c] { confirmCode(c); }), "Use code", PopupWindowControl::NONE);
     })));
 }
