@@ -86,6 +86,29 @@ auto DemoRoundControl::guarded(F f) {
     };
 }
 
+std::function<void()> DemoRoundControl::choice(std::function<void()> action) {
+    return guarded([this, action = std::move(action)] {
+        dismissed_ = nullptr;
+        choiceDialog_ = DialogHandle();
+        if (action) action();
+    });
+}
+
+void DemoRoundControl::awaitChoice(DialogHandle handle, std::function<void()> dismissed) {
+    choiceDialog_ = std::move(handle);
+    dismissed_ = std::move(dismissed);
+}
+
+void DemoRoundControl::update() {
+    // A choice dialog that went away without an answer (the back key) still needs one.
+    if (dismissed_ && choiceDialog_.IsDone() && !PopupWindow::IsVisible()) {
+        std::function<void()> fallback = std::move(dismissed_);
+        dismissed_ = nullptr;
+        choiceDialog_ = DialogHandle();
+        fallback();
+    }
+}
+
 int DemoRoundControl::Score() { return instance ? rules::filledCount(instance->board_) : 0; }
 
 void DemoRoundControl::registerType() { scene::ComponentRegistry::addController<DemoRoundControl>("DemoRoundControl"); }
@@ -106,6 +129,7 @@ void DemoRoundControl::awake() {
     events_ += Game::OnUndoUpdate.subscribe([this] { showHeader(); });
     events_ += Game::OnNameUpdate.subscribe([this] { showHeader(); });
     resetBoard();
+    showHeader();
 }
 
 void DemoRoundControl::start() { signIn(); }
@@ -200,6 +224,9 @@ void DemoRoundControl::showHeader() {
     if (todayRank_ > 0) today += "   Rank #" + std::to_string(todayRank_);
     today_->setText(today);
     undos_->setText(undoText(Game::userUndos()));
+    // The balance means something only once the account is loaded.
+    Node& pill = undos_->node().parent() ? *undos_->node().parent() : undos_->node();
+    if (pill.activeSelf() != Game::online()) pill.setActive(Game::online());
 }
 
 // ---- sign-in --------------------------------------------------------------------------------
@@ -236,16 +263,20 @@ void DemoRoundControl::askForCode() {
     setHint("Waiting for the confirmation code...");
     startRoutine(launcher::CodeInbox::current().fetch(phone_, guarded([this](std::optional<std::string> code) {
         if (!code) {
-            PopupWindowControl::ShowSimpleDialog("Sorry", "No confirmation code has arrived yet.",
-                                                 guarded([this] { askForCode(); }), "Try again", PopupWindowControl::NONE);
+            awaitChoice(PopupWindowControl::ShowSimpleDialog("Sorry", "No confirmation code has arrived yet.",
+                                                             choice([this] { askForCode(); }), "Try again",
+                                                             PopupWindowControl::NONE),
+                        [this] { askForCode(); });
             return;
         }
         // The code arrives like a text message; the player confirms with it.
         SoundManager::PlayClip(Clip::Notification, 1.f);
         const std::string c = *code;
-        PopupWindowControl::ShowSimpleDialog("New message",
-                                             "Zorvex: your confirmation code is\n<size=130%><b>" + c + "</b></size>",
-                                             guarded([this, c] { confirmCode(c); }), "Use code", PopupWindowControl::NONE);
+        // Put away unread, the message is still there: it shows again.
+        awaitChoice(PopupWindowControl::ShowSimpleDialog("New message", "Zorvex: your code is\n<size=140%><b>" + c + "</b></size>",
+                                                         choice([this, c] { confirmCode(c); }), "Use code",
+                                                         PopupWindowControl::NONE),
+                    [this] { askForCode(); });
     })));
 }
 
@@ -423,13 +454,14 @@ void DemoRoundControl::offerUndo(const NumberAnswer& a) {
         return;
     }
     setPhase(Phase::Deciding, std::to_string(a.num) + " fits in no free slot");
-    PopupWindowControl::ShowDualDialog(
-        "No moves",
-        std::to_string(a.num) + " fits in no free slot.\nUse " + undoText(cost) + " to discard it and play on?\nYou have " +
-            undoText(balance) + ".",
-        guarded([this, a] { useUndo(a); }),
-        guarded([this, a] { roundOver(a, std::to_string(a.num) + " fits in no free slot."); }), "Undo", "End round",
-        PopupWindowControl::NONE);
+    auto end = [this, a] { roundOver(a, std::to_string(a.num) + " fits in no free slot."); };
+    // Closing the offer declines it.
+    awaitChoice(PopupWindowControl::ShowDualDialog(
+                    "No moves",
+                    std::to_string(a.num) + " fits in no free slot.\nUse " + undoText(cost) +
+                        " to discard it and play on?\nYou have " + undoText(balance) + ".",
+                    choice([this, a] { useUndo(a); }), choice(end), "Undo", "End round", PopupWindowControl::NONE),
+                guarded(end));
 }
 
 void DemoRoundControl::useUndo(const NumberAnswer& a) {
@@ -438,9 +470,10 @@ void DemoRoundControl::useUndo(const NumberAnswer& a) {
         const std::int32_t* balance = r.dataAs<std::int32_t>();
         if (!balance) {
             if (r.message) {
-                PopupWindowControl::ShowDualDialog("Error", *r.message, guarded([this, a] { useUndo(a); }),
-                                                   guarded([this, a] { roundOver(a, "The undo did not go through."); }),
-                                                   "Try again", "End round", PopupWindowControl::NONE);
+                auto end = [this, a] { roundOver(a, "The undo did not go through."); };
+                awaitChoice(PopupWindowControl::ShowDualDialog("Error", *r.message, choice([this, a] { useUndo(a); }),
+                                                               choice(end), "Try again", "End round", PopupWindowControl::NONE),
+                            guarded(end));
             } else {
                 // The client showed the server's reason already; offer the choice again after it.
                 offerUndo(a);
@@ -492,7 +525,9 @@ void DemoRoundControl::playAgain() {
 void DemoRoundControl::showError(const ConnectionResponse& r, const std::string& fallback, std::function<void()> retry) {
     // A failure without a message was shown by the client already (or is silent).
     const std::string message = r.message.value_or(fallback);
-    PopupWindowControl::ShowSimpleDialog("Error", message, guarded(std::move(retry)), "Try again", PopupWindowControl::NONE);
+    // Closed without the button, the retry still comes: nothing else moves the screen on.
+    awaitChoice(PopupWindowControl::ShowSimpleDialog("Error", message, choice(retry), "Try again", PopupWindowControl::NONE),
+                guarded(retry));
 }
 
 }  // namespace zorvex

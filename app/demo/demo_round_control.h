@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "app/dialogs/popup_window_control.h"
 #include "game/rules/board_rules.h"
 #include "net/exchanges/number_exchange.h"
 #include "platform/scene/behaviour.h"
@@ -53,6 +54,7 @@ public:
 
     void awake() override;
     void start() override;
+    void update() override;
     void onDestroy() override;
 
     // What the buttons do (public so a test can press them without the pointer).
@@ -100,6 +102,10 @@ private:
     // Wraps a callback so it does nothing once this screen is gone.
     template <class F>
     auto guarded(F f);
+    // A dialog the round cannot go on without. Its buttons' actions are wrapped so that they
+    // settle it; when it is closed some other way (the back key), `dismissed` runs instead.
+    std::function<void()> choice(std::function<void()> action);
+    void awaitChoice(DialogHandle handle, std::function<void()> dismissed);
 
     Phase phase_ = Phase::SigningIn;
     rules::Board board_{};
@@ -119,6 +125,8 @@ private:
     scene::Button* spin_ = nullptr;
     scene::Text* hint_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    DialogHandle choiceDialog_;
+    std::function<void()> dismissed_;
     EventTokens events_;
 };
 

@@ -66,6 +66,12 @@ Launcher::~Launcher() {
 scene::SceneManager& Launcher::scenes() { return headlessUi_ ? headlessUi_->scenes() : *windowScenes_; }
 
 bool Launcher::start() {
+    // A window nobody can see (SDL's window-less drivers) is no window to play in.
+    if (!headless() && !sdl::displayAvailable()) {
+        error_ = "no display to open a window on: try --headless";
+        windowFailed_ = true;
+        return false;
+    }
     started_ = true;
     if (!options_.dataDir.empty()) setDataFolder(options_.dataDir);
     AppSettings::SetAssetsFolder(assets_);
@@ -99,6 +105,7 @@ bool Launcher::start() {
         window_ = std::make_unique<sdl::DesktopWindow>(*engine_, *windowScenes_, sdl::WindowOptions{540, 960, "Zorvex", true});
         if (!window_->ok()) {
             error_ = "no window could be opened (no display?): try --headless";
+            windowFailed_ = true;
             return false;
         }
     }

@@ -56,6 +56,10 @@ public:
     // window could open, the local server did not start).
     bool start();
     const std::string& error() const { return error_; }
+    // start() failed because no window could open (no usable display).
+    bool windowFailed() const { return windowFailed_; }
+    // The exit status of a game that could not open its window.
+    static constexpr int EXIT_NO_WINDOW = 4;
 
     const LaunchOptions& options() const { return options_; }
     bool headless() const { return options_.headless; }
@@ -96,6 +100,7 @@ private:
     RecordingAudioDevice* recording_ = nullptr;
     std::unique_ptr<SoundManager> sound_;
     bool started_ = false;
+    bool windowFailed_ = false;
 };
 
 }  // namespace zorvex::launcher

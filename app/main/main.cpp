@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     Launcher app(options, FindAssetsFolder(std::string(ZORVEX_SOURCE_DIR) + "/assets"));
     if (!app.start()) {
         std::fprintf(stderr, "zorvex: %s\n", app.error().c_str());
-        return 1;
+        return app.windowFailed() ? Launcher::EXIT_NO_WINDOW : 1;
     }
     if (app.localServer()) print("local mode: game server on " + app.serverUrl());
     app.scenes().loadScene(kStartScene);

@@ -182,8 +182,10 @@ namespace {
 
 // "winners" and "todayscores" are public lists the client asks for by user id. A user key, when
 // sent, must be live (code 5 otherwise), so a signed-out device learns it on its next request.
+// The game sends the field even without a key; an empty one is no session to expire.
 void checkOptionalKey(StoreTx& tx, const Form& form) {
-    if (form.has("user_key")) requireUser(tx, form);
+    const auto key = form.get("user_key");
+    if (key && !key->empty()) requireUser(tx, form);
 }
 
 Answer winners(Services& s, const ActionRequest& r) {

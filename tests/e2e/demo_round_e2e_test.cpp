@@ -162,6 +162,25 @@ TEST_F(DemoRoundE2E, AnExpiredKeySignsUpAgain) {
     EXPECT_TRUE(toldExpired) << "the player is told before signing up again";
 }
 
+TEST_F(DemoRoundE2E, TheCodeMessagePutAwayWithBackComesBack) {
+    auto app = StartGame(data);
+    ASSERT_TRUE(app);
+    scene::Automation& ui = app->automation();
+    const auto message = [] { return TopDialog() && TopDialog()->title == "New message"; };
+    ASSERT_TRUE(ui.waitUntil(message, 30));
+    ui.advance(0.6);
+    ui.pressBack();
+    ASSERT_TRUE(ui.waitUntil([&] { return !message(); }, 5));
+    ASSERT_TRUE(ui.waitUntil(message, 10)) << "the sign-in would be stuck";
+    ui.advance(0.6);
+    const auto dialog = TopDialog();
+    ASSERT_EQ(dialog->buttons.size(), 1u);
+    EXPECT_EQ(dialog->buttons[0].label, "Use code");
+    ASSERT_TRUE(ui.tapAt(dialog->buttons[0].node->worldRect().center()));
+    EXPECT_TRUE(ui.waitUntil(
+        [] { return DemoRoundControl::instance && DemoRoundControl::instance->phase() == DemoRoundControl::Phase::Ready; }, 30));
+}
+
 TEST_F(DemoRoundE2E, AnUnreachableServerShowsTheErrorAndRetries) {
     // Port 1 on loopback: nothing listens there.
     auto app = StartGame(data, {"--server", "http://127.0.0.1:1/"});

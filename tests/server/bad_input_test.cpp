@@ -112,6 +112,9 @@ TEST_F(BadInput, SqlMetacharactersInEveryTextField) {
     EXPECT_EQ(code(global({{"action", "winners"}, {"user_id", "1 OR 1=1"}}).doc()), 1);
     EXPECT_EQ(code(global({{"action", "todayscores"}, {"user_id", quote}}).doc()), 1);
     EXPECT_EQ(code(global({{"action", "winners"}, {"user_id", "1"}, {"user_key", quote}}).doc()), 5);
+    // A device without a key sends the field empty: the public lists still answer.
+    EXPECT_TRUE(global({{"action", "winners"}, {"user_id", "1"}, {"user_key", ""}}).doc().has("data"));
+    EXPECT_TRUE(global({{"action", "todayscores"}, {"user_id", "1"}, {"user_key", ""}}).doc().has("data"));
 }
 
 // A device whose key was replaced hears code 5 even when its other fields are off too.
