@@ -88,8 +88,11 @@ void SceneRenderer::nineSlice(SDL_Texture* tex, int tw, int th, const float bord
     }
     const float sx[4] = {0, l, static_cast<float>(tw) - r, static_cast<float>(tw)};
     const float sy[4] = {0, t, static_cast<float>(th) - b, static_cast<float>(th)};
-    const float dx[4] = {dst.x, dst.x + dl, dst.x + dst.w - dr, dst.x + dst.w};
-    const float dy[4] = {dst.y, dst.y + dt, dst.y + dst.h - db, dst.y + dst.h};
+    // Pieces meet on whole pixels: with fractional edges each piece is rounded on its own, and
+    // neighbours overlap (a darker seam where both blend) or leave a gap.
+    const auto px = [](float v) { return std::round(v); };
+    const float dx[4] = {px(dst.x), px(dst.x + dl), px(dst.x + dst.w - dr), px(dst.x + dst.w)};
+    const float dy[4] = {px(dst.y), px(dst.y + dt), px(dst.y + dst.h - db), px(dst.y + dst.h)};
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             const SDL_Rect src{static_cast<int>(sx[j]), static_cast<int>(sy[i]), static_cast<int>(sx[j + 1] - sx[j]),

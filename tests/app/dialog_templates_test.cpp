@@ -1,12 +1,17 @@
 // The 26 templates: their sizes, texts and colours, a layout check of every one of them as it
 // is drawn (texts fit their boxes, buttons are big enough and do not overlap, the window is on
 // screen), and a picture of each in the build folder (gallery/NN-Type.png).
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/dialogs/dialog_gallery.h"
 #include "platform/sdl/screenshot.h"
+#include "platform/sdl/sdl_renderer.h"
+
+#include <SDL2/SDL.h>
 #include "tests/app/dialog_fixture.h"
 
 namespace zorvex::dialog_test {
@@ -193,6 +198,34 @@ void expectSoundLayout(scene::SceneManager& scenes, const PopupWindow& w) {
             buttons.push_back(item.world);
         }
     }
+}
+
+TEST_F(DialogTest, WindowFrameHasNoSeamsWhereItsSlicesMeet) {
+    // The window is a nine-slice picture whose piece edges fall between pixels at 540 x 960.
+    // A column down its left border, clear of everything drawn on it, changes colour smoothly:
+    // a seam is a sudden step between two neighbouring pixels.
+    openService();
+    ASSERT_TRUE(ShowGallerySample(PopupType::SignUp).IsDone());
+    ui.advance(0.4);
+    SDL_Surface* s = sdl::renderToSurface(scenes, 540, 960);
+    ASSERT_NE(s, nullptr);
+    const sdl::SceneRenderer::View v = sdl::SceneRenderer::fit(540, 960);
+    const scene::Rect panel = ui.find(part(persistent(), "")).worldRect();
+    const int x = static_cast<int>(v.offsetX + (panel.x + 16) * v.scale);
+    const int top = static_cast<int>((scene::kReferenceHeight - (panel.yMax() - 90)) * v.scale);
+    const int bottom = static_cast<int>((scene::kReferenceHeight - (panel.y + 40)) * v.scale);
+    auto pixel = [s, x](int y) {
+        Uint8 r, g, b, a;
+        SDL_GetRGBA(static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x], s->format, &r, &g, &b, &a);
+        return std::array<int, 3>{r, g, b};
+    };
+    int steps = 0;
+    for (int y = top; y < bottom; ++y) {
+        const auto a = pixel(y), b = pixel(y + 1);
+        for (int c = 0; c < 3; ++c) steps += std::abs(a[c] - b[c]) > 6 ? 1 : 0;
+    }
+    EXPECT_EQ(steps, 0) << "column x=" << x << " from y=" << top << " to " << bottom;
+    SDL_FreeSurface(s);
 }
 
 std::filesystem::path galleryFolder() {
