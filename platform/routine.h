@@ -214,7 +214,20 @@ struct UntilWait {
             if (std::exception_ptr error = detail::takeWaitError(task)) std::rethrow_exception(error);
     }
 };
-inline UntilWait until(std::function<bool()> predicate) { return {std::move(predicate), nullptr}; }
+// A predicate written inline in `co_await until(...)` must own nothing: capture by reference or
+// plain values. GCC 12 destroys a temporary of a co_await expression that lives across the
+// suspension a second time after the wait, so a closure holding a std::string or a shared_ptr
+// there would be freed twice. That form does not compile; make an owning predicate outside the
+// co_await expression with untilOwning() (in a helper that returns the wait, or a named one:
+// `UntilWait w = untilOwning(...); co_await w;`).
+template <class F>
+    requires std::is_invocable_r_v<bool, F&>
+UntilWait until(F&& predicate) {
+    static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+                  "until(): this predicate owns resources; build it with untilOwning() outside the co_await");
+    return {std::function<bool()>(std::forward<F>(predicate)), nullptr};
+}
+inline UntilWait untilOwning(std::function<bool()> predicate) { return {std::move(predicate), nullptr}; }
 
 // The producer of an outside wait let it go without completing it.
 class WaitAbandoned : public std::runtime_error {

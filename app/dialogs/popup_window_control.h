@@ -39,7 +39,7 @@ public:
     RoutineId id() const { return id_; }
     UntilWait operator co_await() const {
         std::shared_ptr<State> s = state_;
-        return until([s] { return !s || s->built; });
+        return untilOwning([s] { return !s || s->built; });
     }
 
 private:

@@ -131,7 +131,7 @@ Routine NumberExchange::requestNumber(std::optional<int> tile, std::function<voi
     Clock* clock = &Engine::current().clock();
     // Named, not a temporary of the co_await expression: GCC 12 loses a temporary awaiter's
     // predicate across the suspension.
-    UntilWait answered = until([pending, clock, deadline] { return pending->response.has_value() || clock->time() >= deadline; });
+    UntilWait answered = untilOwning([pending, clock, deadline] { return pending->response.has_value() || clock->time() >= deadline; });
     co_await answered;
     if (!pending->response) {
         Log::log("Error getting random number: no answer in time");

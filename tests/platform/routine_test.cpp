@@ -137,6 +137,37 @@ TEST_F(RoutineTest, UntilGoesOnAtOnceWhenTrueElseChecksOncePerFrame) {
     EXPECT_EQ(checks, 7);
 }
 
+// A wait made by a helper function, holding a predicate too big for std::function's inline
+// buffer, awaited straight away: the awaiter is a temporary of the co_await expression.
+UntilWait waitForFlag(const bool& flag, int& checks, std::string label) {
+    return untilOwning([&flag, &checks, label = std::move(label)] {
+        ++checks;
+        return flag && label.size() == 64;
+    });
+}
+
+TEST_F(RoutineTest, UntilMadeByAHelperOwnsItsPredicateForTheWholeWait) {
+    bool open = false, done = false, instant = false;
+    int checks = 0, instantChecks = 0;
+    owner.start([](bool& flag, int& n, bool& finished) -> Routine {
+        co_await waitForFlag(flag, n, std::string(64, 'x'));
+        finished = true;
+    }(open, checks, done));
+    const bool alwaysOpen = true;
+    owner.start([](const bool& flag, int& n, bool& finished) -> Routine {
+        co_await waitForFlag(flag, n, std::string(64, 'y'));  // true at once: no suspension
+        finished = true;
+    }(alwaysOpen, instantChecks, instant));
+    EXPECT_TRUE(instant);
+    EXPECT_EQ(instantChecks, 1);
+    engine.runFor(3 * kStep, kStep);
+    EXPECT_FALSE(done);
+    open = true;
+    engine.tick(kStep);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(checks, 5);
+}
+
 TEST_F(RoutineTest, UntilPredicateThatThrowsRaisesInTheRoutine) {
     std::string caught;
     owner.start([](std::string& out) -> Routine {
