@@ -112,8 +112,10 @@ bool Launcher::start() {
     automation_ = std::make_unique<scene::Automation>(scenes(), engine_.get());
 
     http_ = std::make_shared<CurlHttp>(*engine_);
-    // Headless frames run far faster than the network answers: let each wait a little.
-    if (headless()) http_->setFrameWait(2);
+    // Headless frames run far faster than the network answers. While a transfer is out, a
+    // frame waits up to its own length for it, so the game's time-outs (10 s for a number)
+    // stay at least as long in real time.
+    if (headless()) http_->setFrameWait(17);
     previousHttp_ = HttpClient::install(http_);
 
     startSound();

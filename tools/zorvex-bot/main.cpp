@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     }
     char line[256];
     std::snprintf(line, sizeof line,
-                  "summary: %zu of %d rounds played, %d moves, best %d, average %.1f slots, %d won, %d undos used, %.1f s",
+                  "summary: %zu of %d rounds played, %d moves, best %d, average %.1f slots, %d won, %d undos used, %.2f s",
                   results.size(), options.rounds, player.moves(), best,
                   results.empty() ? 0.0 : static_cast<double>(total) / static_cast<double>(results.size()), wins, undos,
                   r.realSeconds);
