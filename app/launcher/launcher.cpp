@@ -20,6 +20,7 @@
 #include "platform/scene/layout_file.h"
 #include "platform/sdl/audio/sdl_audio.h"
 #include "platform/sdl/desktop_window.h"
+#include "platform/sdl/picture/sdl_picture_codec.h"
 #include "platform/sim/audio/recording_audio.h"
 #include "platform/sim/headless_ui.h"
 #include "platform/sqlite/sqlite_preferences.h"
@@ -117,6 +118,8 @@ bool Launcher::start() {
     // stay at least as long in real time.
     if (headless()) http_->setFrameWait(17);
     previousHttp_ = HttpClient::install(http_);
+    // Portraits and photos are PNGs decoded and encoded by SDL2_image, headless too.
+    PictureCodec::install(std::make_shared<SdlPictureCodec>());
 
     startSound();
 
