@@ -13,6 +13,8 @@
 #include "game/session/game.h"
 #include "net/connection/connection.h"
 #include "net/connection/server_request.h"
+#include "net/iap/iap.h"
+#include "net/iap/store_settings.h"
 #include "platform/curl/curl_http.h"
 #include "platform/log.h"
 #include "platform/memory_preferences.h"
@@ -23,6 +25,7 @@
 #include "platform/sdl/picture/sdl_picture_codec.h"
 #include "platform/sim/audio/recording_audio.h"
 #include "platform/sim/headless_ui.h"
+#include "platform/sim/store/sandbox_store.h"
 #include "platform/sqlite/sqlite_preferences.h"
 #include "server/core/game_server.h"
 
@@ -43,6 +46,8 @@ Launcher::~Launcher() {
     if (engine_) engine_->stopAll();
     ConnectionEffects::install(std::make_shared<LoggingEffects>());
     CodeInbox::install(nullptr);
+    iap_.reset();
+    store_.reset();
     sound_.reset();
     audio_.reset();
     automation_.reset();
@@ -123,6 +128,18 @@ bool Launcher::start() {
 
     startSound();
 
+    // Purchases go to the sandbox store (test mode: approved at once), signed with the dev key
+    // the local server checks too. Its catalogue is the server's undo packs.
+    if (const std::string key = StoreSettings::Load().sandboxStoreKey; !key.empty()) {
+        store_ = std::make_shared<sim::SandboxStore>(*engine_, key, sim::SandboxStore::defaultFile());
+        const std::vector<server::UndoPack> packs = server_ ? server_->config().undoPacks : server::defaultUndoPacks();
+        const char* prices[] = {"$0.99", "$2.99", "$6.99", "$9.99"};
+        std::vector<sim::SandboxStore::Product> catalogue;
+        for (std::size_t i = 0; i < packs.size(); ++i)
+            catalogue.push_back({packs[i].productId, prices[std::min<std::size_t>(i, 3)], std::to_string(packs[i].undos) + " Undos"});
+        store_->setCatalogue(std::move(catalogue));
+        iap_ = std::make_unique<IAP>(*engine_, store_, std::string());  // test mode needs no public key
+    }
     RegisterDialogControllers();
     DemoRoundControl::registerType();
     ConnectionEffects::install(std::make_shared<GameEffects>());
@@ -147,7 +164,7 @@ bool Launcher::startServer() {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     try {
-        server_ = server::startLocalServer(folder.string());
+        server_ = server::startLocalServer(folder.string(), StoreSettings::Load().sandboxStoreKey);
     } catch (const std::exception& e) {
         error_ = std::string("the local game server did not start: ") + e.what();
         return false;

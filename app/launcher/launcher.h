@@ -26,8 +26,10 @@ class SoundManager;
 class CurlHttp;
 class HttpClient;
 class ConnectionEffects;
+class IAP;
 namespace sim {
 class HeadlessUi;
+class SandboxStore;
 }
 namespace sdl {
 class DesktopWindow;
@@ -99,6 +101,8 @@ private:
     std::unique_ptr<AudioDevice> audio_;
     RecordingAudioDevice* recording_ = nullptr;
     std::unique_ptr<SoundManager> sound_;
+    std::shared_ptr<sim::SandboxStore> store_;  // the store's test mode, signing with the dev key
+    std::unique_ptr<IAP> iap_;
     bool started_ = false;
     bool windowFailed_ = false;
 };

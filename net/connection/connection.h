@@ -127,6 +127,7 @@ public:
 
     // Store.
     static RequestHandle ValidatePurchase(ProductPurchased product, Callback callback);  // "OK"
+    static void Purchase(struct UndoItem item, std::function<void(bool)> done);  // net/iap/undo_item.h
 
     // Stops every request routine of the client; stopped requests never call back. The
     // new-game counter keeps its value.

@@ -88,7 +88,7 @@ void GameServer::tick() {
     feeds_->regenerate(*services_);
 }
 
-std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir) {
+std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey) {
     ServerConfig config;
     config.address = "127.0.0.1";
     config.port = 0;
@@ -96,6 +96,7 @@ std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir) {
     config.devMode = true;
     config.threads = 8;
     config.readConnections = 2;
+    config.storeKey = storeKey;
     auto server = std::make_unique<GameServer>(config);
     server->start();
     return server;

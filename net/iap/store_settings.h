@@ -1,0 +1,15 @@
+#pragma once
+// The store's deployment values kept in the settings asset (assets/AppSettings.json) beside the
+// build's settings: the dev key the sandbox store signs receipts with.
+#include <string>
+
+namespace zorvex {
+
+struct StoreSettings {
+    std::string sandboxStoreKey;  // a secret: never logged
+
+    // Reads the asset in AppSettings::AssetsFolder(); a missing file or member leaves it empty.
+    static StoreSettings Load();
+};
+
+}  // namespace zorvex
