@@ -234,9 +234,10 @@ void SandboxStore::load() {
             if (r.purchaseState < 0 || r.purchaseState > 2) p.purchaseState = PurchaseState::Unspecified;
             owned_.push_back(std::move(p));
         }
-    } catch (const MappingError& e) {
-        // Keep the unreadable file for a look; the store starts with nothing owned.
-        Log::warning(std::string("sandbox store: cannot read its purchases file: ") + e.message());
+    } catch (const MappingError&) {
+        // Keep the unreadable file for a look; the store starts with nothing owned. (The
+        // mapper's message may quote the file, which holds purchase tokens: not logged.)
+        Log::warning("sandbox store: its purchases file is unreadable; it is kept beside as .unreadable");
         std::filesystem::rename(file_, file_.string() + ".unreadable", ec);
     }
 }
