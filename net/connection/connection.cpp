@@ -851,10 +851,15 @@ RequestHandle Connection::ValidatePurchase(ProductPurchased product, Callback ca
 void Connection::StopAll() { instance().owner_.stopAll(); }
 void Connection::logout() {
     ++expiries;
-    // Several requests can learn of the same expiry at once: one dialog, one reset.
+    // Several requests can learn of the same expiry at once: one dialog, one reset. Routine
+    // ids are counted per engine, so the running expiry is known by its engine as well: an id
+    // left from an engine that is gone must not stand for a routine of the current one.
     static RoutineId running = 0;
+    static std::weak_ptr<detail::EngineLink> runningEngine;
     Connection& self = instance();
-    if (running != 0 && self.owner_.isRunning(running)) return;
+    const auto link = runningEngine.lock();
+    if (running != 0 && link && link->engine == &Engine::current() && self.owner_.isRunning(running)) return;
+    runningEngine = Engine::current().link();
     running = run(logingout()).id();
 }
 std::size_t Connection::RunningCount() { return instance().owner_.get().count(); }

@@ -91,7 +91,10 @@ void ImageLoader::LoadImage(std::optional<std::string> request, Callback callbac
         return;
     }
     auto [key, address] = Split(*request);
-    if (blank(address) || LowerText(address).find(LowerText(self.settings_.placeholderService)) != std::string::npos) {
+    const std::string& placeholder = self.settings_.placeholderService;
+    // An empty marker names no service: it must not match every address.
+    if (blank(address) ||
+        (!placeholder.empty() && LowerText(address).find(LowerText(placeholder)) != std::string::npos)) {
         if (callback) callback(builtinAvatar());
         return;
     }
@@ -209,7 +212,21 @@ Routine ImageLoader::download(Entry entry) {
     ImageLoader& self = instance();
     const auto [key, address] = Split(entry.request);
     HttpRequest request = HttpRequest::get(self.mapHost(address));
+    // A download whose routine goes away unanswered (its engine ended, the loader was reset)
+    // must not leave the loader downloading for ever: the flag clears and the entry goes back
+    // to the head of the queue, fetched by whichever engine serves the queue next.
+    struct Guard {
+        ImageLoader& self;
+        Entry& entry;
+        bool done = false;
+        ~Guard() {
+            if (done) return;
+            self.downloading_ = false;
+            self.queueList_.push_front(std::move(entry));
+        }
+    } guard{self, entry};
     HttpResponse r = co_await Transfer(std::move(request));
+    guard.done = true;
     self.downloading_ = false;
     if (r.ok()) {
         std::optional<Picture> picture = PictureCodec::current().decode(r.body);

@@ -252,6 +252,31 @@ TEST_F(ConnectionTest, SimultaneousExpiriesResetOnce) {
     EXPECT_EQ(calls.size(), 0u);
 }
 
+TEST_F(ConnectionTest, AnExpiryCutShortWithItsEngineDoesNotHideTheNextOne) {
+    server.fallback("/actions/user.php", FakeReply::json(R"({"code":5})"));
+    {
+        SimClock innerClock;
+        Engine inner{innerClock};
+        auto innerHttp = std::make_shared<CurlHttp>(inner);
+        innerHttp->setFrameWait(5);
+        HttpClient::install(innerHttp);
+        Connection::GetUserInfo(nullptr);
+        ASSERT_TRUE(inner.runUntil([&] { return effects->dialogs.size() == 1; }, 30.0));
+        HttpClient::install(http);
+    }  // the engine goes before the expiry's 5 s are up
+    ASSERT_TRUE(effects->scenes.empty());
+    // Requests in flight on this engine, numbered like the routines of the one that is gone.
+    server.fallback("/actions/global.php", FakeReply::hang());
+    for (int i = 0; i < 4; ++i) Connection::GetWinners(1, nullptr);
+    Calls calls;
+    Connection::GetUserInfo(calls.callback());
+    engine.runFor(7.0);
+    ASSERT_EQ(effects->dialogs.size(), 2u);
+    EXPECT_EQ(effects->dialogs[1].message, Connection::MSG_SESSION_EXPIRED);
+    EXPECT_EQ(effects->scenes, std::vector<std::string>{"splash"});
+    EXPECT_EQ(calls.size(), 0u);
+}
+
 TEST_F(ConnectionTest, HighScoreCheck) {
     Preferences& p = Preferences::current();
     auto seed = [&] {

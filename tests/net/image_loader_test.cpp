@@ -71,6 +71,31 @@ TEST_F(ImageLoaderTest, PlaceholdersAreAnsweredAtOnce) {
     engine.runFor(0.5);
     EXPECT_TRUE(got.empty());
     EXPECT_EQ(server.requestCount(), 0u);
+    // An empty marker names no service: an ordinary address is still downloaded.
+    ImageLoader::Configure({"", "", ""});
+    server.fallback("/p/42.png", FakeReply::text(png));
+    got.clear();
+    ImageLoader::LoadImage(request("42"), collect());
+    ASSERT_TRUE(runUntil([&] { return got.size() == 1; }));
+    EXPECT_NE(got[0].pixels, nullptr);
+    EXPECT_TRUE(got[0].builtin.empty());
+}
+
+TEST_F(ImageLoaderTest, ADownloadCutShortWithItsEngineIsFetchedAgain) {
+    server.fallback("/p/42.png", FakeReply::hang());
+    {
+        SimClock innerClock;
+        Engine inner{innerClock};
+        ImageLoader::LoadImage(request("42"), collect());
+        ASSERT_TRUE(inner.runUntil([] { return ImageLoader::IsDownloading(); }, 5.0));
+    }  // the engine goes with the download in flight
+    server.fallback("/p/42.png", FakeReply::text(png));
+    server.fallback("/p/7.png", FakeReply::text(png));
+    ImageLoader::LoadImage(request("7", "p/7.png"), collect());
+    ASSERT_TRUE(runUntil([&] { return got.size() == 2; }));
+    for (const auto& p : got) EXPECT_NE(p.pixels, nullptr);
+    EXPECT_TRUE(ImageLoader::FileExist("42-x"));
+    EXPECT_FALSE(ImageLoader::IsDownloading());
 }
 
 TEST_F(ImageLoaderTest, KeysThatAreNoPlainIdAreRefused) {
