@@ -103,7 +103,8 @@ void PopupHeader::SetImage(const std::string& picture) {
     scene::Node* holder = it->second->findOptional("Image");
     if (!holder) holder = it->second;
     if (auto* img = holder->getComponent<scene::Image>()) {
-        img->sprite = picture;
+        // Without a picture the stand-in avatar shows, not the last player's portrait.
+        img->sprite = picture.empty() ? std::string("no-winner-avatar") : picture;
         img->color = scene::Color::white();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/log.h"
 #include "platform/scene/pictures.h"
@@ -15,6 +16,13 @@ using scene::Node;
 PopupWindow* PopupWindow::instance = nullptr;
 std::vector<PopupWindow*> PopupWindow::instances;
 int PopupWindow::globalDepth = 0;
+
+namespace {
+// The window this frame's press belongs to, fixed by the first window that asks in the frame,
+// before any of them has acted on the press (a page turned or a copy closed).
+std::uint64_t pressFrame = ~std::uint64_t{0};
+const PopupWindow* pressWindow = nullptr;
+}  // namespace
 
 namespace {
 
@@ -134,6 +142,10 @@ void PopupWindow::onDestroy() {
         globalDepth = 0;
     }
     std::erase(instances, this);
+    if (pressWindow == this) {
+        pressWindow = nullptr;
+        pressFrame = ~std::uint64_t{0};
+    }
 }
 
 void PopupWindow::setDepth(int value) {
@@ -196,6 +208,11 @@ bool PopupWindow::close() {
     if (instances.empty() || it == instances.end()) return false;
     if (globalDepth == depth) globalDepth -= DEPTH_STEP;
     instances.erase(it);
+    // A copy below the topmost one closed first must not leave the depth above the copies that
+    // remain: with none left, nothing is showing and waiting requests get their turn.
+    int top = 0;
+    for (const PopupWindow* w : instances) top = std::max(top, w->depth);
+    globalDepth = std::min(globalDepth, top);
     node().destroy();
     return true;
 }
@@ -388,10 +405,21 @@ void PopupWindow::update() {
         float& y = windowTrans->transform().anchoredPosition.y;
         y += (targetPosY - y) * std::clamp(5.f * static_cast<float>(deltaTime()), 0.f, 1.f);
     }
-    // Tap to continue: any press on the screen runs the main button's callback.
+    // Tap to continue: any press on the screen runs the main button's callback, unless the
+    // press belongs to a copy stacked above this window.
     if (popupContent && popupContent->ContinueObj() && popupContent->ContinueObj()->activeInHierarchy() &&
-        scenes().pointerPressedThisFrame())
+        scenes().pointerPressedThisFrame() && takesPressThisFrame())
         button1->RunAction();
+}
+
+
+bool PopupWindow::takesPressThisFrame() const {
+    const std::uint64_t frame = scenes().frameCount();
+    if (frame != pressFrame) {
+        pressFrame = frame;
+        pressWindow = instances.empty() ? instance : instances.back();
+    }
+    return pressWindow == this;
 }
 
 void PopupWindow::lateUpdate() { arrange(); }

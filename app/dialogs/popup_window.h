@@ -110,6 +110,8 @@ private:
         float size = 0, width = 0, height = 0, scale = 1;
     } titleFit_;
     void cancelDelayedHide();
+    // Whether this frame's press is this window's: it was the topmost window when it came.
+    bool takesPressThisFrame() const;
     static std::unique_ptr<ButtonControl> makeButton(scene::Node* panel, std::string_view path, PopupWindow* owner);
 
     bool bound_ = false;

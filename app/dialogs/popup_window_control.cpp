@@ -273,7 +273,7 @@ DialogHandle PopupWindowControl::ShowChallengeAlert(std::string img, OptText nam
                                                     Action action2, OptText btn1Text, OptText btn2Text, int param) {
     return request(PopupType::ChallengeAlert, param, [=](PopupWindow& w) {
         w.titleLabel.setText("NEW CHALLENGE");
-        if (w.popupIcon && !img.empty()) w.popupIcon->SetImage(img);
+        if (w.popupIcon) w.popupIcon->SetImage(img);
         if (name) w.popupContent->titleLabel.setText(*name);
         if (message) w.popupContent->messageLabel.setText(*message);
         w.challengeUndosLabel.setInteger(undoWager);

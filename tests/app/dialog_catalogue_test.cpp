@@ -51,6 +51,27 @@ TEST_F(DialogTest, DuringTheFirstGameTheUndoLessonIsOnlyItsLastPage) {
     EXPECT_EQ(done, 1);
 }
 
+TEST_F(DialogTest, ATapOnADialogStackedAboveTheUndoLessonIsNotALessonTap) {
+    openService();
+    int done = 0, okay = 0;
+    W::ShowUndoTutorial([&] { ++done; }, true, W::NONE);
+    DialogHandle error = W::ShowSimpleDialog("Error", "Unknown Error", [&] { ++okay; }, {}, W::NEW_INSTANCE);
+    settle();
+    ASSERT_TRUE(ui.tap(button1(*error.window()))) << ui.lastError();
+    EXPECT_EQ(okay, 1);
+    EXPECT_TRUE(PopupWindow::LastTypeIs(PopupType::UndoTutorial1));  // the page did not turn
+    // The lesson stacked above an ordinary dialog takes the taps itself, down to its last page.
+    TutorialFlag::SetStub(true);
+    W::ShowUndoTutorial([&] { ++done; }, false, W::NEW_INSTANCE);
+    ui.tapAt({540, 300});
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(PopupWindow::instances.empty());
+    EXPECT_TRUE(PopupWindow::LastTypeIs(PopupType::UndoTutorial1));
+    ui.tapAt({540, 300});
+    EXPECT_TRUE(PopupWindow::LastTypeIs(PopupType::UndoTutorial2));
+    EXPECT_EQ(done, 1);
+}
+
 TEST_F(DialogTest, UndoAlertsShowTheButtonsTheyAreGivenAndNoTapToContinue) {
     openService();
     int used = 0;
@@ -164,6 +185,14 @@ TEST_F(DialogTest, ChallengeAlertKeepsItsLabelsWhenGivenNoneAndShowsTheWager) {
     EXPECT_EQ(declined, 1);
     EXPECT_EQ(accepted, 0);
     EXPECT_FALSE(PopupWindow::IsVisible());
+
+    // The portrait is the challenger's, and a challenger without one does not inherit it.
+    const std::string portrait = kPanel + "/Header/Portrait/Image";
+    W::ShowChallengeAlert("portrait-lou", "Lucky Lou", "This challenge awaits you", 3, {}, {}, std::nullopt, std::nullopt, W::NONE);
+    EXPECT_EQ(ui.find(portrait).getComponent<scene::Image>()->sprite, "portrait-lou");
+    PopupWindow::Close();
+    W::ShowChallengeAlert("", "Newcomer", "This challenge awaits you", 1, {}, {}, std::nullopt, std::nullopt, W::NONE);
+    EXPECT_EQ(ui.find(portrait).getComponent<scene::Image>()->sprite, "no-winner-avatar");
 }
 
 TEST_F(DialogTest, AnnouncementsShowTheCallersTextAndStayOnlyWhenAsked) {

@@ -113,6 +113,20 @@ TEST_F(DialogTest, ANewInstanceCopyShowsAtOnceAboveAndClosingItLeavesTheDialogBe
     EXPECT_EQ(ui.text(kPanel + "/Title"), "Below");
 }
 
+TEST_F(DialogTest, CopiesClosedOutOfOrderStillLeaveTheWindowFreeForWaitingRequests) {
+    openService();
+    DialogHandle lower = W::ShowSimpleDialog("Error", "first", {}, {}, W::NEW_INSTANCE);
+    DialogHandle upper = W::ShowSimpleDialog("Error", "second", {}, {}, W::NEW_INSTANCE);
+    ASSERT_TRUE(lower.window()->close());
+    EXPECT_EQ(PopupWindow::globalDepth, 200);  // the upper copy still shows
+    DialogHandle waiting = W::ShowSimpleDialog("Next", "m", {}, {}, W::NONE);
+    ASSERT_TRUE(upper.window()->close());
+    EXPECT_EQ(PopupWindow::globalDepth, 0);
+    ui.frame();
+    EXPECT_TRUE(waiting.IsDone());
+    EXPECT_EQ(ui.text(kPanel + "/Title"), "Next");
+}
+
 TEST_F(DialogTest, TheBackKeyClosesTheTopmostCopyFirstThenTheWindowAndRunsNoCallback) {
     openService();
     int ran = 0;
