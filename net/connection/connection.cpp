@@ -68,7 +68,7 @@ enum class Envelope { Expired, Error, Data, Neither };
 
 Envelope readEnvelope(const json& answer) {
     if (answer.has("code")) {
-        if (static_cast<int>(answer.getNumber("code")) == Connection::ERROR_USER_NOT_SIGNED) {
+        if (NumberToInt32(answer.getNumber("code")) == Connection::ERROR_USER_NOT_SIGNED) {
             Connection::logout();
             return Envelope::Expired;
         }
@@ -324,9 +324,9 @@ Routine highscoreRoutine(Callback callback) {
 GameData readGameData(const json& data, const std::optional<std::string>& challengeID) {
     GameData game;
     const double id = data.getNumber("gameId");
-    game.gameID = std::to_string(static_cast<long long>(id));
-    game.initialValue = static_cast<std::int32_t>(data.getNumber("value"));
-    game.initialPosition = data.has("position") ? static_cast<std::int32_t>(data.getNumber("position")) : 0;
+    game.gameID = std::to_string(NumberToInt64(id));
+    game.initialValue = NumberToInt32(data.getNumber("value"));
+    game.initialPosition = data.has("position") ? NumberToInt32(data.getNumber("position")) : 0;
     if (data.has("speedplay")) {
         if (auto end = ParseRoundTripTime(data.getString("speedplay"))) game.speedPlay = *end;
     }
@@ -421,7 +421,7 @@ Routine undoRoutine(UndoKind kind, Callback callback) {
     }
     json data = answer->getObject("data");
     const std::int32_t balance =
-        data.has("undos") ? static_cast<std::int32_t>(data.getNumber("undos")) : Game::userUndos();
+        data.has("undos") ? NumberToInt32(data.getNumber("undos")) : Game::userUndos();
     reply(callback, success(balance));
 }
 
@@ -559,11 +559,11 @@ Routine addFriendRoutine(std::string code, Callback callback) {
     }
     LeaderboardEntryPayload entry;
     UserPayload user;
-    user.id = static_cast<std::int32_t>(data.getNumber("id"));
+    user.id = NumberToInt32(data.getNumber("id"));
     user.username = data.getString("username");
     user.profile_image = data.getString("profile");
     entry.user = user;
-    entry.score = data.has("score") ? static_cast<std::int32_t>(data.getNumber("score")) : 0;
+    entry.score = data.has("score") ? NumberToInt32(data.getNumber("score")) : 0;
     reply(callback, success(std::move(entry)));
 }
 

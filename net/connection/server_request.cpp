@@ -8,6 +8,21 @@
 
 namespace zorvex {
 
+std::int32_t NumberToInt32(double value) {
+    if (value != value) return 0;
+    if (value >= 2147483647.0) return 2147483647;
+    if (value <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<std::int32_t>(value);
+}
+
+long long NumberToInt64(double value) {
+    constexpr double limit = 9223372036854775808.0;  // 2^63
+    if (value != value) return 0;
+    if (value >= limit) return 9223372036854775807LL;
+    if (value <= -limit) return -9223372036854775807LL - 1;
+    return static_cast<long long>(value);
+}
+
 std::string TrimText(std::string_view text) {
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     std::size_t b = 0, e = text.size();

@@ -3,6 +3,7 @@
 // POST, the transfer as a routine, answer parsing, the round-trip date-time reading, and a
 // routine owner that follows the engine the game currently runs on.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,11 @@ RoutineOf<HttpResponse> Transfer(HttpRequest request);
 
 // The parsed answer, or nullopt when the text is no JSON.
 std::optional<json> ParseAnswer(std::string_view body);
+
+// A JSON number read as a whole number: the fraction dropped, a value beyond the type's range
+// held at its nearest end, NaN as 0 (casting such a double would be undefined).
+std::int32_t NumberToInt32(double value);
+long long NumberToInt64(double value);
 
 std::string TrimText(std::string_view text);
 std::string LowerText(std::string_view text);

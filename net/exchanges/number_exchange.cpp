@@ -53,8 +53,8 @@ std::optional<Ranking> readRanking(const json& rows) {
 // "today_top": a new leader of the day replaces the feed's "today" list with a single entry.
 // Returns whether the leader is the signed-in player.
 bool takeTodayTop(const json& top, bool& leaderChanged) {
-    const auto topId = static_cast<std::int32_t>(top.getNumber("user_id"));
-    const auto topScore = static_cast<std::int32_t>(top.getNumber("score"));
+    const auto topId = NumberToInt32(top.getNumber("user_id"));
+    const auto topScore = NumberToInt32(top.getNumber("score"));
     Payload& payload = Game::payload();
     std::int32_t current = 0;
     if (payload.game && payload.game->leaderboards && !payload.game->leaderboards->today.empty()) {
@@ -78,7 +78,7 @@ bool takeTodayTop(const json& top, bool& leaderChanged) {
 
 NumberAnswer readNumberAnswer(const json& data) {
     NumberAnswer a;
-    a.num = static_cast<std::int32_t>(data.getNumber("value"));
+    a.num = NumberToInt32(data.getNumber("value"));
     Log::log("New Current Number" + std::to_string(a.num));
     if (data.has("status")) {
         if (data.getString("status") == "W") {
@@ -87,7 +87,7 @@ NumberAnswer readNumberAnswer(const json& data) {
         }
         if (data.has("undos")) {
             a.status = GAME_LOSE;
-            a.undoable = static_cast<std::int32_t>(data.getNumber("undos"));
+            a.undoable = NumberToInt32(data.getNumber("undos"));
         } else {
             a.status = GAME_END;
         }
@@ -98,8 +98,8 @@ NumberAnswer readNumberAnswer(const json& data) {
         if (rows.type() == jsonType::_array) a.r = readRanking(rows);
         json today = data.getObject("today");
         if (today.type() == jsonType::_object) {
-            a.score = static_cast<std::int32_t>(today.getNumber("score"));
-            a.rank = static_cast<std::int32_t>(today.getNumber("rank"));
+            a.score = NumberToInt32(today.getNumber("score"));
+            a.rank = NumberToInt32(today.getNumber("rank"));
         }
         return a;
     }

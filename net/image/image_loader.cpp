@@ -169,6 +169,8 @@ void ImageLoader::answerAll(const std::string& request, const PortraitPicture& p
         if (cb) cb(picture);
 }
 
+// Once per frame: memory hits are answered in a row; a picture read from the folder or a
+// download ends the frame's turn.
 void ImageLoader::serve() {
     while (!downloading_ && !queueList_.empty()) {
         Entry entry = std::move(queueList_.front());
@@ -186,7 +188,7 @@ void ImageLoader::serve() {
                     auto shared = std::make_shared<const Picture>(std::move(*picture));
                     dictionary_[key] = shared;
                     answerAll(entry.request, PortraitPicture{shared, {}}, &entry.callback);
-                    continue;
+                    return;  // one picture decoded from the folder per frame
                 }
             }
             // A file that does not read is no cache: fetch the picture again.

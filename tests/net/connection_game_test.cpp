@@ -20,6 +20,8 @@ TEST_F(ConnectionTest, NewGameReadsTheGame) {
         {"position and speed play", R"({"data":{"gameId":9,"value":133,"position":4,"speedplay":"2026-06-01T14:00:00Z"}})",
          "9", 133, 4, true},
         {"unreadable speed play", R"({"data":{"gameId":9,"value":1,"speedplay":"soon"}})", "9", 1, 0, false},
+        {"numbers beyond range", R"({"data":{"gameId":1e30,"value":1e12,"position":-1e12}})", "9223372036854775807",
+         2147483647, -2147483648, false},
     };
     for (const Case& c : cases) {
         server.script("/actions/game.php", {FakeReply::json(c.body)});

@@ -76,6 +76,8 @@ TEST_F(NumberExchangeTest, ReadsEveryKindOfAnswer) {
          GAME_END_HIGHSCORE, 1, 0, false, false, true},
         {"the player led already", R"({"status":"L","value":1,"today_top":{"user_id":42,"score":70}})", 42, GAME_END,
          1, 0, false, false, false},
+        {"numbers beyond range", R"({"status":"L","value":-1e12,"undos":1e12})", 7, GAME_LOSE, -2147483647 - 1,
+         2147483647, false, false, false},
     };
     for (const Case& c : cases) {
         answers.clear();

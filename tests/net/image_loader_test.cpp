@@ -159,6 +159,20 @@ TEST_F(ImageLoaderTest, TheFileCacheSurvivesTheMemoryCache) {
     EXPECT_EQ(server.requestCount(), 1u);
     EXPECT_EQ(got[1].pixels, got[2].pixels);
     EXPECT_EQ(*got[1].pixels, *got[0].pixels);
+
+    // Pictures read back from the folder are decoded one per frame.
+    server.script("/p/7.png", {FakeReply::text(png)});
+    ImageLoader::LoadImage(request("7", "p/7.png"), collect());
+    ASSERT_TRUE(runUntil([&] { return got.size() == 4; }));
+    ImageLoader::Reset();
+    got.clear();
+    ImageLoader::LoadImage(request("42"), collect());
+    ImageLoader::LoadImage(request("7", "p/7.png"), collect());
+    engine.tick(1.0 / 60.0);
+    EXPECT_EQ(got.size(), 1u);
+    engine.tick(1.0 / 60.0);
+    EXPECT_EQ(got.size(), 2u);
+    EXPECT_EQ(server.requestCount(), 2u);
 }
 
 TEST_F(ImageLoaderTest, RemovedKeysAreDownloadedAgain) {
