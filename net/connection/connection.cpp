@@ -427,26 +427,35 @@ Routine undoRoutine(UndoKind kind, Callback callback) {
 
 // ---- lists ----------------------------------------------------------------------------------
 
-Routine winnersRoutine(int userId, Callback callback) {
-    HttpRequest request = ServerPost(GLOBAL_PHP, {{"action", "winners"}, {"user_id", std::to_string(userId)}, {"user_key", userKey()}});
+// The first half of the two list requests ("winners", "todayscores"): sends the form and reads
+// the data/error envelope. Every outcome but data is answered here (the connection message, the
+// expiry routine, or neither message nor data); with data, the answer comes back to the caller.
+RoutineOf<std::optional<json>> listEnvelope(HttpRequest request, const Callback& callback) {
     HttpResponse r = co_await Transfer(std::move(request));
     if (!r.ok()) {
         Log::warning("REQUEST ERROR " + r.error);
         reply(callback, failure(Connection::MSG_CONNECTION));
-        co_return;
+        co_return std::nullopt;
     }
     Log::log("data======" + r.body);
     std::optional<json> answer = ParseAnswer(r.body);
     if (!answer) {
         reply(callback, neither());
-        co_return;
+        co_return std::nullopt;
     }
     switch (readEnvelope(*answer)) {
-        case Envelope::Expired: co_return;
+        case Envelope::Expired: co_return std::nullopt;
         case Envelope::Error:
-        case Envelope::Neither: reply(callback, neither()); co_return;
+        case Envelope::Neither: reply(callback, neither()); co_return std::nullopt;
         case Envelope::Data: break;
     }
+    co_return answer;
+}
+
+Routine winnersRoutine(int userId, Callback callback) {
+    HttpRequest request = ServerPost(GLOBAL_PHP, {{"action", "winners"}, {"user_id", std::to_string(userId)}, {"user_key", userKey()}});
+    std::optional<json> answer = co_await listEnvelope(std::move(request), callback);
+    if (!answer) co_return;
     const std::string text = answer->stringify();
     Log::log("winners === " + text);
     try {
@@ -463,24 +472,8 @@ Routine winnersRoutine(int userId, Callback callback) {
 
 Routine scoresRoutine(std::string userId, Callback callback) {
     HttpRequest request = ServerPost(GLOBAL_PHP, {{"action", "todayscores"}, {"user_id", userId}, {"user_key", userKey()}});
-    HttpResponse r = co_await Transfer(std::move(request));
-    if (!r.ok()) {
-        Log::warning("REQUEST ERROR " + r.error);
-        reply(callback, failure(Connection::MSG_CONNECTION));
-        co_return;
-    }
-    Log::log("data======" + r.body);
-    std::optional<json> answer = ParseAnswer(r.body);
-    if (!answer) {
-        reply(callback, neither());
-        co_return;
-    }
-    switch (readEnvelope(*answer)) {
-        case Envelope::Expired: co_return;
-        case Envelope::Error:
-        case Envelope::Neither: reply(callback, neither()); co_return;
-        case Envelope::Data: break;
-    }
+    std::optional<json> answer = co_await listEnvelope(std::move(request), callback);
+    if (!answer) co_return;
     const std::string text = "{\"data\":" + answer->value(static_cast<std::size_t>(answer->indexOf("data"))).stringify() + "}";
     Log::log("daily scores === " + text);
     try {
