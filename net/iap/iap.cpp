@@ -118,8 +118,10 @@ Routine IAP::loading(std::vector<std::string> products) {
     co_await ValidateIAPPurchases();
 }
 
-// Packs left owned by an earlier run: pending ones are validated and acknowledged (the
-// acknowledgement queues them), the others go straight to the consumption queue.
+// Packs left owned by an earlier run: pending ones, and any the store holds unacknowledged
+// (bought, but the run ended before the server validated it), are validated and acknowledged
+// (the acknowledgement queues them); acknowledged ones were credited already and go straight
+// to the consumption queue. The server credits a transaction once, so a repeat is harmless.
 Routine IAP::ValidateIAPPurchases() {
     while (!inventoryReported_ || !handedOver_) co_await nextFrame();
     Log::log("ValidateIAPPurchases - total purchases: " + std::to_string(currentPurchases.size()));
@@ -129,7 +131,7 @@ Routine IAP::ValidateIAPPurchases() {
     for (const BillingPurchase& purchase : purchases) {
         Log::log("IAPchecking " + purchase.productId);
         if (!isUndoProduct(purchase.productId)) continue;
-        if (purchase.purchaseState == PurchaseState::Pending) {
+        if (purchase.purchaseState == PurchaseState::Pending || !purchase.acknowledged) {
             Log::log("Validating " + purchase.productId);
             const ProductPurchased product = toProductPurchased(purchase);
             auto [wait, completer] = makeOutsideWait<ConnectionResponse>();

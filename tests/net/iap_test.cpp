@@ -243,8 +243,9 @@ TEST_F(IapTest, TheServersRefusalIsShownAndNothingIsAdded) {
     expectNoTokenLogged();
 }
 
-// A pack bought and left unconsumed (the game closed first) is consumed when the next run's
-// inventory arrives, so the pack can be bought again; a pending one is validated first.
+// Packs left owned by an earlier run are finished when the next run's inventory arrives: one
+// already validated (acknowledged) is consumed at once; a pending one and one the game closed
+// on before validating it are validated (credited) first. Then each pack can be bought again.
 TEST_F(IapTest, PacksLeftOwnedAreFinishedAtTheNextStart) {
     signUp("5550101013");
     const int before = Game::userUndos();
@@ -252,23 +253,27 @@ TEST_F(IapTest, PacksLeftOwnedAreFinishedAtTheNextStart) {
         sim::SandboxStore earlier(engine, devKey(), folder / "sandbox-store.json");
         earlier.setCatalogue(catalogue());
         earlier.init("public-key");
-        earlier.purchaseProduct(kPacks[0].productId);  // purchased (validated in that run)
+        earlier.purchaseProduct(kPacks[0].productId);
+        earlier.acknowledgePurchase(kPacks[0].productId);  // validated and acknowledged in that run
         earlier.scriptPurchase(Outcome{Outcome::Kind::Pending});
-        earlier.purchaseProduct(kPacks[1].productId);  // pending: never validated
+        earlier.purchaseProduct(kPacks[1].productId);
+        earlier.purchaseProduct(kPacks[2].productId);  // the run ended before validation
         engine.runFor(0.1);
-        ASSERT_EQ(earlier.owned().size(), 2u);
+        ASSERT_EQ(earlier.owned().size(), 3u);
         for (const BillingPurchase& p : earlier.owned()) tokens.push_back(p.purchaseToken);
     }
     openStore(devKey());
-    ASSERT_EQ(store->owned().size(), 2u);  // kept in the store's file
-    ASSERT_TRUE(runUntil([&] { return store->owned().empty(); }, 15));
+    ASSERT_EQ(store->owned().size(), 3u);  // kept in the store's file
+    ASSERT_TRUE(runUntil([&] { return store->owned().empty(); }, 20));
     refreshUser();
-    EXPECT_EQ(Game::userUndos(), before + 15);  // only the pending pack was credited here
-    EXPECT_TRUE(logs.containsText("Validating " + kPacks[1].productId));
+    EXPECT_EQ(Game::userUndos(), before + 15 + 40);  // the acknowledged pack is not credited again
     EXPECT_TRUE(logs.containsText("Consuming " + kPacks[0].productId));
+    EXPECT_TRUE(logs.containsText("Validating " + kPacks[1].productId));
+    EXPECT_TRUE(logs.containsText("Validating " + kPacks[2].productId));
+    EXPECT_FALSE(logs.containsText("Validating " + kPacks[0].productId));
 
     ASSERT_EQ(buy(0), std::optional<bool>(true));
-    EXPECT_EQ(Game::userUndos(), before + 20);
+    EXPECT_EQ(Game::userUndos(), before + 60);
     expectNoTokenLogged();
 }
 
@@ -279,10 +284,11 @@ TEST_F(IapTest, TheConsumptionQueueRotatesPastAFailure) {
         sim::SandboxStore earlier(engine, devKey(), folder / "sandbox-store.json");
         earlier.setCatalogue(catalogue());
         earlier.init("public-key");
-        earlier.purchaseProduct(kPacks[0].productId);
-        earlier.purchaseProduct(kPacks[1].productId);
+        for (const auto& pack : {kPacks[0], kPacks[1]}) {
+            earlier.purchaseProduct(pack.productId);
+            earlier.acknowledgePurchase(pack.productId);  // validated in that run
+        }
         engine.runFor(0.1);
-        for (const BillingPurchase& p : earlier.owned()) tokens.push_back(p.purchaseToken);
     }
     store = std::make_shared<sim::SandboxStore>(engine, devKey(), folder / "sandbox-store.json");
     store->setCatalogue(catalogue());
