@@ -1,7 +1,6 @@
 #pragma once
-// A reference server on 127.0.0.1 with a clock the test moves, and a small form client over
-// libcurl (one kept-alive connection), for the social, challenge, store and web tests.
-#include <curl/curl.h>
+// A reference server on 127.0.0.1 with a clock the test moves, spoken to with the shared form
+// client of server_fixture.h, for the social, challenge, store and web tests.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,72 +12,16 @@
 #include "server/core/clock.h"
 #include "server/core/game_server.h"
 #include "server/storage/storage.h"
+#include "tests/server/server_fixture.h"
 #include "tests/server/temp_dir.h"
 
 namespace zorvex::server {
 
 inline constexpr const char* kTestStoreKey = "test-sandbox-store-key";
 
-struct Reply {
-    long status = 0;
-    std::string body;
-    json doc() const { return json::JSONParse(body); }
-};
-
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-class HttpClient {
-public:
-    explicit HttpClient(std::string base) : base_(std::move(base)), curl_(curl_easy_init()) {}
-    ~HttpClient() { curl_easy_cleanup(curl_); }
-    HttpClient(const HttpClient&) = delete;
-    HttpClient& operator=(const HttpClient&) = delete;
-
-    Reply post(const std::string& path, const Fields& fields) {
-        std::string body;
-        for (const auto& [k, v] : fields) {
-            if (!body.empty()) body += '&';
-            body += escape(k) + '=' + escape(v);
-        }
-        curl_easy_reset(curl_);
-        curl_easy_setopt(curl_, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.c_str());
-        curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        return perform(path);
-    }
-    Reply get(const std::string& pathAndQuery) {
-        curl_easy_reset(curl_);
-        return perform(pathAndQuery);
-    }
-    std::string escape(const std::string& s) {
-        char* e = curl_easy_escape(curl_, s.data(), static_cast<int>(s.size()));
-        std::string out(e);
-        curl_free(e);
-        return out;
-    }
-
-private:
-    static size_t collect(char* data, size_t size, size_t n, void* out) {
-        static_cast<std::string*>(out)->append(data, size * n);
-        return size * n;
-    }
-    Reply perform(const std::string& path) {
-        Reply r;
-        const std::string url = base_ + path;
-        curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &HttpClient::collect);
-        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &r.body);
-        curl_easy_setopt(curl_, CURLOPT_TIMEOUT, 30L);
-        curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-        const CURLcode rc = curl_easy_perform(curl_);
-        EXPECT_EQ(rc, CURLE_OK) << curl_easy_strerror(rc) << " for " << path;
-        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &r.status);
-        return r;
-    }
-
-    std::string base_;
-    CURL* curl_;
-};
+using testing::Fields;
+using testing::HttpClient;
+using testing::Reply;
 
 class SocialServerTest : public ::testing::Test {
 protected:
