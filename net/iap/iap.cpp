@@ -43,8 +43,14 @@ std::vector<std::string> IAP::consumingSnapshot() const {
     return consuming;
 }
 
+// A token or package name the store left empty is absent, so the validation leaves it out.
 ProductPurchased IAP::toProductPurchased(const BillingPurchase& purchase) {
-    return ProductPurchased{purchase.productId, purchase.orderId, purchase.purchaseToken, purchase.packageName};
+    auto present = [](const std::string& text) -> std::optional<std::string> {
+        if (text.empty()) return std::nullopt;
+        return text;
+    };
+    return ProductPurchased{purchase.productId, purchase.orderId, present(purchase.purchaseToken),
+                            present(purchase.packageName)};
 }
 
 void IAP::subscribe() {

@@ -243,6 +243,84 @@ TEST_F(IapTest, TheServersRefusalIsShownAndNothingIsAdded) {
     expectNoTokenLogged();
 }
 
+// A store whose answers the test raises itself, for purchases the sandbox store never reports.
+class ScriptedBilling final : public Billing {
+public:
+    void init(const std::string&) override {}
+    void queryInventory(const std::vector<std::string>&) override {}
+    void purchaseProduct(const std::string& productId) override { purchases.push_back(productId); }
+    void acknowledgePurchase(const std::string& productId) override { acknowledged.push_back(productId); }
+    void consumeProduct(const std::string&) override {}
+    std::vector<std::string> purchases;
+    std::vector<std::string> acknowledged;
+};
+
+// The validation sends its fields in a fixed order; a token or package name the store left
+// empty is not sent. A refresh of the user record that fails still ends the purchase with
+// done(true), keeping the pack the client added.
+TEST_F(IapTest, TheValidationSendsTheStoresPurchaseInOrder) {
+    Game::settings().server = server.baseUrl();
+    Game::settings().userKey = kUserKey;
+    FullUserPayload user;
+    user.undo_buttons = 4;
+    Payload payload;
+    payload.user = user;
+    Game::setPayload(payload);
+    auto billing = std::make_shared<ScriptedBilling>();
+    iap = std::make_unique<IAP>(engine, billing, "public-key");
+    struct Case {
+        const char* name;
+        std::string token;
+        std::string packageName;
+        std::vector<std::string> fields;
+    };
+    const std::vector<Case> cases{
+        {"complete", "payload.mac", "com.zorvex.game",
+         {"action", "user_key", "product_id", "transaction_id", "receipt", "signature", "store"}},
+        {"no token, no package", "", "", {"action", "user_key", "product_id", "transaction_id", "store"}},
+    };
+    int undos = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t earlier = server.requestCount();
+        server.script("/actions/iap.php", {FakeReply::json(R"({"valid":true})")});
+        std::optional<bool> result;
+        int calls = 0;
+        Connection::Purchase(UndoItem{kPacks[0].productId, kPacks[0].undos, ""}, [&](bool ok) {
+            result = ok;
+            ++calls;
+        });
+        ASSERT_EQ(billing->purchases.size(), 1u);
+        billing->purchases.clear();
+        BillingPurchase bought{kPacks[0].productId, "GPA.1234-5678-9012-34567", c.packageName, c.token, 0,
+                               PurchaseState::Purchased, false};
+        billing->purchaseSucceededEvent.raise(bought);
+        ASSERT_TRUE(runUntil([&] { return result.has_value(); }));
+        engine.runFor(0.2);
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(*result);
+        undos += kPacks[0].undos;
+        EXPECT_EQ(Game::userUndos(), undos);
+        const std::vector<ReceivedRequest> sent = server.requests();
+        const auto validate = std::find_if(sent.begin() + earlier, sent.end(), [](const ReceivedRequest& r) {
+            return r.path == "/actions/iap.php";
+        });
+        ASSERT_NE(validate, sent.end());
+        EXPECT_EQ(validate->fieldNames(), c.fields);
+        EXPECT_EQ(validate->field("action"), "validate");
+        EXPECT_EQ(validate->field("user_key"), kUserKey);
+        EXPECT_EQ(validate->field("product_id"), kPacks[0].productId);
+        EXPECT_EQ(validate->field("transaction_id"), bought.orderId);
+        EXPECT_EQ(validate->field("store"), "Google");
+        if (!c.token.empty()) {
+            EXPECT_EQ(validate->field("receipt"), c.token);
+            EXPECT_EQ(validate->field("signature"), c.packageName);
+        }
+    }
+    EXPECT_EQ(billing->acknowledged.size(), cases.size());
+    EXPECT_TRUE(effects->dialogs.empty());
+}
+
 // Packs left owned by an earlier run are finished when the next run's inventory arrives: one
 // already validated (acknowledged) is consumed at once; a pending one and one the game closed
 // on before validating it are validated (credited) first. Then each pack can be bought again.
