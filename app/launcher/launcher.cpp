@@ -130,15 +130,16 @@ bool Launcher::start() {
 
     // Purchases go to the sandbox store (test mode: approved at once), signed with the dev key
     // the local server checks too. Its catalogue is the server's undo packs.
-    if (const std::string key = StoreSettings::Load().sandboxStoreKey; !key.empty()) {
-        store_ = std::make_shared<sim::SandboxStore>(*engine_, key, sim::SandboxStore::defaultFile());
+    if (const StoreSettings storeSettings = StoreSettings::Load(); !storeSettings.sandboxStoreKey.empty()) {
+        store_ = std::make_shared<sim::SandboxStore>(*engine_, storeSettings.sandboxStoreKey,
+                                                     sim::SandboxStore::defaultFile());
         const std::vector<server::UndoPack> packs = server_ ? server_->config().undoPacks : server::defaultUndoPacks();
         const char* prices[] = {"$0.99", "$2.99", "$6.99", "$9.99"};
         std::vector<sim::SandboxStore::Product> catalogue;
         for (std::size_t i = 0; i < packs.size(); ++i)
             catalogue.push_back({packs[i].productId, prices[std::min<std::size_t>(i, 3)], std::to_string(packs[i].undos) + " Undos"});
         store_->setCatalogue(std::move(catalogue));
-        iap_ = std::make_unique<IAP>(*engine_, store_, std::string());  // test mode needs no public key
+        iap_ = std::make_unique<IAP>(*engine_, store_, storeSettings.storePublicKey);
     }
     RegisterDialogControllers();
     DemoRoundControl::registerType();

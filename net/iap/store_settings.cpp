@@ -9,7 +9,10 @@
 
 namespace zorvex {
 
-ZORVEX_FIELDS(StoreSettings) { v("sandboxStoreKey", r.sandboxStoreKey); }
+ZORVEX_FIELDS(StoreSettings) {
+    v("storePublicKey", r.storePublicKey);
+    v("sandboxStoreKey", r.sandboxStoreKey);
+}
 
 StoreSettings StoreSettings::Load() {
     const std::filesystem::path file = AppSettings::AssetsFolder() / "AppSettings.json";

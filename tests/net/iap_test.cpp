@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "net/iap/iap.h"
 #include "net/iap/store_settings.h"
@@ -246,11 +247,12 @@ TEST_F(IapTest, TheServersRefusalIsShownAndNothingIsAdded) {
 // A store whose answers the test raises itself, for purchases the sandbox store never reports.
 class ScriptedBilling final : public Billing {
 public:
-    void init(const std::string&) override {}
+    void init(const std::string& publicKey) override { keys.push_back(publicKey); }
     void queryInventory(const std::vector<std::string>&) override {}
     void purchaseProduct(const std::string& productId) override { purchases.push_back(productId); }
     void acknowledgePurchase(const std::string& productId) override { acknowledged.push_back(productId); }
     void consumeProduct(const std::string&) override {}
+    std::vector<std::string> keys;  // handed to init
     std::vector<std::string> purchases;
     std::vector<std::string> acknowledged;
 };
@@ -413,6 +415,36 @@ TEST(IapInstance, WithoutAStoreAPurchaseFailsAtOnceAndASecondInstanceStaysInert)
     EXPECT_TRUE(first.Initialized);
     EXPECT_FALSE(second.Initialized);
     EXPECT_EQ(std::count(store->requests.begin(), store->requests.end(), "init"), 1);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+// The store's public key is a deployment setting of the settings asset, handed to the billing
+// plug-in when it starts; a missing member leaves it empty.
+TEST(IapInstance, TheStoresPublicKeyComesFromTheSettingsAsset) {
+    const std::filesystem::path previous = AppSettings::AssetsFolder();
+    const auto folder = std::filesystem::temp_directory_path() / ("zorvex-iap-key-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    AppSettings::SetAssetsFolder(folder);
+    const auto write = [&](const std::string& text) { std::ofstream(folder / "AppSettings.json") << text; };
+
+    write(R"({"server":"","storePublicKey":"MIIBIjANBgkqhkiG9w0BAQEFAAOCAQ8AMIIBCgKCAQEA","sandboxStoreKey":"dev"})");
+    const StoreSettings settings = StoreSettings::Load();
+    EXPECT_EQ(settings.storePublicKey, "MIIBIjANBgkqhkiG9w0BAQEFAAOCAQ8AMIIBCgKCAQEA");
+    EXPECT_EQ(settings.sandboxStoreKey, "dev");
+    {
+        SimClock clock;
+        Engine engine{clock};
+        auto billing = std::make_shared<ScriptedBilling>();
+        IAP iap(engine, billing, settings.storePublicKey);
+        IAP::InitialRequestProductData({"zorvex.undos.5"});
+        engine.runFor(0.2);
+        EXPECT_EQ(billing->keys, std::vector<std::string>{settings.storePublicKey});
+    }
+    write(R"({"sandboxStoreKey":"dev"})");
+    EXPECT_EQ(StoreSettings::Load().storePublicKey, "");
+
+    AppSettings::SetAssetsFolder(previous);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }
