@@ -321,6 +321,8 @@ TEST_F(IapTest, TheValidationSendsTheStoresPurchaseInOrder) {
     }
     EXPECT_EQ(billing->acknowledged.size(), cases.size());
     EXPECT_TRUE(effects->dialogs.empty());
+    EXPECT_TRUE(logs.containsText("purchaseSucceededEvent: "));
+    EXPECT_FALSE(logs.containsText("payload.mac"));
 }
 
 // Packs left owned by an earlier run are finished when the next run's inventory arrives: one
