@@ -66,6 +66,11 @@ TEST(JsonParse, FailuresReportMessageCursorAndWholeText) {
         {"1e", "Bad number", 3},
         {"1e+", "Bad number", 4},
         {"1x", "Syntax error", 2},
+        // The cursor counts characters: a UTF-8 sequence before the failure counts once.
+        {"[\"\xC3\xA9\" x]", "Expected ',' instead of 'x'", 6},
+        {"{\"\xE2\x82\xAC\":}", "Unexpected '}'", 6},
+        {"\"\xF0\x9F\x98\x80\\q\"", "Bad string", 4},
+        {"[\"\xFF\xC3(\" x]", "Expected ',' instead of 'x'", 8},  // bytes that are no sequence count one each
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseError(c.source), syntaxError(c.message, c.at, c.source)) << "source: " << c.source;
