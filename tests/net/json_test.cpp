@@ -146,6 +146,10 @@ TEST(JsonNumbers, ReadAndWrite) {
         {"-1e999", 0, "0"},
         {"1e-999", 0, "0"},     // too small: zero
         {"0.000001", 1e-6, "1e-06"},
+        {"1e-5", 1e-5, "1e-05"},
+        {"0.0001", 0.0001, "0.0001"},  // general notation: no exponent from 1e-4 up
+        {"-3e-4", -0.0003, "-0.0003"},
+        {"0.00015", 0.00015, "0.00015"},
         {"4.9e-324", 4.9e-324, "5e-324"},
         {"1.", 1, "1"},  // a point without digits after it still converts
         {"-.5", -0.5, "-0.5"},
