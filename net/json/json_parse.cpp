@@ -2,7 +2,7 @@
 //
 // The cursor follows the classic reader's rules exactly, because failure messages report it:
 // `ch` is the character at `p_` (none when `p_` is the end of the text) and "At" is the index
-// of the character after `ch`. The source is copied into the document once; strings without
+// of the character after `ch`, counted in characters (a UTF-8 sequence is one). The source is copied into the document once; strings without
 // escapes are then views into that copy and escaped strings are decoded in place (the decoded
 // form is never longer than the escaped one).
 //
@@ -96,28 +96,38 @@ private:
         std::string text = "SyntaxError: \nMessage: ";
         text += message;
         text += "\nAt: ";
-        text += std::to_string(p_ - begin_ + 1);
+        text += std::to_string(characterIndex(static_cast<std::size_t>(p_ - begin_)) + 1);
         text += "\nText: ";
         text += source_;
         throw JsonError(text);
     }
 
-    // The current character as text: empty at the end, else the whole UTF-8 sequence that starts
-    // here (a single byte when it is not a valid one). Read from the caller's source, which
-    // in-place decoding never touches.
+    // Bytes of the character that starts at byte `at` of the source: the whole UTF-8 sequence,
+    // or a single byte when it is not a valid one. Read from the caller's source, which in-place
+    // decoding never touches.
+    std::size_t characterSize(std::size_t at) const {
+        const auto lead = static_cast<unsigned char>(source_[at]);
+        std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+        if (at + n > source_.size()) return 1;
+        for (std::size_t i = 1; i < n; ++i) {
+            if ((static_cast<unsigned char>(source_[at + i]) & 0xC0) != 0x80) return 1;
+        }
+        return n;
+    }
+
+    // The number of characters (as characterSize counts them) before byte `offset`: the cursor
+    // that failure messages report counts characters, not bytes.
+    std::size_t characterIndex(std::size_t offset) const {
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < offset; at += characterSize(at)) ++count;
+        return count;
+    }
+
+    // The current character as text: empty at the end, else the character that starts here.
     std::string currentChar() const {
         if (p_ == end_) return {};
         const std::size_t at = static_cast<std::size_t>(p_ - begin_);
-        const auto lead = static_cast<unsigned char>(source_[at]);
-        std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
-        if (at + n > source_.size()) n = 1;
-        for (std::size_t i = 1; i < n; ++i) {
-            if ((static_cast<unsigned char>(source_[at + i]) & 0xC0) != 0x80) {
-                n = 1;
-                break;
-            }
-        }
-        return std::string(source_.substr(at, n));
+        return std::string(source_.substr(at, characterSize(at)));
     }
 
     // next(c): the current character must be c; move to the following one.

@@ -33,14 +33,16 @@ char escapeLetter(unsigned char c) {
 // Room for any number formatNumber writes (an integral 1e308 has 309 digits).
 constexpr std::size_t kNumberRoom = 400;
 
-// Integral values without fraction or exponent, others in their shortest exact form.
+// Integral values without fraction or exponent; others in general notation (fixed, or with an
+// exponent below 1e-4: 0.0001 is "0.0001", 0.00001 is "1e-05") with the fewest digits that
+// read back exactly.
 char* formatNumber(char* buf, double d) {
     if (!std::isfinite(d)) d = 0.0;  // never stored, but never write text that is not JSON
     if (d == std::trunc(d)) {
         if (std::fabs(d) < 9.0e18) return std::to_chars(buf, buf + kNumberRoom, static_cast<long long>(d)).ptr;
         return std::to_chars(buf, buf + kNumberRoom, d, std::chars_format::fixed).ptr;
     }
-    return std::to_chars(buf, buf + kNumberRoom, d).ptr;
+    return std::to_chars(buf, buf + kNumberRoom, d, std::chars_format::general).ptr;
 }
 
 }  // namespace

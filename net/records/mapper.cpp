@@ -32,19 +32,6 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string numberText(double d) {
-    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
-        char buffer[32];
-        auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(d));
-        return std::string(buffer, r.ptr);
-    }
-    if (std::isnan(d)) return "NaN";
-    if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
-    char buffer[64];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, d);
-    return std::string(buffer, r.ptr);
-}
-
 const char* kindName(const json& node) {
     switch (node.type()) {
         case jsonType::_object: return "object";
@@ -88,7 +75,7 @@ MappingError::MappingError(std::string message, std::string path)
 std::optional<std::string> scalarText(const json& value) {
     switch (value.type()) {
         case jsonType::_string: return value.string_value();
-        case jsonType::_number: return numberText(value.number_value());
+        case jsonType::_number: return value.stringify();  // as the JSON writer writes it: 1e15 is 1000000000000000
         case jsonType::_boolean: return std::string(value.boolean_value() ? "true" : "false");
         case jsonType::_object:
         case jsonType::_array:
@@ -151,10 +138,10 @@ std::optional<std::int64_t> readInteger(const json& node, const Path& path, std:
         case jsonType::_number: {
             const double d = node.number_value();
             if (!std::isfinite(d) || d != std::floor(d))
-                fail("Input string '" + numberText(d) + "' is not a valid integer.", path);
+                fail("Input string '" + node.stringify() + "' is not a valid integer.", path);
             // 2^63 is exactly representable; anything at or above it overflows int64.
             if (d >= 9223372036854775808.0 || d < -9223372036854775808.0)
-                fail("Value " + numberText(d) + " is too large or too small for " + typeName + ".", path);
+                fail("Value " + node.stringify() + " is too large or too small for " + typeName + ".", path);
             value = static_cast<std::int64_t>(d);
             break;
         }

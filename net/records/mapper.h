@@ -64,8 +64,9 @@ private:
     std::string path_;
 };
 
-// The text of a scalar JSON value as a text member reads it: a string as is, a number in
-// its shortest exact form (integral values without fraction), a boolean as "true"/"false",
+// The text of a scalar JSON value as a text member reads it: a string as is, a number as
+// stringify writes it (integral values whole, without fraction or exponent; others in their
+// shortest exact form), a boolean as "true"/"false",
 // null as absent. An object or an array raises MappingError. For converters.
 std::optional<std::string> scalarText(const json& value);
 

@@ -66,6 +66,11 @@ TEST(JsonParse, FailuresReportMessageCursorAndWholeText) {
         {"1e", "Bad number", 3},
         {"1e+", "Bad number", 4},
         {"1x", "Syntax error", 2},
+        // The cursor counts characters: a UTF-8 sequence before the failure counts once.
+        {"[\"\xC3\xA9\" x]", "Expected ',' instead of 'x'", 6},
+        {"{\"\xE2\x82\xAC\":}", "Unexpected '}'", 6},
+        {"\"\xF0\x9F\x98\x80\\q\"", "Bad string", 4},
+        {"[\"\xFF\xC3(\" x]", "Expected ',' instead of 'x'", 8},  // bytes that are no sequence count one each
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseError(c.source), syntaxError(c.message, c.at, c.source)) << "source: " << c.source;
@@ -141,6 +146,10 @@ TEST(JsonNumbers, ReadAndWrite) {
         {"-1e999", 0, "0"},
         {"1e-999", 0, "0"},     // too small: zero
         {"0.000001", 1e-6, "1e-06"},
+        {"1e-5", 1e-5, "1e-05"},
+        {"0.0001", 0.0001, "0.0001"},  // general notation: no exponent from 1e-4 up
+        {"-3e-4", -0.0003, "-0.0003"},
+        {"0.00015", 0.00015, "0.00015"},
         {"4.9e-324", 4.9e-324, "5e-324"},
         {"1.", 1, "1"},  // a point without digits after it still converts
         {"-.5", -0.5, "-0.5"},

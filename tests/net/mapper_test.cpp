@@ -117,6 +117,8 @@ TEST(Mapper, ConvertsBetweenNumbersAndTexts) {
         {R"({"count": " -7 ", "text": 1.5})", -7, "1.5"},
         {R"({"count": "+5", "text": true})", 5, "true"},
         {R"({"count": 2.0, "text": -0.125})", 2, "-0.125"},
+        {R"({"count": 0, "text": 1230000000000000})", 0, "1230000000000000"},  // a long id stays whole
+        {R"({"count": 0, "text": 1e20})", 0, "100000000000000000000"},
         {R"({"count": 1, "COUNT": 2, "text": "x"})", 2, "x"},  // the last of repeated names wins
     };
     for (const Case& c : cases) {
