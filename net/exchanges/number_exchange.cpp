@@ -78,7 +78,7 @@ bool takeTodayTop(const json& top, bool& leaderChanged) {
 
 NumberAnswer readNumberAnswer(const json& data) {
     NumberAnswer a;
-    a.num = NumberToInt32(data.getNumber("value"));
+    a.num = data.has("value") ? NumberToInt32(data.getNumber("value")) : 0;
     Log::log("New Current Number" + std::to_string(a.num));
     if (data.has("status")) {
         if (data.getString("status") == "W") {
@@ -91,12 +91,14 @@ NumberAnswer readNumberAnswer(const json& data) {
         } else {
             a.status = GAME_END;
         }
-        json top = data.getObject("today_top");
+        // The optional members are looked up only when present: probing a missing one would log
+        // an error for an ordinary answer.
+        json top = data.has("today_top") ? data.getObject("today_top") : json();
         if (top.type() == jsonType::_object && takeTodayTop(top, a.leaderChanged))
             a.status = a.status == GAME_LOSE ? GAME_LOSE_HIGHSCORE : GAME_END_HIGHSCORE;
-        json rows = data.getArray("ranking");
+        json rows = data.has("ranking") ? data.getArray("ranking") : json();
         if (rows.type() == jsonType::_array) a.r = readRanking(rows);
-        json today = data.getObject("today");
+        json today = data.has("today") ? data.getObject("today") : json();
         if (today.type() == jsonType::_object) {
             a.score = NumberToInt32(today.getNumber("score"));
             a.rank = NumberToInt32(today.getNumber("rank"));

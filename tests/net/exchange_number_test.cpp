@@ -66,6 +66,7 @@ TEST_F(NumberExchangeTest, ReadsEveryKindOfAnswer) {
         {"free speed play", R"({"value":8,"freespeed":1})", 7, GAME_PLAYING, 8, 0, false, true, false},
         {"won", R"({"status":"W","value":0,"undos":2,"today":{"score":9,"rank":1}})", 7, GAME_WIN, 0, 0, false,
          false, false},
+        {"won without a number", R"({"status":"W"})", 7, GAME_WIN, 0, 0, false, false, false},
         {"lost with undo", R"({"status":"L","value":999,"undos":2})", 7, GAME_LOSE, 999, 2, false, false, false},
         {"over", R"({"status":"L","value":999})", 7, GAME_END, 999, 0, false, false, false},
         {"another leader", R"({"status":"L","value":1,"undos":1,"today_top":{"user_id":8,"score":70}})", 7, GAME_LOSE,
@@ -81,6 +82,7 @@ TEST_F(NumberExchangeTest, ReadsEveryKindOfAnswer) {
     };
     for (const Case& c : cases) {
         answers.clear();
+        logs.clear();
         setTodayLeader(c.leaderBefore);
         server.script("/actions/game.php", {FakeReply::json("{\"data\":" + c.data + "}")});
         spin(1);
@@ -93,6 +95,8 @@ TEST_F(NumberExchangeTest, ReadsEveryKindOfAnswer) {
         EXPECT_EQ(a.endtime.has_value(), c.endtime) << c.name;
         EXPECT_EQ(a.free, c.free) << c.name;
         EXPECT_EQ(a.leaderChanged, c.leaderChanged) << c.name;
+        // An ordinary answer leaves out the members it has no use for; that is no error.
+        for (const auto& line : logs.lines()) EXPECT_NE(line.level, LogLevel::Error) << c.name << ": " << line.text;
         const auto& today = Game::payload().game->leaderboards->today;
         ASSERT_EQ(today.size(), 1u);
         if (c.leaderChanged) {
