@@ -170,7 +170,8 @@ void ImageLoader::answerAll(const std::string& request, const PortraitPicture& p
 }
 
 // Once per frame: memory hits are answered in a row; a picture read from the folder or a
-// download ends the frame's turn.
+// download ends the frame's turn (also a download that failed at once: it waits for the next
+// turn at the back of the queue instead of being retried within the frame for ever).
 void ImageLoader::serve() {
     while (!downloading_ && !queueList_.empty()) {
         Entry entry = std::move(queueList_.front());
@@ -196,6 +197,7 @@ void ImageLoader::serve() {
         }
         downloading_ = true;
         owner_.get().start(download(std::move(entry)));
+        return;
     }
 }
 

@@ -208,6 +208,37 @@ TEST_F(ImageLoaderTest, MissingPicturesAreNoneAndOtherFailuresRetry) {
     EXPECT_FALSE(ImageLoader::FileExist("3-x")) << "nothing that is no picture is cached";
 }
 
+// A client that fails every request before it returns (no network stack, no client installed).
+// After 100 such failures it answers "not found", so a loader that keeps retrying within one
+// frame ends instead of hanging.
+class FailingAtOnce final : public HttpClient {
+public:
+    int sends = 0;
+    OutsideWait<HttpResponse> send(HttpRequest) override {
+        auto [wait, completer] = makeOutsideWait<HttpResponse>();
+        ++sends;
+        completer.complete(sends > 100 ? HttpResponse{404, "HTTP status 404", {}} : HttpResponse{0, "offline", {}});
+        return std::move(wait);
+    }
+    std::size_t activeTransfers() const override { return 0; }
+};
+
+TEST_F(ImageLoaderTest, AFailureAnsweredAtOnceIsRetriedOnTheNextTurn) {
+    auto failing = std::make_shared<FailingAtOnce>();
+    HttpClient::install(failing);
+    ImageLoader::LoadImage(request("42"), collect());
+    engine.runFor(0.1);
+    EXPECT_TRUE(got.empty()) << "the loader retried " << failing->sends << " times without waiting";
+    EXPECT_LE(failing->sends, 10);
+    EXPECT_GE(failing->sends, 2) << "it keeps trying";
+    EXPECT_EQ(ImageLoader::QueueLength(), 1u);
+    // Back online: the queued request is fetched.
+    HttpClient::install(http);
+    server.fallback("/p/42.png", FakeReply::text(png));
+    ASSERT_TRUE(runUntil([&] { return got.size() == 1; }));
+    EXPECT_NE(got[0].pixels, nullptr);
+}
+
 TEST_F(ImageLoaderTest, OneDownloadAtATimeInOrder) {
     server.script("/p/slow.png", {FakeReply::hang()});
     server.fallback("/p/fast.png", FakeReply::text(png));
@@ -247,6 +278,7 @@ TEST_F(ImageLoaderTest, ProductionHostIsFetchedFromTheDevelopmentHost) {
     ASSERT_NE(got[0].pixels, nullptr);
     EXPECT_EQ(server.requests().at(0).path, "/p/9.png");
 }
+
 
 }  // namespace
 }  // namespace zorvex::testing
