@@ -121,14 +121,20 @@ public:
         const auto details = readDetails(r.form);
         if (!details.error.empty()) return claimPage(r.form, details.error);
         bool ok = false;
+        bool noPrize = false;
         s_.storage.write([&](StoreTx& tx) {
             auto user = wonGameOwner(tx, r.form, gameId);
             if (!user) return;
+            if (!wonJackpot(tx, gameId)) {
+                noPrize = true;
+                return;
+            }
             saveDetails(tx, user->id, details);
             tx.exec("INSERT OR IGNORE INTO win_claims (game_id, user_id, created_ms) VALUES (?, ?, ?)",
                     {gameId, user->id, s_.clock.nowMs()});
             ok = true;
         });
+        if (noPrize) return htmlAnswer(403, "Prize claim", kNoJackpotText);
         if (!ok) return notYours();
         Log::log("server: prize claim received for game " + std::to_string(gameId));
         return thanks("Your claim for game " + std::to_string(gameId) + " was received.", storedMethod(details.method));
@@ -240,6 +246,14 @@ private:
         return user;
     }
 
+    // A round won with an undo or a speed play fills the board but wins no jackpot.
+    static bool wonJackpot(StoreTx& tx, std::int64_t gameId) {
+        return tx.one("SELECT 1 FROM games WHERE id = ? AND jackpot = 1", {gameId}).has_value();
+    }
+    static constexpr const char* kNoJackpotText =
+        "<p>This round used an undo or a speed play, so it did not win the instant jackpot: there is no prize to "
+        "claim for it.</p>";
+
     static Answer notYours() {
         return htmlAnswer(403, "Prize claim",
                           "<p>This link is not valid: it does not belong to a won game of this account. Open the "
@@ -310,9 +324,11 @@ private:
         std::optional<UserRow> user;
         Details d;
         bool claimed = false;
+        bool jackpot = false;
         s_.storage.read([&](StoreTx& tx) {
             user = wonGameOwner(tx, q, gameId);
             if (!user) return;
+            jackpot = wonJackpot(tx, gameId);
             d = storedDetails(tx, user->id);
             claimed = tx.one("SELECT 1 FROM win_claims WHERE game_id = ?", {gameId}).has_value();
         });
@@ -320,6 +336,7 @@ private:
         if (!error.empty()) d = readDetails(q);
         std::string body = "<p>Congratulations, " + escape(user->username) + "! You filled all 33 slots in game " +
                            std::to_string(gameId) + ".</p>\n";
+        if (!jackpot) return htmlAnswer(200, "Round won", body + kNoJackpotText);
         if (auto it = s_.config.prizes.find("jackpot"); it != s_.config.prizes.end()) {
             body += "<p>Instant jackpot: <b>" + escape(dollars(it->second)) + "</b></p>\n";
         }

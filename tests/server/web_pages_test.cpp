@@ -9,11 +9,15 @@ namespace {
 
 class WebPagesTest : public SocialServerTest {
 protected:
-    std::int64_t newGame(const std::string& key, bool won) {
+    // A game of `key`; `won` makes it a won round, with the instant jackpot unless `jackpot` is false
+    // (a round won with an undo or a speed play).
+    std::int64_t newGame(const std::string& key, bool won, bool jackpot = true) {
         const json g = http_->post("actions/game.php", {{"action", "newgame"}, {"user_key", key}}).doc();
         const auto id = static_cast<std::int64_t>(g.getObject("data").getNumber("gameId"));
         if (won) {
-            server_->storage().write([&](StoreTx& tx) { tx.exec("UPDATE games SET state = 'W' WHERE id = ?", {id}); });
+            server_->storage().write([&](StoreTx& tx) {
+                tx.exec("UPDATE games SET state = 'W', jackpot = ? WHERE id = ?", {static_cast<std::int64_t>(jackpot), id});
+            });
         }
         return id;
     }
@@ -84,6 +88,20 @@ TEST_F(WebPagesTest, ClaimPageOpensOnlyForTheWinnersOwnWonGame) {
     Fields forged = claim;
     forged[2].second = other;
     EXPECT_EQ(http_->post("actions/claim.php", forged).status, 403);
+
+    // A round won with an undo fills the board but wins no jackpot: the page says so and offers
+    // no claim, and a claim sent anyway is refused and stores nothing.
+    const std::string other2 = signup("5125550102");
+    const std::int64_t plainWin = newGame(other2, true, false);
+    const Reply plain = http_->get(claimUrl(other2, plainWin));
+    EXPECT_EQ(plain.status, 200);
+    EXPECT_NE(plain.body.find("did not win the instant jackpot"), std::string::npos) << plain.body;
+    EXPECT_EQ(plain.body.find("name=\"game_id\""), std::string::npos);
+    Fields plainClaim = claim;
+    plainClaim[2].second = other2;
+    plainClaim[3].second = std::to_string(plainWin);
+    EXPECT_EQ(http_->post("actions/claim.php", plainClaim).status, 403);
+    EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", other2}}).doc().getString("payment_method"), "");
 }
 
 TEST_F(WebPagesTest, PrizePageClaimsADailyPrizeOnce) {
