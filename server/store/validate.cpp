@@ -61,7 +61,10 @@ public:
             doc._set("valid", true);
             return Answer::ofJson(doc);
         } catch (const ApiError& e) {
-            return Answer::ofJson(refusal(e.what()));
+            // The code goes along, so an expired key (5) reads as such.
+            json doc = refusal(e.what());
+            doc._set("code", e.code);
+            return Answer::ofJson(doc);
         }
     }
 

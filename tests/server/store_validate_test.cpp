@@ -84,7 +84,9 @@ TEST_F(StoreValidateTest, ReceiptsThatDoNotProveThePurchaseAreRefused) {
 
     Fields wrongKey = validateFields("zorvex.undos.5", "GPA.0003", genuine);
     wrongKey[1].second = "0123456789abcdef0123456789abcdef";
-    EXPECT_FALSE(validate(*http_, wrongKey).getBoolean("valid"));
+    const json expired = validate(*http_, wrongKey);
+    EXPECT_FALSE(expired.getBoolean("valid"));
+    EXPECT_EQ(expired.getNumber("code"), 5) << expired.stringify();
 
     // Someone else sending this player's receipt gets nothing, and neither credits twice.
     EXPECT_TRUE(validate(*http_, validateFields("zorvex.undos.5", "GPA.0003", genuine)).getBoolean("valid"));
