@@ -83,6 +83,21 @@ void moveSocialRows(StoreTx& tx, std::int64_t from, std::int64_t into) {
             "ON CONFLICT (user_id, day) DO UPDATE SET count = count + excluded.count",
             {into, from});
     tx.exec("DELETE FROM ad_rewards WHERE user_id = ?", {from});
+    // A challenge between the two accounts would have one player on both sides: the wagers it
+    // holds go back to the merged account and the challenge is dropped, its round games unlinked.
+    const std::vector<SqlValue> pair = {from, into, into, from};
+    tx.exec("UPDATE users SET undos = undos + (SELECT COALESCE(SUM(CASE status WHEN 'REQUESTED' THEN wager "
+            "WHEN 'ACTIVE' THEN 2 * wager ELSE 0 END), 0) FROM challenges WHERE (challenger_id = ? AND opponent_id = ?) "
+            "OR (challenger_id = ? AND opponent_id = ?)) WHERE id = ?",
+            {from, into, into, from, into});
+    tx.exec("UPDATE games SET challenge_id = NULL WHERE challenge_id IN (SELECT id FROM challenges WHERE "
+            "(challenger_id = ? AND opponent_id = ?) OR (challenger_id = ? AND opponent_id = ?))",
+            pair);
+    tx.exec("DELETE FROM challenge_rounds WHERE challenge_id IN (SELECT id FROM challenges WHERE "
+            "(challenger_id = ? AND opponent_id = ?) OR (challenger_id = ? AND opponent_id = ?))",
+            pair);
+    tx.exec("DELETE FROM challenges WHERE (challenger_id = ? AND opponent_id = ?) OR (challenger_id = ? AND opponent_id = ?)",
+            pair);
     tx.exec("UPDATE challenges SET challenger_id = ? WHERE challenger_id = ?", {into, from});
     tx.exec("UPDATE challenges SET opponent_id = ? WHERE opponent_id = ?", {into, from});
     tx.exec("UPDATE challenges SET winner_id = ? WHERE winner_id = ?", {into, from});

@@ -161,6 +161,39 @@ TEST_F(SocialActionsTest, MergingAPhoneAccountCarriesItsSocialRows) {
     EXPECT_EQ(undos(static_cast<std::int64_t>(rec.getNumber("id"))), 8);
 }
 
+// Challenges between the two accounts being merged would pit the player against themselves:
+// they are dropped and every undo they hold comes back.
+TEST_F(SocialActionsTest, MergingDropsChallengesBetweenTheTwoAccounts) {
+    const std::string phone = signup("7185550120");
+    const std::string named = user({{"action", "signup"}, {"username", "eli"}, {"email_address", ""}, {"password", "pw123456"},
+                                    {"password_confirm", "pw123456"}, {"version", "1.0"}})
+                                  .body;
+    ASSERT_EQ(named.size(), 32u) << named;
+    const std::int64_t phoneId = idOf(phone), namedId = idOf(named);
+    setUndos(phoneId, 5);
+    setUndos(namedId, 5);
+    const std::string requested =
+        user({{"action", "challenge_request"}, {"userkey", phone}, {"opponent_id", std::to_string(namedId)}, {"undo_wager", "2"}})
+            .body;
+    ASSERT_NE(requested, "0");
+    const std::string active =
+        user({{"action", "challenge_request"}, {"userkey", named}, {"opponent_id", std::to_string(phoneId)}, {"undo_wager", "1"}})
+            .body;
+    ASSERT_NE(active, "0");
+    ASSERT_TRUE(json::JSONParse(user({{"action", "challenge_accept"}, {"userkey", phone}, {"challenge_id", active}}).body)
+                    .has("id"));
+    ASSERT_EQ(undos(phoneId) + undos(namedId), 6);
+
+    const json merged = user({{"action", "merge_accounts"}, {"old_userkey", phone}, {"new_userkey", named}}).doc();
+    ASSERT_EQ(merged.getString("status"), "success") << merged.stringify();
+    const json rec = user({{"action", "userinfo"}, {"user_key", named}}).doc();
+    EXPECT_EQ(rec.getObject("challenges").getArray("active").length(), 0u) << rec.getObject("challenges").stringify();
+    EXPECT_EQ(undos(namedId), 10);
+    const json game =
+        http_->post("actions/game.php", {{"action", "newgame"}, {"user_key", named}, {"challenge_id", active}}).doc();
+    EXPECT_FALSE(game.has("data")) << "no round of a dropped challenge";
+}
+
 std::string base64(const std::vector<unsigned char>& bytes) {
     std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
     sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
