@@ -93,6 +93,33 @@ public:
         }
     }
 
+    // A round left before its first placement ends without points when the player starts
+    // another game, and no round record is made for it; a later attempt at the challenge is
+    // refused, which undoes whatever that attempt recorded. Here, in a transaction of its own,
+    // such rounds count with 0 points, so a challenge whose six rounds are all over is settled.
+    void settleAbandoned() {
+        s_.storage.write([&](StoreTx& tx) {
+            for (const auto& row : tx.query("SELECT id FROM challenges WHERE status = 'ACTIVE'")) {
+                const auto c = loadChallenge(tx, row.i64(0));
+                if (!c) continue;
+                for (const std::int64_t user : {c->challenger, c->opponent}) {
+                    const auto games = tx.query("SELECT id, state FROM games WHERE challenge_id = ? AND user_id = ? "
+                                                "ORDER BY id LIMIT ?",
+                                                {c->id, user, static_cast<std::int64_t>(kRounds)});
+                    bool over = games.size() == static_cast<std::size_t>(kRounds);
+                    for (const auto& g : games) over = over && g.text(1) != "P";
+                    if (!over) continue;
+                    for (std::size_t i = 0; i < games.size(); ++i) {
+                        tx.exec("INSERT OR IGNORE INTO challenge_rounds (challenge_id, user_id, round, game_id, score, "
+                                "ended_ms) VALUES (?, ?, ?, ?, 0, ?)",
+                                {c->id, user, static_cast<std::int64_t>(i + 1), games[i].i64(0), s_.clock.nowMs()});
+                    }
+                }
+                settleIfDone(tx, *c);
+            }
+        });
+    }
+
     // "challenge_request": answers the new challenge's id, or "0" when it cannot be made.
     Answer request(const ActionRequest& r) {
         std::int64_t id = 0;
@@ -326,7 +353,10 @@ void registerChallengeActions(Router& router, Services& services) {
     services.challengeSeed = [ch](StoreTx& tx, std::int64_t userId, std::int64_t challengeId) {
         return ch->seedFor(tx, userId, challengeId);
     };
-    services.periodicWork.push_back([ch] { ch->sweep(); });
+    services.periodicWork.push_back([ch] {
+        ch->sweep();
+        ch->settleAbandoned();
+    });
     services.challengeRoundEnded = [ch](StoreTx& tx, std::int64_t gameId, std::int64_t userId, std::int64_t challengeId,
                                         int points) { ch->roundEnded(tx, gameId, userId, challengeId, points); };
 }

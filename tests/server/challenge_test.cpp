@@ -162,6 +162,43 @@ TEST_F(ChallengeTest, EqualTotalsGiveBothWagersBack) {
     EXPECT_EQ(challengeOf(a, id).getString("winner_id"), "");
 }
 
+TEST_F(ChallengeTest, ARoundLeftBeforeItsFirstPlacementCountsAsZeroAndTheChallengeEnds) {
+    const Player a = player("2125550151", 5);
+    const Player b = player("2125550152", 5);
+    const std::string id = request(a, b, 2);
+    ASSERT_NE(answer("challenge_accept", b, id), "null");
+    for (int round = 0; round < 3; ++round) playRound(a, id);
+    for (int round = 0; round < 2; ++round) playRound(b, id);
+    // The opponent starts the third round and leaves it for a game of their own at once.
+    ASSERT_TRUE(http_->post("actions/game.php", {{"action", "newgame"}, {"user_key", b.key}, {"challenge_id", id}})
+                    .doc()
+                    .has("data"));
+    ASSERT_TRUE(http_->post("actions/game.php", {{"action", "newgame"}, {"user_key", b.key}}).doc().has("data"));
+    EXPECT_FALSE(http_->post("actions/game.php", {{"action", "newgame"}, {"user_key", b.key}, {"challenge_id", id}})
+                     .doc()
+                     .has("data"))
+        << "every round of the challenge was started";
+    server_->tick();
+    const json c = challengeOf(a, id);
+    EXPECT_EQ(c.getString("status"), "FINISHED");
+    const json rounds = c.getArray("rounds");
+    ASSERT_EQ(rounds.length(), 6u);
+    std::int64_t totalA = 0, totalB = 0;
+    for (std::size_t i = 0; i < rounds.length(); ++i) {
+        const json r = rounds.value(i);
+        (static_cast<std::int64_t>(r.getNumber("user_id")) == a.id ? totalA : totalB) += std::stoll(r.getString("score"));
+    }
+    if (totalA == totalB) {
+        EXPECT_EQ(undos(a.id), 5);
+        EXPECT_EQ(undos(b.id), 5);
+    } else {
+        const Player& winner = totalA > totalB ? a : b;
+        EXPECT_EQ(c.getString("winner_id"), std::to_string(winner.id));
+        EXPECT_EQ(undos(winner.id), 7) << "the winner takes both wagers";
+        EXPECT_EQ(undos(a.id) + undos(b.id), 10);
+    }
+}
+
 TEST_F(ChallengeTest, RequestsAndAnswersThatCannotBeMade) {
     const Player a = player("2125550121", 3);
     const Player b = player("2125550122", 1);
