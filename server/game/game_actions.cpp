@@ -283,7 +283,9 @@ private:
         const auto bonus = rules::getBonusZonePoints(s_.config.zones, g.score, -1, static_cast<int>(b), L);
         const int points = g.score + bonus.points;
         const std::int64_t delta = points - (g.counted ? g.points : 0);
-        addDayPoints(tx, g.day, user.id, delta, g.id, now);
+        // A reopened round that ends with the points it already had leaves the total, and the
+        // time it was reached (which breaks ties), as they were.
+        if (delta != 0 || !g.counted) addDayPoints(tx, g.day, user.id, delta, g.id, now);
         g.bonus = bonus.points;
         g.points = points;
         g.counted = true;

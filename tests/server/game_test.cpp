@@ -361,6 +361,28 @@ TEST_F(Games, AnUnfinishedRoundCountsWhenTheNextStarts) {
     EXPECT_EQ(code(r.place(4)), 13);  // the old round is over
 }
 
+TEST_F(Games, AReopenedRoundEndingUnchangedKeepsItsPlaceInATie) {
+    scriptNumbers({500, 600, 550});  // every round: two tiles, then a loss
+    const std::string first = signUp("first");
+    const std::string second = signUp("second");
+    Round early = round(first);
+    early.start();
+    early.place(1);
+    ASSERT_EQ(early.place(2).getObject("data").getString("status"), "L");
+    clock_->advance(60 * 1000);
+    Round late = round(second);
+    late.start();
+    late.place(1);
+    late.place(2);  // the same 2 points, a minute later
+    clock_->advance(60 * 1000);
+    // The first player undoes the loss, then leaves the round without a new tile: still 2 points,
+    // reached first.
+    ASSERT_TRUE(early.action("undo").has("data"));
+    round(first).start();
+    EXPECT_EQ(userinfo(first).getObject("stats").getObject("today").getNumber("rank"), 1);
+    EXPECT_EQ(userinfo(second).getObject("stats").getObject("today").getNumber("rank"), 2);
+}
+
 TEST_F(Games, SundayClosesTheWeek) {
     // Sunday 2026-12-27, 15:00 in New York.
     clock_->set(kStartMs + 5 * 24 * 3600 * 1000LL);
