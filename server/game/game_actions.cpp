@@ -89,6 +89,13 @@ public:
                 body = g.lastAnswer;
                 return;
             }
+            // The same spin sent again: while the number it dealt still waits to be placed, or the
+            // loss it ended with still stands, answer it again.
+            if (!tile && g.lastTile == 0 && !g.lastAnswer.empty() &&
+                (g.state != GameState::Playing || (g.pending != 0 && !rules::checkLose(g.board, g.pending).lost))) {
+                body = g.lastAnswer;
+                return;
+            }
             if (g.state != GameState::Playing) throw ApiError(ERROR_GAME_OVER, "This round is over.");
             json data = json::_object();
             if (tile) {
@@ -124,7 +131,8 @@ public:
                 g.freeSpeed = 1;
                 data._set("freespeed", 1);
             }
-            if (tile) g.lastAnswer = envelope(data);
+            if (!tile) g.lastTile = 0;  // the last answer is a spin's
+            g.lastAnswer = envelope(data);
             g.updatedMs = now;
             saveGame(tx, g);
             body = envelope(data);
