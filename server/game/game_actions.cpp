@@ -89,6 +89,13 @@ public:
                 body = g.lastAnswer;
                 return;
             }
+            // The same spin sent again: while the number it dealt still waits to be placed, or the
+            // loss it ended with still stands, answer it again.
+            if (!tile && g.lastTile == 0 && !g.lastAnswer.empty() &&
+                (g.state != GameState::Playing || (g.pending != 0 && !rules::checkLose(g.board, g.pending).lost))) {
+                body = g.lastAnswer;
+                return;
+            }
             if (g.state != GameState::Playing) throw ApiError(ERROR_GAME_OVER, "This round is over.");
             json data = json::_object();
             if (tile) {
@@ -124,7 +131,8 @@ public:
                 g.freeSpeed = 1;
                 data._set("freespeed", 1);
             }
-            if (tile) g.lastAnswer = envelope(data);
+            if (!tile) g.lastTile = 0;  // the last answer is a spin's
+            g.lastAnswer = envelope(data);
             g.updatedMs = now;
             saveGame(tx, g);
             body = envelope(data);
@@ -283,7 +291,9 @@ private:
         const auto bonus = rules::getBonusZonePoints(s_.config.zones, g.score, -1, static_cast<int>(b), L);
         const int points = g.score + bonus.points;
         const std::int64_t delta = points - (g.counted ? g.points : 0);
-        addDayPoints(tx, g.day, user.id, delta, g.id, now);
+        // A reopened round that ends with the points it already had leaves the total, and the
+        // time it was reached (which breaks ties), as they were.
+        if (delta != 0 || !g.counted) addDayPoints(tx, g.day, user.id, delta, g.id, now);
         g.bonus = bonus.points;
         g.points = points;
         g.counted = true;

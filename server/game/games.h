@@ -43,8 +43,8 @@ struct GameRow {
     int points = 0;
     bool counted = false;          // points are in the day total
     bool jackpot = false;
-    int lastTile = 0;              // the slot (1..33) of the last placement
-    std::string lastAnswer;        // the answer to it, for a repeated request
+    int lastTile = 0;              // the slot (1..33) of the last placement; 0 after a spin without one
+    std::string lastAnswer;        // the answer to that request, for a repeated one
 
     int undoCost() const { return undosUsed + 1; }
     bool undoPossible() const { return state == GameState::Lost && undosUsed < rules::MAX_UNDOS; }

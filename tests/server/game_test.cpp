@@ -164,6 +164,32 @@ TEST_F(Games, LossesUndosAndTheirCosts) {
     EXPECT_EQ(userinfo(key).getNumber("undo_buttons"), 2);
 }
 
+TEST_F(Games, ASpinSentAgainAfterALostAnswerGetsTheSameAnswer) {
+    // 500 and 600 on slots 1 and 2 enclose 550 and 650; 700 fits after them.
+    scriptNumbers({500, 600, 550, 700, 650});
+    const std::string key = signUp("patient");
+    Round r = round(key);
+    r.start();
+    r.place(1);
+    ASSERT_EQ(r.place(2).getObject("data").getString("status"), "L");
+    ASSERT_TRUE(r.action("undo").has("data"));
+    // The spin after the undo deals 700; its answer is lost and the game spins again.
+    const Reply dealt = r.send({{"action", "getnumber"}, {"user_key", key}, {"game_id", r.gameId}});
+    ASSERT_EQ(dealt.doc().getObject("data").getNumber("value"), 700);
+    EXPECT_EQ(r.send({{"action", "getnumber"}, {"user_key", key}, {"game_id", r.gameId}}).body, dealt.body);
+    r.pending = 700;
+    ASSERT_EQ(r.place(3).getObject("data").getString("status"), "L");  // 650 fits nowhere
+    ASSERT_TRUE(r.action("undo").has("data"));
+    // A spin whose answer is a loss, sent again: the same loss, not "the round is over".
+    const Reply lost = r.send({{"action", "getnumber"}, {"user_key", key}, {"game_id", r.gameId}});
+    ASSERT_EQ(lost.doc().getObject("data").getNumber("undos"), 3);
+    EXPECT_EQ(r.send({{"action", "getnumber"}, {"user_key", key}, {"game_id", r.gameId}}).body, lost.body);
+    // Only the first of each pair dealt a number.
+    server_->storage().read([&](StoreTx& tx) {
+        EXPECT_EQ(tx.scalar("SELECT draws FROM games WHERE id = ?", {std::stoll(r.gameId)}), 6);
+    });
+}
+
 TEST_F(Games, IllegalTilesAreRefusedWithoutChange) {
     scriptNumbers({500, 600, 700, 800});
     const std::string key = signUp("careful");
@@ -359,6 +385,28 @@ TEST_F(Games, AnUnfinishedRoundCountsWhenTheNextStarts) {
     next.start();
     EXPECT_EQ(userinfo(key).getNumber("todayScore"), 3);
     EXPECT_EQ(code(r.place(4)), 13);  // the old round is over
+}
+
+TEST_F(Games, AReopenedRoundEndingUnchangedKeepsItsPlaceInATie) {
+    scriptNumbers({500, 600, 550});  // every round: two tiles, then a loss
+    const std::string first = signUp("first");
+    const std::string second = signUp("second");
+    Round early = round(first);
+    early.start();
+    early.place(1);
+    ASSERT_EQ(early.place(2).getObject("data").getString("status"), "L");
+    clock_->advance(60 * 1000);
+    Round late = round(second);
+    late.start();
+    late.place(1);
+    late.place(2);  // the same 2 points, a minute later
+    clock_->advance(60 * 1000);
+    // The first player undoes the loss, then leaves the round without a new tile: still 2 points,
+    // reached first.
+    ASSERT_TRUE(early.action("undo").has("data"));
+    round(first).start();
+    EXPECT_EQ(userinfo(first).getObject("stats").getObject("today").getNumber("rank"), 1);
+    EXPECT_EQ(userinfo(second).getObject("stats").getObject("today").getNumber("rank"), 2);
 }
 
 TEST_F(Games, SundayClosesTheWeek) {
