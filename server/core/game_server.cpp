@@ -54,7 +54,7 @@ int GameServer::start() {
     tick();  // close days missed while stopped, and publish the feeds before the first request
     started_ = true;
     stopping_ = false;
-    httpThread_ = std::thread([this] { http_->run(); });
+    http_->start();
     tickThread_ = std::thread([this] { tickLoop(); });
     Log::log("server: listening on " + config_.address + ":" + std::to_string(port_));
     return port_;
@@ -69,7 +69,6 @@ void GameServer::stop() {
     stopWake_.notify_all();
     if (tickThread_.joinable()) tickThread_.join();
     http_->stop();
-    if (httpThread_.joinable()) httpThread_.join();
     storage_->close();
     started_ = false;
     Log::log("server: stopped");

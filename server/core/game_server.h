@@ -69,7 +69,6 @@ private:
     std::unique_ptr<Services> services_;
     std::unique_ptr<Router> router_;
     std::unique_ptr<HttpServer> http_;
-    std::thread httpThread_;
     std::thread tickThread_;
     std::mutex tickMutex_;
     std::mutex stopMutex_;

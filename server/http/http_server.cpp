@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "platform/log.h"
@@ -125,10 +126,22 @@ int HttpServer::bind() {
     return port;
 }
 
-void HttpServer::run() { http_->listen_after_bind(); }
+void HttpServer::start() {
+    if (thread_.joinable()) return;
+    served_ = false;
+    thread_ = std::thread([this] {
+        http_->listen_after_bind();
+        served_ = true;
+    });
+}
 
 void HttpServer::stop() {
-    if (http_) http_->stop();
+    if (!thread_.joinable()) return;
+    // The library ignores a stop that comes before its thread has begun listening, and that
+    // thread would then wait in accept() for ever: wait until it listens (or has given up).
+    while (!http_->is_running() && !served_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    http_->stop();
+    thread_.join();
 }
 
 }  // namespace zorvex::server
