@@ -93,7 +93,8 @@ void PopupWindow::layoutTemplate(PopupType t) {
             c.SetTitleWithSeparator("Welcome to Zorvex!", LABELCOLOR_TITLE);
             message("message");
             SetButton1("Next", BUTTONCOLOR_ORANGE);
-            break;  // the panel stays where the caller puts it
+            y(windowTrans->transform().anchoredPosition.y);  // the panel stays where it is; the caller moves it
+            break;
         case PopupType::SignUp:
             panel(1100, 1590);
             SetTitle("Sign Up", 120);

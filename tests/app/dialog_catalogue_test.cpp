@@ -259,6 +259,18 @@ TEST_F(DialogTest, TheTutorialBubbleEasesToItsPlaceAndItsCloseButtonKeepsIt) {
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(next, 1);
     EXPECT_TRUE(PopupWindow::IsVisible());
+
+    // The next bubble sets off from where the window is, even when the last one had not yet
+    // reached its place.
+    PopupWindow::Close();
+    W::ShowTutorial(300, "Tap again", 300, false, {}, {}, false, W::NONE);
+    ui.advance(0.1);
+    const float halfway = w.panelY();
+    ASSERT_GT(halfway, -390.f);
+    ASSERT_LT(halfway, 290.f);
+    PopupWindow::Close();
+    W::ShowTutorial(-200, "And again", 300, false, {}, {}, false, W::NONE);
+    EXPECT_FLOAT_EQ(w.panelY(), halfway);
 }
 
 }  // namespace
