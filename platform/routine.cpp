@@ -125,6 +125,8 @@ void RoutineScheduler::destroy(Task* task) {
 }
 
 void RoutineScheduler::stop(RoutineId id, std::uint64_t owner) {
+    // Frame destructors may apply the engine's pending changes, which compacts the records.
+    Busy busy(busy_);
     for (std::size_t i = 0; i < tasks_.size(); ++i)
         if (tasks_[i]->id == id && tasks_[i]->owner == owner) {
             requestStop(tasks_[i].get());

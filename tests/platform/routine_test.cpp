@@ -280,6 +280,24 @@ TEST_F(RoutineTest, StoppingOneOwnerLeavesOthersAlone) {
     EXPECT_EQ(ticks, 3);
 }
 
+// A frame that holds a pass removes it as it goes; between frames that applies the engine's
+// pending changes at once, which must not free the record of the routine being stopped.
+TEST_F(RoutineTest, StoppingBetweenFramesAFrameThatRemovesAPass) {
+    int calls = 0;
+    auto holder = [](Engine& e, int* n) -> Routine {
+        PassToken pass = e.addPass(Phase::Update, [n](double) { ++*n; });
+        for (;;) co_await nextFrame();
+    };
+    const RoutineId id = owner.start(holder(engine, &calls));
+    engine.tick(kStep);
+    ASSERT_EQ(calls, 1);
+    owner.stop(id);
+    EXPECT_FALSE(owner.isRunning(id));
+    EXPECT_EQ(engine.routineCount(), 0u);
+    engine.tick(kStep);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(RoutineTest, RoutineThatStopsItselfRunsToItsNextWaitOnly) {
     int destroyed = 0;
     std::vector<std::string> steps;
