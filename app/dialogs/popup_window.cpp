@@ -172,6 +172,8 @@ PopupWindow* PopupWindow::rebuild(PopupType buildType, int param) {
         root.setActive(true);
         target = root.getComponent<PopupWindow>();
         target->bind();
+        // The copy's panel may have been caught mid scale-in: it settles at this window's size.
+        target->pivotScale_ = pivotScale_;
         target->copy_ = true;
         target->setDepth(globalDepth);
         instances.push_back(target);

@@ -113,6 +113,21 @@ TEST_F(DialogTest, ANewInstanceCopyShowsAtOnceAboveAndClosingItLeavesTheDialogBe
     EXPECT_EQ(ui.text(kPanel + "/Title"), "Below");
 }
 
+TEST_F(DialogTest, ACopyMadeWhileTheWindowBelowStillScalesInGrowsToFullSize) {
+    openService();
+    W::ShowSimpleDialog("Below", "m", {}, {}, W::NONE);
+    settle();
+    const scene::Vec2 full = persistent().windowTrans->worldRect().size();
+    // The window below has just started popping in again when the copy is made from it.
+    PopupWindow::Close();
+    W::ShowSimpleDialog("Below", "m", {}, {}, W::NONE);
+    DialogHandle top = W::ShowSimpleDialog("Error", "Unknown Error", {}, {}, W::NEW_INSTANCE);
+    settle();
+    const scene::Vec2 copy = top.window()->windowTrans->worldRect().size();
+    EXPECT_NEAR(copy.x, full.x, 1.f);
+    EXPECT_NEAR(copy.y, full.y, 1.f);
+}
+
 TEST_F(DialogTest, CopiesClosedOutOfOrderStillLeaveTheWindowFreeForWaitingRequests) {
     openService();
     DialogHandle lower = W::ShowSimpleDialog("Error", "first", {}, {}, W::NEW_INSTANCE);
