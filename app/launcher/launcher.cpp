@@ -8,6 +8,7 @@
 #include "app/launcher/code_inbox.h"
 #include "app/launcher/game_effects.h"
 #include "app/settings/app_settings.h"
+#include "app/settings/network_settings.h"
 #include "app/sound/sound_manager.h"
 #include "app/sound/sound_synth.h"
 #include "game/session/game.h"
@@ -122,6 +123,8 @@ bool Launcher::start() {
     // frame waits up to its own length for it, so the game's time-outs (10 s for a number)
     // stay at least as long in real time.
     if (headless()) http_->setFrameWait(17);
+    if (const auto limit = NetworkSettings::Load().httpMaxBodyBytes; limit > 0)
+        http_->setMaxBodyBytes(static_cast<std::size_t>(limit));
     previousHttp_ = HttpClient::install(http_);
     // Portraits and photos are PNGs decoded and encoded by SDL2_image, headless too.
     PictureCodec::install(std::make_shared<SdlPictureCodec>());

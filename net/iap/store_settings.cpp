@@ -1,11 +1,6 @@
 #include "net/iap/store_settings.h"
 
-#include <fstream>
-#include <sstream>
-
-#include "app/settings/app_settings.h"
-#include "net/records/mapper.h"
-#include "platform/log.h"
+#include "app/settings/settings_asset.h"
 
 namespace zorvex {
 
@@ -14,18 +9,6 @@ ZORVEX_FIELDS(StoreSettings) {
     v("sandboxStoreKey", r.sandboxStoreKey);
 }
 
-StoreSettings StoreSettings::Load() {
-    const std::filesystem::path file = AppSettings::AssetsFolder() / "AppSettings.json";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    try {
-        return JsonMapper::fromText<StoreSettings>(text.str());
-    } catch (const MappingError& e) {
-        Log::error("store settings: cannot read " + file.string() + ": " + e.message());
-        return {};
-    }
-}
+StoreSettings StoreSettings::Load() { return ReadSettingsAsset<StoreSettings>("store settings"); }
 
 }  // namespace zorvex

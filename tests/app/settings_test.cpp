@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/settings/network_settings.h"
 #include "app/settings/preference_keys.h"
 #include "app/utils/kelvo_utils.h"
 #include "game/session/game.h"
@@ -140,6 +141,35 @@ TEST_F(Settings, AMissingOrBrokenAssetIsLoggedAndLeavesTheBuildValuesEmpty) {
                                                           ": Unexpected JSON object where a text is expected. Path 'server'."));
         EXPECT_EQ(s.build, 0);
         EXPECT_FALSE(capture.containsText("k0k0k0k0"));
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// The HTTP client's answer-size limit is a deployment value of the asset; absent, broken or not
+// positive, the client keeps its own default.
+TEST_F(Settings, TheHttpBodyLimitComesFromTheAsset) {
+    EXPECT_EQ(NetworkSettings::Load().httpMaxBodyBytes, 8 * 1024 * 1024);  // the shipped asset
+
+    const auto folder = std::filesystem::temp_directory_path() / ("zorvex-network-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    AppSettings::SetAssetsFolder(folder);
+    EXPECT_EQ(NetworkSettings::Load().httpMaxBodyBytes, 0);  // no asset
+    const struct {
+        const char* asset;
+        std::int64_t limit;
+        bool logged;
+    } rows[] = {
+        {R"({"httpMaxBodyBytes": 65536})", 65536, false},
+        {R"({"httpMaxBodyBytes": "65536"})", 65536, false},  // a number written as text reads too
+        {R"({"server": ""})", 0, false},
+        {R"({"httpMaxBodyBytes": "lots"})", 0, true},
+        {R"({"httpMaxBodyBytes": 1.5})", 0, true},
+    };
+    for (const auto& row : rows) {
+        std::ofstream(folder / "AppSettings.json") << row.asset;
+        LogCapture capture;
+        EXPECT_EQ(NetworkSettings::Load().httpMaxBodyBytes, row.limit) << row.asset;
+        EXPECT_EQ(capture.containsText("network settings: cannot read"), row.logged) << row.asset;
     }
     std::filesystem::remove_all(folder);
 }

@@ -1,0 +1,11 @@
+#include "app/settings/network_settings.h"
+
+#include "app/settings/settings_asset.h"
+
+namespace zorvex {
+
+ZORVEX_FIELDS(NetworkSettings) { v("httpMaxBodyBytes", r.httpMaxBodyBytes); }
+
+NetworkSettings NetworkSettings::Load() { return ReadSettingsAsset<NetworkSettings>("network settings"); }
+
+}  // namespace zorvex
