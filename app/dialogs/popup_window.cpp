@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/dialogs/popup_window_control.h"
 #include "platform/log.h"
 #include "platform/scene/pictures.h"
 #include "platform/scene/scene_manager.h"
@@ -22,15 +23,6 @@ namespace {
 // before any of them has acted on the press (a page turned or a copy closed).
 std::uint64_t pressFrame = ~std::uint64_t{0};
 const PopupWindow* pressWindow = nullptr;
-}  // namespace
-
-namespace {
-
-constexpr int kNewInstance = 64;
-constexpr int kDontReset = 2;
-constexpr int kSolidBackground = 4;
-constexpr int kShowCloseButton = 8;
-constexpr int kAlphaZero = 16;
 
 constexpr float kPanelTop = 40;
 constexpr float kPanelBottom = 56;
@@ -163,7 +155,7 @@ void PopupWindow::setAlpha(float value) {
 PopupWindow* PopupWindow::rebuild(PopupType buildType, int param) {
     bind();
     PopupWindow* target = this;
-    if (param & kNewInstance) {
+    if (param & PopupWindowControl::NEW_INSTANCE) {
         globalDepth += DEPTH_STEP;
         std::unique_ptr<Node> tree = scene::cloneTree(node());
         tree->setName(node().name() + " (" + std::to_string(globalDepth) + ")");
@@ -177,18 +169,18 @@ PopupWindow* PopupWindow::rebuild(PopupType buildType, int param) {
         target->copy_ = true;
         target->setDepth(globalDepth);
         instances.push_back(target);
-        param &= ~kNewInstance;
+        param &= ~PopupWindowControl::NEW_INSTANCE;
     }
     PopupWindow& w = *target;
-    if (w.baseImage) w.baseImage->setActive((param & kSolidBackground) != 0);
-    w.setAlpha((param & kAlphaZero) ? 0.f : 1.f);
-    if (!(param & kDontReset)) w.ResetAll();
+    if (w.baseImage) w.baseImage->setActive((param & PopupWindowControl::SOLID_BACKGROUND) != 0);
+    w.setAlpha((param & PopupWindowControl::ALPHA_ZERO) ? 0.f : 1.f);
+    if (!(param & PopupWindowControl::DONT_RESET)) w.ResetAll();
     if (w.window) w.window->color = popup_colors::WINDOWCOLOR_CYAN;
     if (auto* s = w.titleLabel.shadow()) s->color = popup_colors::LABELCOLOR_CYAN;
     w._type = buildType;
     w.type = buildType;
     w.layoutTemplate(buildType);
-    if (param & kShowCloseButton)
+    if (param & PopupWindowControl::SHOW_CLOSEBUTTON)
         if (w.closeButton) w.closeButton->SetActive(true);
     w.windowTrans->transform().anchoredPosition.y = w.targetPosY;
     w.windowTrans->setActive(true);

@@ -5,23 +5,19 @@
 // the main menu reloads it, and it starts again from the sign-in.
 #include <string>
 
-#include "net/connection/connection_effects.h"
+#include "app/dialogs/dialog_effects.h"
 
 namespace zorvex::launcher {
 
 // The scene the game opens with.
 inline constexpr const char* kStartScene = "demo_round";
 
-class GameEffects final : public ConnectionEffects {
+// The dialogs, the backdrop and payloads as the dialog service's effects have them; scene loads
+// and the board's score go to the demo round.
+class GameEffects final : public DialogEffects {
 public:
-    void ShowSimpleDialog(const std::string& title, const std::string& message, std::function<void()> action,
-                          std::optional<std::string> btnText, int param) override;
-    void CloseAll() override;
-    void ShowBackdrop() override;
-    void CloseWindow() override;
     void LoadScene(const std::string& name) override;
     void BackToMainMenu() override;
-    void SetPayload(const Payload& payload) override;
     int BoardScore() const override;
 };
 

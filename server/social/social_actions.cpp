@@ -85,19 +85,19 @@ void moveSocialRows(StoreTx& tx, std::int64_t from, std::int64_t into) {
     tx.exec("DELETE FROM ad_rewards WHERE user_id = ?", {from});
     // A challenge between the two accounts would have one player on both sides: the wagers it
     // holds go back to the merged account and the challenge is dropped, its round games unlinked.
-    const std::vector<SqlValue> pair = {from, into, into, from};
-    tx.exec("UPDATE users SET undos = undos + (SELECT COALESCE(SUM(CASE status WHEN 'REQUESTED' THEN wager "
-            "WHEN 'ACTIVE' THEN 2 * wager ELSE 0 END), 0) FROM challenges WHERE (challenger_id = ? AND opponent_id = ?) "
-            "OR (challenger_id = ? AND opponent_id = ?)) WHERE id = ?",
-            {from, into, into, from, into});
-    tx.exec("UPDATE games SET challenge_id = NULL WHERE challenge_id IN (SELECT id FROM challenges WHERE "
-            "(challenger_id = ? AND opponent_id = ?) OR (challenger_id = ? AND opponent_id = ?))",
-            pair);
-    tx.exec("DELETE FROM challenge_rounds WHERE challenge_id IN (SELECT id FROM challenges WHERE "
-            "(challenger_id = ? AND opponent_id = ?) OR (challenger_id = ? AND opponent_id = ?))",
-            pair);
-    tx.exec("DELETE FROM challenges WHERE (challenger_id = ? AND opponent_id = ?) OR (challenger_id = ? AND opponent_id = ?)",
-            pair);
+    std::int64_t heldWagers = 0;
+    for (const auto& row : tx.query("SELECT id, status, wager FROM challenges WHERE (challenger_id = ? AND opponent_id = ?) "
+                                    "OR (challenger_id = ? AND opponent_id = ?)",
+                                    {from, into, into, from})) {
+        const std::int64_t id = row.i64(0);
+        const std::string status = row.text(1);
+        if (status == "REQUESTED") heldWagers += row.i64(2);
+        if (status == "ACTIVE") heldWagers += 2 * row.i64(2);
+        tx.exec("UPDATE games SET challenge_id = NULL WHERE challenge_id = ?", {id});
+        tx.exec("DELETE FROM challenge_rounds WHERE challenge_id = ?", {id});
+        tx.exec("DELETE FROM challenges WHERE id = ?", {id});
+    }
+    if (heldWagers > 0) tx.exec("UPDATE users SET undos = undos + ? WHERE id = ?", {heldWagers, into});
     tx.exec("UPDATE challenges SET challenger_id = ? WHERE challenger_id = ?", {into, from});
     tx.exec("UPDATE challenges SET opponent_id = ? WHERE opponent_id = ?", {into, from});
     tx.exec("UPDATE challenges SET winner_id = ? WHERE winner_id = ?", {into, from});

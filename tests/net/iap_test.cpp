@@ -89,6 +89,16 @@ protected:
         ASSERT_TRUE(calls.only().hasData());
         refreshUser();
     }
+    // Signed in against the scripted server, which records every request, with `undos` coins.
+    void signInOnScriptedServer(int undos) {
+        Game::settings().server = server.baseUrl();
+        Game::settings().userKey = kUserKey;
+        FullUserPayload user;
+        user.undo_buttons = undos;
+        Payload payload;
+        payload.user = user;
+        Game::setPayload(payload);
+    }
     void refreshUser() {
         bool done = false;
         Connection::GetUserInfo([&](ConnectionResponse r) {
@@ -207,13 +217,7 @@ TEST_F(IapTest, AFailedStorePurchaseSendsNothing) {
 
 // What the server answers decides; only the JSON value true is valid.
 TEST_F(IapTest, TheServersRefusalIsShownAndNothingIsAdded) {
-    Game::settings().server = server.baseUrl();
-    Game::settings().userKey = kUserKey;
-    FullUserPayload user;
-    user.undo_buttons = 4;
-    Payload payload;
-    payload.user = user;
-    Game::setPayload(payload);
+    signInOnScriptedServer(4);
     openStore(devKey());
     struct Case {
         std::string answer;
@@ -261,13 +265,7 @@ public:
 // empty is not sent. A refresh of the user record that fails still ends the purchase with
 // done(true), keeping the pack the client added.
 TEST_F(IapTest, TheValidationSendsTheStoresPurchaseInOrder) {
-    Game::settings().server = server.baseUrl();
-    Game::settings().userKey = kUserKey;
-    FullUserPayload user;
-    user.undo_buttons = 4;
-    Payload payload;
-    payload.user = user;
-    Game::setPayload(payload);
+    signInOnScriptedServer(4);
     auto billing = std::make_shared<ScriptedBilling>();
     iap = std::make_unique<IAP>(engine, billing, "public-key");
     struct Case {
