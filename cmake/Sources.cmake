@@ -1,7 +1,7 @@
 # zorvex_library(NAME dir... [EXCLUDE dir...])
 # A static library made of every .cpp under the given folders (sources are found by glob, so
 # adding a file needs no edit here), minus the excluded folders. The project root is the
-# include root: code includes "platform/engine.h", "net/json/json.h" and so on.
+# include root: code includes "platform/engine.h", "platform/json/json.h" and so on.
 function(zorvex_library name)
   cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   set(sources "")

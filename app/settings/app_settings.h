@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/records/mapper.h"
+#include "platform/json/mapper.h"
 
 namespace zorvex {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/settings/app_settings.h"
-#include "net/records/mapper.h"
+#include "platform/json/mapper.h"
 #include "platform/log.h"
 
 namespace zorvex {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/sound/sound_synth.h"
-#include "net/json/json.h"
+#include "platform/json/json.h"
 #include "platform/log.h"
 
 namespace zorvex {

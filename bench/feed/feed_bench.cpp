@@ -10,7 +10,7 @@
 #include "game/session/game.h"
 #include "net/connection/connection.h"
 #include "net/records/game_payload.h"
-#include "net/records/replacing_string_converter.h"
+#include "platform/json/replacing_string_converter.h"
 #include "platform/clock.h"
 #include "platform/curl/curl_http.h"
 #include "platform/engine.h"

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/json/feed.h"
-#include "net/json/json.h"
+#include "platform/json/json.h"
 
 namespace {
 

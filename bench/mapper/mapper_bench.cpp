@@ -6,7 +6,7 @@
 #include <string>
 
 #include "net/records/game_payload.h"
-#include "net/records/replacing_string_converter.h"
+#include "platform/json/replacing_string_converter.h"
 
 namespace {
 

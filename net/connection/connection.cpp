@@ -9,7 +9,7 @@
 #include "net/records/game_payload.h"
 #include "net/records/lenient_int.h"
 #include "net/records/player_list.h"
-#include "net/records/replacing_string_converter.h"
+#include "platform/json/replacing_string_converter.h"
 #include "platform/log.h"
 #include "platform/picture.h"
 #include "platform/preferences.h"

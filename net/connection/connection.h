@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "net/records/error_codes.h"
 #include "net/connection/connection_effects.h"
 #include "net/connection/connection_response.h"
 #include "net/connection/server_request.h"
@@ -34,23 +35,23 @@ public:
     using Callback = std::function<void(ConnectionResponse)>;
 
     // Server error codes (the numbers the server puts in "code").
-    static constexpr int ERROR_INVALID_PARAMS = 1;
-    static constexpr int ERROR_INVALID_GAME = 2;
-    static constexpr int ERROR_GAME_NOT_FOUND = 3;
-    static constexpr int ERROR_USER_NOT_FOUND = 4;
-    static constexpr int ERROR_USER_NOT_SIGNED = 5;
-    static constexpr int ERROR_INVALID_MOVE = 10;
-    static constexpr int ERROR_GENERATING_NUMBER = 11;
-    static constexpr int ERROR_TIMEOUT = 12;
-    static constexpr int ERROR_GAME_OVER = 13;
-    static constexpr int ERROR_INVALID_USE = 14;
-    static constexpr int ERROR_USING_UNDO = 15;
-    static constexpr int ERROR_NO_UNDOS = 16;
-    static constexpr int ERROR_INVALID_SPEEDPLAY = 17;
-    static constexpr int ERROR_STARTING_SPEEDPLAY = 18;
-    static constexpr int ERROR_ADDING_UNDO = 19;
-    static constexpr int ERROR_INVALID_PRODUCT = 20;
-    static constexpr int ERROR_RETRIEVING_DATA = 21;
+    static constexpr int ERROR_INVALID_PARAMS = protocol::ERROR_INVALID_PARAMS;
+    static constexpr int ERROR_INVALID_GAME = protocol::ERROR_INVALID_GAME;
+    static constexpr int ERROR_GAME_NOT_FOUND = protocol::ERROR_GAME_NOT_FOUND;
+    static constexpr int ERROR_USER_NOT_FOUND = protocol::ERROR_USER_NOT_FOUND;
+    static constexpr int ERROR_USER_NOT_SIGNED = protocol::ERROR_USER_NOT_SIGNED;
+    static constexpr int ERROR_INVALID_MOVE = protocol::ERROR_INVALID_MOVE;
+    static constexpr int ERROR_GENERATING_NUMBER = protocol::ERROR_GENERATING_NUMBER;
+    static constexpr int ERROR_TIMEOUT = protocol::ERROR_TIMEOUT;
+    static constexpr int ERROR_GAME_OVER = protocol::ERROR_GAME_OVER;
+    static constexpr int ERROR_INVALID_USE = protocol::ERROR_INVALID_USE;
+    static constexpr int ERROR_USING_UNDO = protocol::ERROR_USING_UNDO;
+    static constexpr int ERROR_NO_UNDOS = protocol::ERROR_NO_UNDOS;
+    static constexpr int ERROR_INVALID_SPEEDPLAY = protocol::ERROR_INVALID_SPEEDPLAY;
+    static constexpr int ERROR_STARTING_SPEEDPLAY = protocol::ERROR_STARTING_SPEEDPLAY;
+    static constexpr int ERROR_ADDING_UNDO = protocol::ERROR_ADDING_UNDO;
+    static constexpr int ERROR_INVALID_PRODUCT = protocol::ERROR_INVALID_PRODUCT;
+    static constexpr int ERROR_RETRIEVING_DATA = protocol::ERROR_RETRIEVING_DATA;
 
     // The messages the client shows.
     static constexpr const char* MSG_CONNECTION = "There was a problem with the connection.\nPlease try again later.";

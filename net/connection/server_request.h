@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/json/json.h"
+#include "platform/json/json.h"
 #include "platform/http.h"
 #include "platform/routine.h"
 

@@ -6,7 +6,7 @@
 
 #include "net/records/challenge_payload.h"
 #include "net/records/connections_payload.h"
-#include "net/records/mapper.h"
+#include "platform/json/mapper.h"
 #include "net/records/user_payload.h"
 
 namespace zorvex {

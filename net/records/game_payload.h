@@ -8,7 +8,7 @@
 
 #include "net/records/bonus_zone.h"
 #include "net/records/leaderboard.h"
-#include "net/records/mapper.h"
+#include "platform/json/mapper.h"
 #include "net/records/number_format.h"
 
 namespace zorvex {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "net/records/mapper.h"
+#include "platform/json/mapper.h"
 #include "net/records/user_info.h"
 #include "net/records/user_payload.h"
 

@@ -4,7 +4,7 @@
 
 #include "net/records/full_user_payload.h"
 #include "net/records/game_payload.h"
-#include "net/records/mapper.h"
+#include "platform/json/mapper.h"
 
 namespace zorvex {
 

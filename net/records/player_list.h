@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/records/mapper.h"
+#include "platform/json/mapper.h"
 
 namespace zorvex {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "net/records/mapper.h"
+#include "platform/json/mapper.h"
 #include "net/records/user_info.h"
 
 namespace zorvex {

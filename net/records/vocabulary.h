@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "net/records/leaderboard.h"
-#include "net/records/mapper.h"
+#include "platform/json/mapper.h"
 
 namespace zorvex {
 

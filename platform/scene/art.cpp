@@ -1,6 +1,6 @@
 #include "platform/scene/art.h"
 
-#include "net/json/json.h"
+#include "platform/json/json.h"
 #include "platform/log.h"
 #include "platform/scene/node.h"
 #include "platform/scene/layout_file.h"

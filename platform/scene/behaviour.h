@@ -13,7 +13,7 @@
 // A layout file attaches it with {"type": "DemoControl", ...values}; the values reach
 // configure() before awake(). Routines started with startRoutine() belong to the behaviour:
 // they stop when its node is deactivated or destroyed (the frames are freed, never resumed).
-#include "net/json/json.h"
+#include "platform/json/json.h"
 #include "platform/routine.h"
 #include "platform/scene/node.h"
 

@@ -43,7 +43,7 @@
 //
 // Any error (missing file, bad JSON, unknown component or property, a value of the wrong kind)
 // is reported as one message naming the file and the node path; nothing half-built is kept.
-#include "net/json/json.h"
+#include "platform/json/json.h"
 #include "platform/scene/node.h"
 
 #include <functional>

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/json/json.h"
+#include "platform/json/json.h"
 
 namespace zorvex::server {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "net/json/json.h"
+#include "platform/json/json.h"
 
 namespace zorvex::server {
 namespace {

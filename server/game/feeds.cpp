@@ -6,7 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "net/json/json.h"
+#include "platform/json/json.h"
 #include "platform/log.h"
 #include "server/accounts/users.h"
 #include "server/core/services.h"

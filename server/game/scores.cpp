@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "net/json/json.h"
+#include "platform/json/json.h"
 #include "server/storage/storage.h"
 
 namespace zorvex::server {

@@ -16,32 +16,16 @@
 #include <string_view>
 #include <vector>
 
-#include "net/json/json.h"
+#include "net/records/error_codes.h"
+#include "platform/json/json.h"
 
 namespace zorvex::server {
 
 class StoreTx;
 
-// Error codes the client knows.
-enum ErrorCode : int {
-    ERROR_INVALID_PARAMS = 1,
-    ERROR_INVALID_GAME = 2,
-    ERROR_GAME_NOT_FOUND = 3,
-    ERROR_USER_NOT_FOUND = 4,
-    ERROR_USER_NOT_SIGNED = 5,
-    ERROR_INVALID_MOVE = 10,
-    ERROR_GENERATING_NUMBER = 11,
-    ERROR_TIMEOUT = 12,
-    ERROR_GAME_OVER = 13,
-    ERROR_INVALID_USE = 14,
-    ERROR_USING_UNDO = 15,
-    ERROR_NO_UNDOS = 16,
-    ERROR_INVALID_SPEEDPLAY = 17,
-    ERROR_STARTING_SPEEDPLAY = 18,
-    ERROR_ADDING_UNDO = 19,
-    ERROR_INVALID_PRODUCT = 20,
-    ERROR_RETRIEVING_DATA = 21,
-};
+// Error codes the client knows (one list for both sides).
+using namespace ::zorvex::protocol;
+using ErrorCode = ::zorvex::protocol::ErrorCode;
 
 // A refusal with its code and a message the player can read.
 struct ApiError : std::runtime_error {

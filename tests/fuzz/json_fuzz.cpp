@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/json/json.h"
+#include "platform/json/json.h"
 #include "platform/log.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "net/records/number_format.h"
 #include "net/records/payload.h"
 #include "net/records/player_list.h"
-#include "net/records/replacing_string_converter.h"
+#include "platform/json/replacing_string_converter.h"
 #include "net/records/vocabulary.h"
 
 namespace zorvex {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "net/json/json.h"
+#include "platform/json/json.h"
 #include "server/accounts/code_sender.h"
 #include "server/core/clock.h"
 #include "server/core/game_server.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "net/json/json.h"
+#include "platform/json/json.h"
 #include "server/core/clock.h"
 #include "server/core/game_server.h"
 #include "server/storage/storage.h"

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "game/rules/board_rules.h"
-#include "net/json/json.h"
+#include "platform/json/json.h"
 #include "platform/log.h"
 #include "server/core/game_server.h"
 #include "server/storage/storage.h"

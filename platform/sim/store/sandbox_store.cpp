@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "net/records/mapper.h"
+#include "platform/json/mapper.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "server/store/sandbox_receipt.h"

@@ -1,4 +1,4 @@
-#include "net/records/replacing_string_converter.h"
+#include "platform/json/replacing_string_converter.h"
 
 #include <typeinfo>
 

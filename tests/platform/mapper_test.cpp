@@ -1,4 +1,4 @@
-#include "net/records/mapper.h"
+#include "platform/json/mapper.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "net/records/replacing_string_converter.h"
+#include "platform/json/replacing_string_converter.h"
 
 namespace zorvex {
 

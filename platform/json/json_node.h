@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/json/json.h"
+#include "platform/json/json.h"
 
 namespace zorvex::json_detail {
 

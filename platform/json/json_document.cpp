@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "net/json/json_node.h"
+#include "platform/json/json_node.h"
 
 namespace zorvex::json_detail {
 namespace {

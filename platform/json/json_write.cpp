@@ -2,7 +2,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "net/json/json_node.h"
+#include "platform/json/json_node.h"
 
 namespace zorvex::json_detail {
 namespace {

@@ -13,7 +13,7 @@
 #include <limits>
 #include <string>
 
-#include "net/json/json_node.h"
+#include "platform/json/json_node.h"
 
 namespace zorvex {
 

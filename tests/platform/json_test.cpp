@@ -1,6 +1,6 @@
 // The JSON reader and writer: failure messages, number and string rules, round trips, access to
 // missing or mistyped members, building and its errors.
-#include "net/json/json.h"
+#include "platform/json/json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "net/records/mapper.h"
+#include "platform/json/mapper.h"
 
 #include <charconv>
 #include <cmath>

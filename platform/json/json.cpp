@@ -1,9 +1,9 @@
-#include "net/json/json.h"
+#include "platform/json/json.h"
 
 #include <cmath>
 #include <string>
 
-#include "net/json/json_node.h"
+#include "platform/json/json_node.h"
 #include "platform/log.h"
 
 namespace zorvex {

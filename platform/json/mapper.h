@@ -31,7 +31,7 @@
 //
 // Writing (JsonMapper::toText): compact JSON with the declared names in declared order;
 // absent optionals are null; converters that can write are used for text members.
-#include "net/json/json.h"
+#include "platform/json/json.h"
 
 #include <array>
 #include <cstddef>

@@ -2,7 +2,7 @@
 // A text converter for the object mapper that replaces every occurrence of one text by
 // another while reading (the feed sends line breaks in dialog texts as a backslash and an
 // "n"; the feed reader turns them into real line breaks with this). Reading only.
-#include "net/records/mapper.h"
+#include "platform/json/mapper.h"
 
 #include <optional>
 #include <stdexcept>
