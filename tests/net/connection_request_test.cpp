@@ -38,9 +38,9 @@ TEST_F(ConnectionTest, EveryExchangeSendsItsFieldsInOrder) {
          {"action", "userkey", "rating", "review"}},
         {"high score", [](auto cb) { Connection::CheckHighscore(cb); }, "/actions/user.php", {"action", "user_key"}},
         {"new game", [](auto cb) { Connection::StartNewGame(std::nullopt, cb, false); }, "/actions/game.php",
-         {"action", "user_key"}},
+         {"action", "user_key", "request_key"}},
         {"challenge game", [](auto cb) { Connection::StartNewGame("9", cb, false); }, "/actions/game.php",
-         {"action", "user_key", "challenge_id"}},
+         {"action", "user_key", "challenge_id", "request_key"}},
         {"free undo",
          [](auto cb) {
              Game::data.gameID = "77";  // the new games above emptied it
