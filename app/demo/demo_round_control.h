@@ -99,9 +99,9 @@ private:
     // The legal empty slots for the current number, the placed tile lifted off.
     rules::Board boardWithoutTile() const;
 
-    // Wraps a callback so it does nothing once this screen is gone.
-    template <class F>
-    auto guarded(F f);
+    // A dialog button's action, which does nothing once this screen is gone (the screen's
+    // requests need no such wrapper: they run on its own routines and stop with it).
+    std::function<void()> onScreen(std::function<void()> action);
     // A dialog the round cannot go on without. Its buttons' actions are wrapped so that they
     // settle it; when it is closed some other way (the back key), `dismissed` runs instead.
     std::function<void()> choice(std::function<void()> action);
@@ -124,7 +124,6 @@ private:
     scene::Text* spinLabel_ = nullptr;
     scene::Button* spin_ = nullptr;
     scene::Text* hint_ = nullptr;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     DialogHandle choiceDialog_;
     std::function<void()> dismissed_;
     EventTokens events_;

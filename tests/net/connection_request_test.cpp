@@ -165,3 +165,29 @@ TEST_F(ConnectionTest, NoLogLineCarriesTheKeyOrPassword) {
 
 }  // namespace
 }  // namespace zorvex::testing
+
+#include "net/connection/exchanges.h"
+
+namespace zorvex::testing {
+namespace {
+
+TEST_F(ConnectionTest, AScreensExchangesStopWithItsOwnRoutines) {
+    // A screen runs its requests on its own routines: when it goes, its transfers are dropped
+    // and nothing calls back into it, while the client's own requests go on.
+    server.fallback("/actions/user.php", FakeReply::hang());
+    Calls screenCalls, clientCalls;
+    auto screen = std::make_unique<RoutineOwner>(engine);
+    screen->start(exchange::userInfo(kUserKey, screenCalls.callback()));
+    screen->start(exchange::searchUser(kUserKey, "ann", screenCalls.callback()));
+    Connection::GetUserInfo(clientCalls.callback());
+    ASSERT_TRUE(runUntil([&] { return server.hanging() == 3; }));
+    screen.reset();
+    EXPECT_EQ(http->activeTransfers(), 1u);
+    EXPECT_EQ(Connection::RunningCount(), 1u);
+    engine.runFor(1.0);
+    EXPECT_EQ(screenCalls.size(), 0u);
+    EXPECT_EQ(lastRequest().field("user_key"), kUserKey);
+}
+
+}  // namespace
+}  // namespace zorvex::testing
