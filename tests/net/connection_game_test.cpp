@@ -330,6 +330,21 @@ TEST_F(ConnectionTest, WinnersAndDailyScores) {
     EXPECT_EQ(broken.message(), Connection::MSG_CONNECTION);
 }
 
+TEST_F(ConnectionTest, LoggedAnswersAreCappedWithTheirFullLength) {
+    // A hostile server's large answers must not fill the log: a few KB of each, and its length.
+    const std::string page = "<html>" + std::string(200 * 1024, 'x');
+    server.fallback("/actions/game.php", FakeReply::text(page));
+    server.fallback("/actions/global.php", FakeReply::json("{\"data\":[],\"pad\":\"" + std::string(200 * 1024, 'y') + "\"}"));
+    Calls calls;
+    Connection::UseUndo(calls.callback());
+    Connection::GetWinners(1, calls.callback());
+    ASSERT_TRUE(settle(calls, 2));
+    std::size_t longest = 0;
+    for (const auto& line : logs.lines()) longest = std::max(longest, line.text.size());
+    EXPECT_LE(longest, 3u * 1024u);
+    EXPECT_TRUE(logs.containsText("(" + std::to_string(page.size()) + " bytes)"));
+}
+
 TEST_F(ConnectionTest, StopAllSilencesRequestsInFlight) {
     server.fallback("/actions/user.php", FakeReply::hang());
     server.fallback("/actions/game.php", FakeReply::reset());

@@ -207,6 +207,24 @@ TEST_F(CurlHttpTest, AStalledAnswerOrAConnectionNeverMadeFailsWithinItsLimit) {
     ::close(fd);
 }
 
+TEST_F(CurlHttpTest, ATimeLimitedWaitDropsItsTransferWhenTimeRunsOut) {
+    server.script("/slow", {FakeReply::hang()});
+    std::optional<std::optional<HttpResponse>> out;
+    owner.start([](HttpClient* client, std::string u, std::optional<std::optional<HttpResponse>>* result) -> Routine {
+        auto timed = client->send(HttpRequest::get(std::move(u))).within(2.0);
+        *result = co_await timed;
+    }(http.get(), url("slow"), &out));
+    ASSERT_TRUE(engine.runUntil([&] { return server.hanging() == 1; }, 60.0));
+    const double asked = clock.time();
+    ASSERT_TRUE(engine.runUntil([&] { return out.has_value(); }, 60.0));
+    EXPECT_FALSE(out->has_value()) << "no answer: the time ran out";
+    EXPECT_GE(clock.time() - asked, 1.5);
+    EXPECT_LT(clock.time() - asked, 2.5);
+    EXPECT_EQ(http->activeTransfers(), 0u) << "the transfer went with the wait";
+    for (int i = 0; i < 200 && server.clientClosed() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(server.clientClosed(), 1u);
+}
+
 TEST_F(CurlHttpTest, DestroyingTheClientWakesItsWaitersWithAnAbandonedWait) {
     server.script("/slow", {FakeReply::hang()});
     bool abandoned = false;
