@@ -134,7 +134,7 @@ bool Launcher::start() {
     // Purchases go to the sandbox store (test mode: approved at once), signed with the dev key
     // the local server checks too. Its catalogue is the server's undo packs.
     if (const StoreSettings storeSettings = StoreSettings::Load(); !storeSettings.sandboxStoreKey.empty()) {
-        store_ = std::make_shared<sim::SandboxStore>(*engine_, storeSettings.sandboxStoreKey,
+        store_ = std::make_shared<sim::SandboxStore>(*engine_, SandboxReceiptSigner(storeSettings.sandboxStoreKey),
                                                      sim::SandboxStore::defaultFile());
         const std::vector<server::UndoPack> packs = server_ ? server_->config().undoPacks : server::defaultUndoPacks();
         const char* prices[] = {"$0.99", "$2.99", "$6.99", "$9.99"};

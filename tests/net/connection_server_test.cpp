@@ -10,7 +10,7 @@
 #include "net/records/player_list.h"
 #include "server/accounts/code_sender.h"
 #include "server/core/game_server.h"
-#include "server/store/sandbox_receipt.h"
+#include "net/records/sandbox_receipt.h"
 #include "tests/net/connection_fixture.h"
 
 namespace zorvex::testing {
