@@ -314,7 +314,7 @@ json parseDocument(std::string_view text) {
     } catch (const JsonError& e) {
         // The parser's message ends with the whole source text; a mapping failure is logged by
         // its callers, and documents such as the user record must not reach the log.
-        std::string message = e.what();
+        std::string message = e.message();
         if (const auto text = message.find("\nText: "); text != std::string::npos) message.erase(text);
         throw MappingError(message);
     }
