@@ -28,7 +28,7 @@
 #include "platform/sim/headless_ui.h"
 #include "platform/sim/store/sandbox_store.h"
 #include "platform/sqlite/sqlite_preferences.h"
-#include "server/core/game_server.h"
+#include "server/main/game_server.h"
 
 namespace zorvex::launcher {
 

@@ -11,7 +11,7 @@
 #include "net/iap/store_settings.h"
 #include "net/iap/undo_item.h"
 #include "platform/sim/store/sandbox_store.h"
-#include "server/core/game_server.h"
+#include "server/main/game_server.h"
 #include "tests/net/connection_fixture.h"
 
 namespace zorvex::testing {
