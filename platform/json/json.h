@@ -61,7 +61,8 @@ struct Document;
 
 class json {
 public:
-    // Deepest nesting of objects and arrays the reader accepts.
+    // Deepest nesting of objects and arrays the reader accepts. A document built in code may
+    // nest deeper: writing and releasing it take no stack per level.
     static constexpr int kMaxDepth = 512;
 
     json();  // the _undefined node
