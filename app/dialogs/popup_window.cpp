@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "app/dialogs/popup_window_control.h"
+#include "app/dialogs/tutorial_flag.h"
 #include "platform/log.h"
+#include "platform/scene/layout_file.h"
 #include "platform/scene/pictures.h"
 #include "platform/scene/scene_manager.h"
 
@@ -116,6 +118,26 @@ void PopupWindow::bind() {
     button2 = makeButton(windowTrans, "Buttons/Bottom/Button2", this);
     buttonFB = makeButton(windowTrans, "Buttons/FB/Button", this);
     if (!button1) throw scene::SceneError("PopupWindow '" + self.path() + "': no Buttons/Bottom/Button1");
+}
+
+void PopupWindow::configure(const json& values) {
+    scene::LayoutValues v(values, scene::LayoutContext::current());
+    json templates;
+    if (!v.object("templates", templates)) v.fail("templates", "missing: a dialog window lays itself out from its templates");
+    // Stacked copies are made from the same values: they share what the first window read.
+    static json lastRead;
+    static std::shared_ptr<const PopupTemplates> last;
+    if (!last || !lastRead.same(templates)) {
+        last = PopupTemplates::read(templates);
+        lastRead = templates;
+    }
+    templates_ = last;
+    v.finish({"type", "enabled"});
+}
+
+void PopupWindow::layoutTemplate(PopupType t) {
+    if (!templates_) throw scene::SceneError("PopupWindow '" + node().path() + "': no templates");
+    templates_->get(t, TutorialFlag::IsActive()).apply(*this);
 }
 
 void PopupWindow::awake() {

@@ -17,6 +17,7 @@
 #include "app/dialogs/label_control.h"
 #include "app/dialogs/popup_content.h"
 #include "app/dialogs/popup_header.h"
+#include "app/dialogs/popup_template.h"
 #include "app/dialogs/popup_types.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/components.h"
@@ -63,6 +64,8 @@ public:
     static std::string ResolvePicture(const std::vector<std::string>& assigned, std::string_view name);
 
     // --- life cycle ---
+    // Reads the dialog templates ("templates", see popup_template.h).
+    void configure(const json& values) override;
     void awake() override;
     void update() override;
     void lateUpdate() override;
@@ -103,6 +106,7 @@ public:
 
 private:
     void layoutTemplate(PopupType type);
+    std::shared_ptr<const PopupTemplates> templates_;
     void fitTitle(float width, float height);
     float titleHeight_ = 120;
     struct {

@@ -24,6 +24,15 @@ namespace zorvex::scene {
 
 class SceneManager;
 
+// A child a controller binds: its path below the controller's node and, when not empty, the
+// type name of a component it must carry. Optional children may be missing; when present they
+// must still carry the component.
+struct BoundChild {
+    std::string_view path;
+    std::string_view component = {};
+    bool optional = false;
+};
+
 class Behaviour : public Component {
 public:
     Behaviour() = default;
@@ -37,6 +46,10 @@ public:
     // Values from the layout file (the component's object); called before awake.
     virtual void configure(const json& values) { (void)values; }
     const json& layoutValues() const { return props_; }
+
+    // A child the controller declares in its kBoundChildren, found by path: SceneError when a
+    // required one is missing or lacks its component; nullptr for a missing optional one.
+    Node* bindChild(const BoundChild& child);
 
     // Routines owned by this behaviour.
     template <class T>

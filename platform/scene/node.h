@@ -182,6 +182,7 @@ public:
     Node& find(std::string_view path);
     // Optional lookup: nullptr when any step is missing.
     Node* findOptional(std::string_view path);
+    const Node* findOptional(std::string_view path) const { return const_cast<Node*>(this)->findOptional(path); }
     // The first node in this subtree (depth-first, self included) with the given name.
     Node* findDeep(std::string_view name);
 
