@@ -177,6 +177,12 @@ PopupTemplate readTemplate(const json& object, const LayoutContext& where) {
 
 // `over`'s members laid over `under`'s (a member of `over` replaces the same member whole),
 // leaving out the keys in `skip`.
+// The member `key` of an object; _undefined when there is none (no log line, unlike getType).
+json member(const json& object, std::string_view key) {
+    const int i = object.indexOf(key);
+    return i < 0 ? json() : object.value(static_cast<std::size_t>(i));
+}
+
 json overlay(const json& under, const json& over, std::initializer_list<std::string_view> skip) {
     json out = json::_object();
     auto copy = [&](const json& from) {
@@ -224,12 +230,12 @@ std::shared_ptr<const PopupTemplates> PopupTemplates::read(const json& templates
         const std::string_view name = popupTypeName(static_cast<PopupType>(k));
         LayoutContext here = at;
         here.component += "." + std::string(name);
-        const json own = templates.getType(name, jsonType::_object);
+        const json own = member(templates, name);
         if (own.type() != jsonType::_object) here.fail("missing (every dialog type needs a template object)");
         json merged = own;
         if (own.has("base")) {
-            const json b = own.value(static_cast<std::size_t>(own.indexOf("base")));
-            const json base = b.type() == jsonType::_string ? templates.getType(b.string_value(), jsonType::_object) : json();
+            const json b = member(own, "base");
+            const json base = b.type() == jsonType::_string ? member(templates, b.string_value()) : json();
             if (base.type() != jsonType::_object) here.fail("base: not the name of a template");
             if (base.has("base")) here.fail("base: \"" + b.string_value() + "\" has a base of its own");
             merged = overlay(base, own, {"base"});
@@ -237,7 +243,7 @@ std::shared_ptr<const PopupTemplates> PopupTemplates::read(const json& templates
         out->normal_[static_cast<std::size_t>(k)] = readTemplate(merged, here);
         json tutorial = merged;
         if (merged.has("whileTutorial")) {
-            const json w = merged.value(static_cast<std::size_t>(merged.indexOf("whileTutorial")));
+            const json w = member(merged, "whileTutorial");
             LayoutContext inTutorial = here;
             inTutorial.component += ".whileTutorial";
             if (w.type() != jsonType::_object) inTutorial.fail("expected an object");

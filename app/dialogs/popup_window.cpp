@@ -81,10 +81,10 @@ std::string PopupWindow::ResolvePicture(const std::vector<std::string>& assigned
     return {};
 }
 
-std::unique_ptr<ButtonControl> PopupWindow::makeButton(Node* panel, std::string_view path, PopupWindow* owner) {
-    Node* n = panel->findOptional(path);
+std::unique_ptr<ButtonControl> PopupWindow::makeButton(const scene::BoundChild& child) {
+    Node* n = bindChild(child);
     if (!n) return nullptr;
-    return std::make_unique<ButtonControl>(n, owner);
+    return std::make_unique<ButtonControl>(n, this);
 }
 
 void PopupWindow::bind() {
@@ -93,12 +93,12 @@ void PopupWindow::bind() {
     Node& self = node();
     rootCanvas = self.getComponent<scene::Canvas>();
     canvasGroup = self.getComponent<scene::CanvasGroup>();
-    baseImage = self.findOptional("Background");
-    pivot_ = &self.find("PopupWindow");
+    baseImage = bindChild(kBackground);
+    pivot_ = bindChild(kPivot);
     pivotScale_ = pivot_->transform().localScale;
-    windowTrans = &self.find("PopupWindow/window");
+    windowTrans = bindChild(kPanel);
     window = windowTrans->getComponent<scene::Image>();
-    titleLabel = LabelControl(&windowTrans->find("Title"));
+    titleLabel = LabelControl(bindChild(kTitle));
     popupIcon = self.getComponentInChildren<PopupHeader>(true);
     popupContent = self.getComponentInChildren<PopupContent>(true);
     if (popupIcon) popupIcon->bind();
@@ -108,16 +108,16 @@ void PopupWindow::bind() {
         for (auto& b : popupContent->buttons)
             if (b) b->popupWindow = this;
     }
-    challengeUndos = windowTrans->findOptional("Undos");
-    if (challengeUndos) challengeUndosLabel = LabelControl(challengeUndos->findOptional("Text"));
-    textLabel = LabelControl(windowTrans->findOptional("Label"));
-    topRow_ = windowTrans->findOptional("Buttons/Top");
-    closeButton = makeButton(windowTrans, "CloseButton", this);
-    button0 = makeButton(windowTrans, "Buttons/Top/Button", this);
-    button1 = makeButton(windowTrans, "Buttons/Bottom/Button1", this);
-    button2 = makeButton(windowTrans, "Buttons/Bottom/Button2", this);
-    buttonFB = makeButton(windowTrans, "Buttons/FB/Button", this);
-    if (!button1) throw scene::SceneError("PopupWindow '" + self.path() + "': no Buttons/Bottom/Button1");
+    challengeUndos = bindChild(kUndos);
+    challengeUndosLabel = LabelControl(bindChild(kUndosText));
+    textLabel = LabelControl(bindChild(kButtonsTitle));
+    topRow_ = bindChild(kTopRow);
+    bottomRow_ = bindChild(kBottomRow);
+    closeButton = makeButton(kCloseButton);
+    button0 = makeButton(kButton0);
+    button1 = makeButton(kButton1);
+    button2 = makeButton(kButton2);
+    buttonFB = makeButton(kButtonFB);
 }
 
 void PopupWindow::configure(const json& values) {
@@ -459,7 +459,7 @@ void PopupWindow::arrange() {
     }
     // The rows at the bottom: the main buttons, the top row above them, the caption above both.
     float bottom = kPanelBottom;
-    Node* bottomRow = windowTrans->findOptional("Buttons/Bottom");
+    Node* bottomRow = bottomRow_;
     const bool b1 = button1->activeSelf();
     const bool b2 = button2 && button2->activeSelf();
     if (bottomRow) {
