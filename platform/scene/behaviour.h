@@ -1,18 +1,25 @@
 #pragma once
 // Behaviour: the base of screen and widget controllers.
 //
-//   class DemoControl : public Behaviour {
+//   class ScoreScreen : public Behaviour {
 //   public:
+//       // The children it binds, by fixed path below its node: declared once, bound once.
+//       static constexpr BoundChild kTitle{"Panel/Title", "Text"};
+//       static constexpr BoundChild kPlay{"Panel/Buttons/Play", "Button"};
+//       static constexpr BoundChild kBadge{"Panel/Badge", "Image", true};  // optional
+//       static constexpr std::array kBoundChildren{kTitle, kPlay, kBadge};
 //       void awake() override {
-//           title_ = node().find("Panel/Title").getComponent<Text>();   // fixed child names
-//           events_ += node().find("Panel/Buttons/Play").getComponent<Button>()->onClick.subscribe([this] { play(); });
+//           title_ = bindChild(kTitle)->getComponent<Text>();
+//           events_ += bindChild(kPlay)->getComponent<Button>()->onClick.subscribe([this] { play(); });
 //       }
 //   };
-//   ComponentRegistry::addController<DemoControl>("DemoControl");   // once, at start-up
+//   ComponentRegistry::addController<ScoreScreen>("ScoreScreen");   // once, at start-up
 //
-// A layout file attaches it with {"type": "DemoControl", ...values}; the values reach
-// configure() before awake(). Routines started with startRoutine() belong to the behaviour:
-// they stop when its node is deactivated or destroyed (the frames are freed, never resumed).
+// A layout file attaches it with {"type": "ScoreScreen", ...values}; the values reach
+// configure() before awake(). The registry keeps the declared children, so checkLayoutFiles
+// reports a layout that lacks one before any player opens the screen. Routines started with
+// startRoutine() belong to the behaviour: they stop when its node is deactivated or destroyed
+// (the frames are freed, never resumed).
 #include "platform/json/json.h"
 #include "platform/routine.h"
 #include "platform/scene/node.h"

@@ -39,9 +39,11 @@
 //   ContentSizeFitter horizontalFit, verticalFit: Unconstrained|MinSize|PreferredSize
 //   Tween        property Scale|Alpha|Position, from, to, duration, delay,
 //                ease Linear|OutQuad|InOutQuad|OutBack, loop Once|Repeat|PingPong, playOnEnable
-//   a controller any values; they reach its configure(). A controller reads them with
-//                LayoutValues, the reader of every component above (same kinds, same messages,
-//                unknown properties refused), so its errors name the file and node as well.
+//   a controller any values; they reach its configure(). Their format is the controller's
+//                own, documented with it (the dialog window's "templates", for one). A
+//                controller reads them with LayoutValues and LayoutContext::current(), the
+//                reader of every component above (same kinds, same messages, unknown
+//                properties refused), so its errors name the file and node as well.
 //
 // Colour names: besides "#RRGGBB[AA]", [r, g, b(, a)] and the few names parseColor knows, a
 // colour may be a name added with addLayoutColor() ("BUTTONCOLOR_GREEN"): the code that owns a
