@@ -115,8 +115,8 @@ PopupTemplate readTemplate(const json& object, const LayoutContext& where) {
         if (!enumByName<PopupHeaderType, kPopupHeaderTypeCount>(h, "icon", out.icon, popupHeaderTypeName)) h.fail("icon", "missing");
         h.number("height", out.height);
     });
-    nested(v, "frame", t.frame, [](LayoutValues& f, PopupTemplate::Label& out) {
-        f.string("sprite", out.text);
+    nested(v, "frame", t.frame, [](LayoutValues& f, PopupTemplate::Frame& out) {
+        f.string("sprite", out.sprite);
         f.number("height", out.height);
     });
     nested(v, "contentTitle", t.contentTitle, [](LayoutValues& c, PopupTemplate::ContentTitle& out) {
@@ -267,7 +267,7 @@ void PopupTemplate::apply(PopupWindow& w) const {
         else w.SetTitle(expand(title->text), title->height);
     }
     if (header && w.popupIcon) w.popupIcon->SetIcon(header->icon, header->height);
-    if (frame) w.SetFrame(frame->text, frame->height);
+    if (frame) w.SetFrame(frame->sprite, frame->height);
     if (contentTitle) {
         const std::string text = expand(contentTitle->text);
         LabelControl* label = nullptr;

@@ -91,11 +91,15 @@ struct PopupTemplate {
         PopupHeaderType icon = PopupHeaderType::Notification;
         float height = 0;
     };
+    struct Frame {
+        std::string sprite;  // empty: no picture (the frame stays transparent)
+        float height = 0;    // the content height
+    };
 
     std::optional<scene::Vec2> panel;
     std::optional<Label> title;
     std::optional<Header> header;
-    std::optional<Label> frame;  // text: the picture name
+    std::optional<Frame> frame;
     std::optional<ContentTitle> contentTitle;
     std::optional<Message> message;
     std::optional<Picture> image;
