@@ -118,6 +118,7 @@ TEST_F(ConnectionTest, NewGameErrorShowsTheDialogAndLeavesForTheMenu) {
         {"code 5 is an ordinary error here", R"({"code":5,"message":"Please sign in"})", "Please sign in"},
         {"no message", R"({"code":13})", "Unknown Error"},
         {"message without code", R"({"message":"odd"})", "Unknown Error"},
+        {"message that is no text", R"({"code":13,"message":{"text":"odd"}})", "Unknown Error"},
     };
     for (const Case& c : cases) {
         *effects = RecordingEffects{};
