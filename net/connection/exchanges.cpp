@@ -47,6 +47,18 @@ bool statusSuccess(const json& answer) {
     return status && LowerText(*status).find("success") != std::string::npos;
 }
 
+// What the object mapper reads (`read` gives a std::optional<T>); a mapping failure logs
+// "Error:" with its text and gives nothing.
+template <class Read>
+auto mapped(Read read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const std::exception& e) {
+        Log::log(std::string("Error:") + e.what());
+        return std::nullopt;
+    }
+}
+
 ExchangeRules rules(std::string_view name, AnswerForm form, std::optional<std::string> transport,
                     std::optional<std::string> unreadable = std::nullopt) {
     return ExchangeRules{name, form, std::move(transport), std::move(unreadable), false};
@@ -234,13 +246,8 @@ Routine userInfo(std::string userKey, ResponseCallback callback) {
     const ExchangeRules how = rules("userinfo", AnswerForm::Checked, Connection::MSG_CONNECTION);
     ServerReply r = co_await Send(std::move(request), how, callback);
     if (!r.readable()) co_return;
-    std::optional<FullUserPayload> record;
-    try {
-        record = JsonMapper::fromJson<std::optional<FullUserPayload>>(r.answer);
-    } catch (const std::exception& e) {
-        Log::log(std::string("Error:") + e.what());
-        record.reset();
-    }
+    std::optional<FullUserPayload> record =
+        mapped([&] { return JsonMapper::fromJson<std::optional<FullUserPayload>>(r.answer); });
     if (!record || record->id <= 0) {
         reply(callback, failure(Connection::MSG_CONNECTION));
         co_return;
@@ -455,16 +462,16 @@ Routine winners(std::string userKey, int userId, ResponseCallback callback) {
     std::optional<json> answer = co_await listAnswer("winners", std::move(request), callback);
     if (!answer) co_return;
     Log::log("winners === " + LoggedBody(answer->stringify()));
-    try {
-        PlayerListObject list = JsonMapper::fromJson<PlayerListObject>(*answer);
-        Winners result;
-        result.Data.reserve(list.Data.size());
-        for (const auto& row : list.Data) result.Data.push_back(PlayerListObject::ConvertToWinner(row));
-        reply(callback, success(std::move(result)));
-    } catch (const std::exception& e) {
-        Log::log(std::string("Error:") + e.what());
+    std::optional<PlayerListObject> list =
+        mapped([&] { return std::optional<PlayerListObject>(JsonMapper::fromJson<PlayerListObject>(*answer)); });
+    if (!list) {
         reply(callback, failure(Connection::MSG_CONNECTION));
+        co_return;
     }
+    Winners result;
+    result.Data.reserve(list->Data.size());
+    for (const auto& row : list->Data) result.Data.push_back(PlayerListObject::ConvertToWinner(row));
+    reply(callback, success(std::move(result)));
 }
 
 Routine todayScores(std::string userKey, std::string userId, ResponseCallback callback) {
@@ -474,16 +481,11 @@ Routine todayScores(std::string userKey, std::string userId, ResponseCallback ca
     // Only "data" is read: the answer's other members are no part of the record.
     json wrapped = json::_object();
     wrapped._set("data", answer->value(static_cast<std::size_t>(answer->indexOf("data"))));
-    try {
-        std::optional<DailyRounds> rounds = JsonMapper::fromJson<std::optional<DailyRounds>>(wrapped);
-        if (!rounds) {
-            reply(callback, failure(Connection::MSG_CONNECTION));
-        } else {
-            reply(callback, success(std::move(*rounds)));
-        }
-    } catch (const std::exception& e) {
-        Log::log(std::string("Error:") + e.what());
+    std::optional<DailyRounds> rounds = mapped([&] { return JsonMapper::fromJson<std::optional<DailyRounds>>(wrapped); });
+    if (!rounds) {
         reply(callback, failure(Connection::MSG_CONNECTION));
+    } else {
+        reply(callback, success(std::move(*rounds)));
     }
 }
 
@@ -616,16 +618,12 @@ Routine challenges(std::string userKey, ResponseCallback callback) {
         reply(callback, failure(Connection::MSG_CONNECTION));
         co_return;
     }
-    try {
-        std::optional<ChallengePayload> list = JsonMapper::fromText<std::optional<ChallengePayload>>(r.body);
-        if (!list || (list->active.empty() && list->suggestions.empty())) {
-            reply(callback, failure(Connection::MSG_CONNECTION));
-        } else {
-            reply(callback, success(std::move(*list)));
-        }
-    } catch (const std::exception& e) {
-        Log::log(std::string("Error:") + e.what());
+    std::optional<ChallengePayload> list =
+        mapped([&] { return JsonMapper::fromText<std::optional<ChallengePayload>>(r.body); });
+    if (!list || (list->active.empty() && list->suggestions.empty())) {
         reply(callback, failure(Connection::MSG_CONNECTION));
+    } else {
+        reply(callback, success(std::move(*list)));
     }
 }
 
