@@ -1,6 +1,7 @@
 #include "app/demo/demo_round_control.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/dialogs/popup_window_control.h"
 #include "app/signin/code_inbox.h"
@@ -313,6 +314,7 @@ void DemoRoundControl::loadUser() {
             showError(r, Connection::MSG_CONNECTION, [this] { loadUser(); });
             return;
         }
+        answered();
         Payload payload = Game::payload();
         payload.user = *user;
         Game::setPayload(std::move(payload));
@@ -393,6 +395,7 @@ void DemoRoundControl::startRound() {
             return;
         }
         Game::data = *game;
+        answered();
         ++rounds_;
         Log::log("demo: round " + std::to_string(rounds_) + " started");
         currentNumber_ = game->initialValue;
@@ -415,6 +418,7 @@ void DemoRoundControl::requestNext(std::optional<int> tile) {
 }
 
 void DemoRoundControl::settle(const NumberAnswer& a) {
+    answered();
     lastBox_ = -1;  // the placed tile is final now
     switch (a.status) {
         case GAME_WIN:
@@ -482,9 +486,11 @@ void DemoRoundControl::useUndo(const NumberAnswer& a) {
                                    [this, a](ConnectionResponse r) {
         const std::int32_t* balance = r.dataAs<std::int32_t>();
         if (!balance) {
+            ++failures_;
             if (r.message) {
                 auto end = [this, a] { roundOver(a, "The undo did not go through."); };
-                awaitChoice(PopupWindowControl::ShowDualDialog("Error", *r.message, choice([this, a] { useUndo(a); }),
+                auto again = [this, a] { retryLater([this, a] { useUndo(a); }); };
+                awaitChoice(PopupWindowControl::ShowDualDialog("Error", *r.message, choice(again),
                                                                choice(end), "Try again", "End round", PopupWindowControl::NONE),
                             onScreen(end));
             } else {
@@ -493,6 +499,7 @@ void DemoRoundControl::useUndo(const NumberAnswer& a) {
             }
             return;
         }
+        answered();
         Game::setUserUndos(*balance);
         SoundManager::PlayClip(Clip::UndoSound, 1.f);
         currentNumber_ = 0;
@@ -535,7 +542,22 @@ void DemoRoundControl::playAgain() {
     loadUser();
 }
 
+void DemoRoundControl::retryLater(std::function<void()> retry) {
+    const double wait = failures_ <= 1 ? 0.0 : std::min(30.0, std::ldexp(1.0, failures_ - 2));
+    if (wait <= 0) {
+        retry();
+        return;
+    }
+    setHint("Trying again in " + std::to_string(static_cast<int>(wait)) + " s...");
+    startRoutine([](double delay, std::function<void()> then) -> Routine {
+        co_await seconds(delay);
+        then();
+    }(wait, std::move(retry)));
+}
+
 void DemoRoundControl::showError(const ConnectionResponse& r, const std::string& fallback, std::function<void()> retry) {
+    ++failures_;
+    retry = [this, retry = std::move(retry)] { retryLater(retry); };
     // A failure without a message was shown by the client already (or is silent).
     const std::string message = r.message.value_or(fallback);
     // Closed without the button, the retry still comes: nothing else moves the screen on.

@@ -114,6 +114,11 @@ private:
     void playAgain();
     void resetBoard();
     void showError(const ConnectionResponse& response, const std::string& fallback, std::function<void()> retry);
+    // Runs a retry after a failure, later each time the failure repeats (at once, then 1 s,
+    // 2 s, 4 s ... up to 30 s), so a server that keeps failing is not asked in a loop; an
+    // answer that is read starts the count again.
+    void retryLater(std::function<void()> retry);
+    void answered() { failures_ = 0; }
 
     // The legal empty slots for the current number, the placed tile lifted off.
     rules::Board boardWithoutTile() const;
@@ -132,6 +137,7 @@ private:
     int lastBox_ = -1;
     int lostBefore_ = -1, lostAfter_ = -1;
     int rounds_ = 0;
+    int failures_ = 0;  // failures in a row
     int todayScore_ = 0, todayRank_ = 0;
     std::string phone_;
     std::array<SlotView, SLOTS> slots_{};

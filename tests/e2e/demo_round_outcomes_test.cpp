@@ -205,6 +205,24 @@ TEST_F(DemoRoundOutcomes, AnUndoAnswerThatIsNoUndoShowsOneFailure) {
     }
 }
 
+TEST_F(DemoRoundOutcomes, RetriesAfterRepeatedFailuresBackOff) {
+    undoReply = FakeReply::json(R"({"data":false})");
+    placeFirstAndSpin({FakeReply::json(kLossWithUndo)});
+    answerDialog("No moves", "Undo");
+    auto undos = [&] { return sent("undo").size(); };
+    answerDialog("Error", "Try again");  // the first retry goes at once
+    EXPECT_EQ(undos(), 2u);
+    answerDialog("Error", "Try again");  // the second waits 1 s
+    EXPECT_EQ(undos(), 2u);
+    ui().advance(1.0);
+    EXPECT_EQ(undos(), 3u);
+    answerDialog("Error", "Try again");  // the third 2 s
+    ui().advance(1.0);
+    EXPECT_EQ(undos(), 3u);
+    ui().advance(1.0);
+    EXPECT_EQ(undos(), 4u);
+}
+
 TEST_F(DemoRoundOutcomes, ANewGameAnswerWithoutAGameShowsOneFailure) {
     newGameReply = FakeReply::json(R"({"data":null})");
     app = StartGame(data, {"--server", server.baseUrl()});
