@@ -42,7 +42,7 @@ function(zorvex_test name folder)
   target_compile_definitions(${name} PRIVATE ZORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   include(GoogleTest)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300 LABELS ${folder})
 endfunction()
 
 # zorvex_floor_check(library): links every object of a floor's library into a program with

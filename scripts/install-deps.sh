@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
   libcurl4-openssl-dev libsqlite3-dev libsodium-dev
+  libpq-dev postgresql
   libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
   libpng-dev
   libhowardhinnant-date-dev tzdata

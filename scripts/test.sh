@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: a normal build and an AddressSanitizer +
-# UndefinedBehaviorSanitizer build; then runs the fuzz targets for a short bounded time.
+# UndefinedBehaviorSanitizer build; the server tests run once more in each build against a
+# PostgreSQL server that scripts/with-postgres.sh starts for the whole run (one schema per test);
+# then runs the fuzz targets for a short bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +36,12 @@ echo "== tests (normal build)"
 ctest --test-dir build/release -j "$JOBS" --output-on-failure || status=1
 echo "== tests (sanitizer build)"
 ctest --test-dir build/asan -j "$JOBS" --output-on-failure || status=1
+echo "== server tests on PostgreSQL (normal and sanitizer builds)"
+scripts/with-postgres.sh bash -c '
+  status=0
+  ctest --test-dir build/release -L "^server$" -j "$0" --output-on-failure || status=1
+  ctest --test-dir build/asan -L "^server$" -j "$0" --output-on-failure || status=1
+  exit $status' "$JOBS" || status=1
 
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   echo "== fuzzing (${FUZZ_SECONDS}s per target)"

@@ -249,7 +249,8 @@ Every setting may be given in the config file as "setting = value" or as a flag
   body_limit           largest request body in bytes (8388608)
   public_url           base address written into answers (http://ADDRESS:PORT/)
   data_dir             data folder: database, feeds, portraits (zorvex-data)
-  database             SQLite database file (DATA_DIR/zorvex.db)
+  database             sqlite:PATH (a SQLite file) or postgresql://USER@HOST:PORT/DB?...
+                       (a PostgreSQL server; a libpq URI) (sqlite:DATA_DIR/zorvex.db)
   read_connections     database read connections (4)
   sync                 full: fsync every commit; normal: only at checkpoints (full)
   dev                  development mode: codes go to the dev outbox (false)

@@ -39,7 +39,7 @@ struct ServerConfig {
 
     // Storage.
     std::string dataDir = "zorvex-data";
-    std::string database;               // SQLite file; default <dataDir>/zorvex.db
+    std::string database;               // sqlite:PATH, a bare SQLite path or postgresql://...; default <dataDir>/zorvex.db
     int readConnections = 4;
     bool syncFull = true;               // fsync each commit
 

@@ -37,11 +37,10 @@ int GameServer::start() {
     calendar_ = std::make_unique<Calendar>(config_.timezone);
     std::filesystem::create_directories(config_.dataDir);
     StorageOptions so;
-    so.path = config_.databasePath();
     so.readConnections = config_.readConnections;
     so.synchronousFull = config_.syncFull;
     so.modules.push_back({"social", socialMigrations()});
-    storage_ = openSqliteStorage(so);
+    storage_ = openStorage(config_.databasePath(), so);
     feeds_ = std::make_unique<Feeds>((std::filesystem::path(config_.dataDir) / "cron").string());
     router_ = std::make_unique<Router>();
     http_ = std::make_unique<HttpServer>(config_, *router_);

@@ -101,11 +101,15 @@ void moveSocialRows(StoreTx& tx, std::int64_t from, std::int64_t into) {
     tx.exec("UPDATE challenges SET challenger_id = ? WHERE challenger_id = ?", {into, from});
     tx.exec("UPDATE challenges SET opponent_id = ? WHERE opponent_id = ?", {into, from});
     tx.exec("UPDATE challenges SET winner_id = ? WHERE winner_id = ?", {into, from});
-    tx.exec("UPDATE OR IGNORE challenge_rounds SET user_id = ? WHERE user_id = ?", {into, from});
+    tx.exec("UPDATE challenge_rounds SET user_id = ? WHERE user_id = ? AND NOT EXISTS (SELECT 1 FROM challenge_rounds o "
+            "WHERE o.challenge_id = challenge_rounds.challenge_id AND o.round = challenge_rounds.round AND o.user_id = ?)",
+            {into, from, into});
     tx.exec("DELETE FROM challenge_rounds WHERE user_id = ?", {from});
     tx.exec("UPDATE purchases SET user_id = ? WHERE user_id = ?", {into, from});
     // The user-name account's own payment details win over the phone account's.
-    tx.exec("UPDATE OR IGNORE payment_details SET user_id = ? WHERE user_id = ?", {into, from});
+    tx.exec("UPDATE payment_details SET user_id = ? WHERE user_id = ? AND NOT EXISTS "
+            "(SELECT 1 FROM payment_details o WHERE o.user_id = ?)",
+            {into, from, into});
     tx.exec("DELETE FROM payment_details WHERE user_id = ?", {from});
     tx.exec("UPDATE win_claims SET user_id = ? WHERE user_id = ?", {into, from});
 }

@@ -1,51 +1,16 @@
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
-#include <deque>
-#include <exception>
-#include <future>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/log.h"
+#include "server/storage/group_commit.h"
 #include "server/storage/storage.h"
 
 namespace zorvex::server {
-
-std::int64_t SqlRow::i64(std::size_t i) const {
-    const SqlValue& v = cols.at(i);
-    if (auto p = std::get_if<std::int64_t>(&v)) return *p;
-    if (auto p = std::get_if<double>(&v)) return static_cast<std::int64_t>(*p);
-    return 0;
-}
-
-double SqlRow::real(std::size_t i) const {
-    const SqlValue& v = cols.at(i);
-    if (auto p = std::get_if<double>(&v)) return *p;
-    if (auto p = std::get_if<std::int64_t>(&v)) return static_cast<double>(*p);
-    return 0;
-}
-
-std::string SqlRow::text(std::size_t i) const {
-    const SqlValue& v = cols.at(i);
-    if (auto p = std::get_if<std::string>(&v)) return *p;
-    if (auto p = std::get_if<std::int64_t>(&v)) return std::to_string(*p);
-    if (auto p = std::get_if<double>(&v)) return std::to_string(*p);
-    return {};
-}
-
-std::optional<SqlRow> StoreTx::one(std::string_view sql, const std::vector<SqlValue>& params) {
-    auto rows = query(sql, params);
-    if (rows.empty()) return std::nullopt;
-    return std::move(rows.front());
-}
-
-std::int64_t StoreTx::scalar(std::string_view sql, const std::vector<SqlValue>& params, std::int64_t fallback) {
-    auto row = one(sql, params);
-    if (!row || row->cols.empty() || row->isNull(0)) return fallback;
-    return row->i64(0);
-}
 
 namespace {
 
@@ -195,6 +160,26 @@ private:
     bool readOnly_;
 };
 
+// The writer connection's transaction control for the shared group-commit writer.
+class SqliteWriterSession final : public WriterSession {
+public:
+    explicit SqliteWriterSession(Connection& c) : c_(c), tx_(c, false) {}
+    void begin() override { c_.execScript("BEGIN IMMEDIATE"); }
+    void savepoint() override { c_.execScript("SAVEPOINT request"); }
+    void release() override { c_.execScript("RELEASE request"); }
+    void rollbackToSavepoint() override {
+        c_.execScript("ROLLBACK TO request");
+        c_.execScript("RELEASE request");
+    }
+    void commit() override { c_.execScript("COMMIT"); }
+    void rollback() override { c_.execScript("ROLLBACK"); }
+    StoreTx& tx() override { return tx_; }
+
+private:
+    Connection& c_;
+    SqliteTx tx_;
+};
+
 class SqliteStorage final : public Storage {
 public:
     explicit SqliteStorage(const StorageOptions& o) : options_(o) {
@@ -204,93 +189,43 @@ public:
         writer_ = std::make_unique<Connection>(o.path, true, o.synchronousFull);
         migrate();
         for (int i = 0; i < std::max(1, o.readConnections); ++i) {
-            readers_.push_back(std::make_unique<Connection>(o.path, false, o.synchronousFull));
-            freeReaders_.push_back(readers_.back().get());
+            readers_.add(std::make_unique<Connection>(o.path, false, o.synchronousFull));
         }
-        thread_ = std::thread([this] { writerLoop(); });
+        session_ = std::make_unique<SqliteWriterSession>(*writer_);
+        group_ = std::make_unique<GroupCommitWriter>(*session_, o.maxBatch);
     }
     ~SqliteStorage() override { close(); }
 
-    void write(const std::function<void(StoreTx&)>& fn) override {
-        Job job{&fn, {}, {}};
-        std::future<void> done = job.promise.get_future();
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_) throw StorageError("storage is closed");
-            queue_.push_back(&job);
-        }
-        wake_.notify_one();
-        done.get();  // rethrows the function's or the commit's failure
-    }
+    void write(const std::function<void(StoreTx&)>& fn) override { group_->write(fn); }
 
     void read(const std::function<void(StoreTx&)>& fn) override {
-        Connection* c = nullptr;
-        {
-            std::unique_lock lock(readerMutex_);
-            readerFree_.wait(lock, [&] { return !freeReaders_.empty() || closed_; });
-            if (closed_) throw StorageError("storage is closed");
-            c = freeReaders_.back();
-            freeReaders_.pop_back();
-        }
-        struct Return {
-            SqliteStorage* s;
-            Connection* c;
-            ~Return() {
-                {
-                    std::lock_guard lock(s->readerMutex_);
-                    s->freeReaders_.push_back(c);
-                }
-                s->readerFree_.notify_one();
-            }
-        } giveBack{this, c};
-        c->execScript("BEGIN");
-        try {
-            SqliteTx tx(*c, true);
-            fn(tx);
-        } catch (...) {
-            c->execScript("ROLLBACK");
-            throw;
-        }
-        c->execScript("COMMIT");
+        readers_.with([&](Connection& c) { readOn(c, fn); });
     }
 
-    int schemaVersion() override {
-        std::lock_guard lock(versionMutex_);
-        return version_;
-    }
+    int schemaVersion() override { return version_; }
 
-    StorageStats stats() const override {
-        std::lock_guard lock(mutex_);
-        StorageStats s = stats_;
-        s.queued = queue_.size();
-        return s;
-    }
+    StorageStats stats() const override { return group_->stats(); }
 
     void close() override {
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_ && !thread_.joinable()) return;
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
-        {
-            std::unique_lock lock(readerMutex_);
-            closed_ = true;
-            readerFree_.notify_all();
-            // Wait until every reader is back before closing the connections.
-            readerFree_.wait(lock, [&] { return freeReaders_.size() == readers_.size(); });
-        }
-        readers_.clear();
+        if (group_->stopped()) return;
+        group_->stop();  // writes queued now still commit; later ones are refused
+        readers_.close();
+        session_.reset();
         writer_.reset();
     }
 
 private:
-    struct Job {
-        const std::function<void(StoreTx&)>* fn;
-        std::promise<void> promise;
-        std::exception_ptr error;
-    };
+    static void readOn(Connection& c, const std::function<void(StoreTx&)>& fn) {
+        c.execScript("BEGIN");
+        try {
+            SqliteTx tx(c, true);
+            fn(tx);
+        } catch (...) {
+            c.execScript("ROLLBACK");
+            throw;
+        }
+        c.execScript("COMMIT");
+    }
 
     void migrate() {
         SqliteTx tx(*writer_, false);
@@ -341,95 +276,13 @@ private:
         }
     }
 
-    void writerLoop() {
-        std::vector<Job*> batch;
-        for (;;) {
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-                if (queue_.empty() && stopping_) break;
-                const std::size_t n = std::min<std::size_t>(queue_.size(), static_cast<std::size_t>(std::max(1, options_.maxBatch)));
-                batch.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
-                queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
-            }
-            runBatch(batch);
-            batch.clear();
-        }
-    }
-
-    void runBatch(std::vector<Job*>& batch) {
-        std::exception_ptr batchError;
-        try {
-            writer_->execScript("BEGIN IMMEDIATE");
-        } catch (...) {
-            batchError = std::current_exception();
-        }
-        if (!batchError) {
-            SqliteTx tx(*writer_, false);
-            for (Job* job : batch) {
-                try {
-                    writer_->execScript("SAVEPOINT request");
-                    (*job->fn)(tx);
-                    writer_->execScript("RELEASE request");
-                } catch (...) {
-                    job->error = std::current_exception();
-                    try {
-                        writer_->execScript("ROLLBACK TO request");
-                        writer_->execScript("RELEASE request");
-                    } catch (...) {
-                        // The transaction itself is broken: everything in it is lost.
-                        batchError = std::current_exception();
-                        break;
-                    }
-                }
-            }
-            if (!batchError) {
-                try {
-                    writer_->execScript("COMMIT");
-                } catch (...) {
-                    batchError = std::current_exception();
-                }
-            }
-            if (batchError) {
-                try {
-                    writer_->execScript("ROLLBACK");
-                } catch (...) {
-                }
-                Log::error("storage: a write batch failed and was rolled back");
-            }
-        }
-        {
-            std::lock_guard lock(mutex_);
-            if (!batchError) {
-                ++stats_.commits;
-                stats_.writes += batch.size();
-            }
-        }
-        for (Job* job : batch) {
-            if (batchError) job->promise.set_exception(batchError);
-            else if (job->error) job->promise.set_exception(job->error);
-            else job->promise.set_value();
-        }
-    }
-
     StorageOptions options_;
     std::unique_ptr<Connection> writer_;
-    std::vector<std::unique_ptr<Connection>> readers_;
+    ReaderPool<Connection> readers_;
+    std::unique_ptr<SqliteWriterSession> session_;
+    std::unique_ptr<GroupCommitWriter> group_;
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job*> queue_;
-    bool stopping_ = false;
-    StorageStats stats_;
-    std::thread thread_;
-
-    std::mutex readerMutex_;
-    std::condition_variable readerFree_;
-    std::vector<Connection*> freeReaders_;
-    bool closed_ = false;
-
-    std::mutex versionMutex_;
-    int version_ = 0;
+    std::atomic<int> version_{0};
 };
 
 }  // namespace

@@ -89,4 +89,13 @@ const std::vector<std::string_view>& schemaMigrations();
 // writer thread. Throws StorageError.
 std::unique_ptr<Storage> openSqliteStorage(const StorageOptions& options);
 
+// Connects to PostgreSQL (a libpq connection string or postgresql:// URI), applies pending
+// migrations, starts the writer thread. Throws StorageError.
+std::unique_ptr<Storage> openPostgresStorage(const std::string& conninfo, const StorageOptions& options);
+
+// The backend a `database` setting names: "postgresql://..." (or "postgres://...") is PostgreSQL;
+// "sqlite:PATH", or a bare PATH, is that SQLite file (options.path is set from it).
+std::unique_ptr<Storage> openStorage(const std::string& database, StorageOptions options);
+bool isPostgresDatabase(std::string_view database);
+
 }  // namespace zorvex::server

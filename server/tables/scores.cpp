@@ -63,7 +63,7 @@ std::vector<BoardRow> rangeBoard(StoreTx& tx, const std::string& fromDay, const 
     int rank = 0;
     for (const auto& r : tx.query("SELECT d.user_id, u.username, u.profile_image, SUM(d.total) AS t, MAX(d.updated_ms) AS m, "
                                   "MAX(d.last_game) FROM day_scores d JOIN users u ON u.id = d.user_id "
-                                  "WHERE d.day >= ? AND d.day <= ? GROUP BY d.user_id ORDER BY t DESC, m ASC, d.user_id ASC LIMIT ?",
+                                  "WHERE d.day >= ? AND d.day <= ? GROUP BY d.user_id, u.username, u.profile_image ORDER BY t DESC, m ASC, d.user_id ASC LIMIT ?",
                                   {fromDay, toDay, static_cast<std::int64_t>(limit)})) {
         out.push_back(toRow(r, ++rank));
     }

@@ -1,17 +1,19 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "game/rules/board_rules.h"
+#include "server/storage/storage.h"
 #include "tests/server/server_fixture.h"
+#include "tests/server/test_database.h"
 
 namespace zorvex::server::testing {
 namespace {
@@ -19,7 +21,7 @@ namespace {
 // The server in a child process of its own, so it can be killed without warning.
 class ChildServer {
 public:
-    explicit ChildServer(const std::string& dataDir) {
+    ChildServer(const std::string& dataDir, const std::string& database) {
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
         pid_ = fork();
@@ -30,6 +32,7 @@ public:
             try {
                 ServerConfig config;
                 config.dataDir = dataDir;
+                config.database = database;
                 config.passwordHash = "min";
                 config.threads = 16;
                 auto* server = new GameServer(config);  // never destroyed: the parent kills us
@@ -138,9 +141,10 @@ TEST(Durability, AnsweredMovesSurviveAKill) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     TempDir dir;
     const std::string data = (dir.path() / "data").string();
+    TestDatabase db(dir.path() / "data");
     std::vector<Player> players(8);
     {
-        ChildServer first(data);
+        ChildServer first(data, db.url());
         HttpClient http(first.url());
         for (std::size_t i = 0; i < players.size(); ++i) {
             const std::string name = "player" + std::to_string(i);
@@ -159,11 +163,12 @@ TEST(Durability, AnsweredMovesSurviveAKill) {
         for (auto& t : threads) t.join();
     }
 
-    // Restarted on the same file: every answered placement and balance is there.
-    ChildServer second(data);
+    // Restarted on the same database: every answered placement and balance is there.
+    ChildServer second(data, db.url());
     HttpClient http(second.url());
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((dir.path() / "data" / "zorvex.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    StorageOptions options;
+    options.readConnections = 1;
+    auto storage = openStorage(db.url(), options);
     int gamesChecked = 0, tilesChecked = 0;
     for (const auto& p : players) {
         const json info = http.post("actions/user.php", {{"action", "userinfo"}, {"user_key", p.key}}).doc();
@@ -174,13 +179,13 @@ TEST(Durability, AnsweredMovesSurviveAKill) {
             EXPECT_EQ(balance, p.undos);
         }
         for (const auto& [id, answeredBoard] : p.games) {
-            sqlite3_stmt* st = nullptr;
-            ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT board FROM games WHERE id = ? AND user_id = ?", -1, &st, nullptr), SQLITE_OK);
-            sqlite3_bind_int64(st, 1, std::stoll(id));
-            sqlite3_bind_int64(st, 2, static_cast<sqlite3_int64>(info.getNumber("id")));
-            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << "game " << id << " is lost";
-            const std::string stored = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            sqlite3_finalize(st);
+            std::optional<SqlRow> row;
+            storage->read([&](StoreTx& tx) {
+                row = tx.one("SELECT board FROM games WHERE id = ? AND user_id = ?",
+                             {static_cast<std::int64_t>(std::stoll(id)), static_cast<std::int64_t>(info.getNumber("id"))});
+            });
+            ASSERT_TRUE(row) << "game " << id << " is lost";
+            const std::string stored = row->text(0);
             std::vector<int> slots;
             std::size_t pos = 0;
             while (pos <= stored.size()) {
@@ -199,7 +204,7 @@ TEST(Durability, AnsweredMovesSurviveAKill) {
             ++gamesChecked;
         }
     }
-    sqlite3_close(db);
+    storage->close();
     EXPECT_GT(gamesChecked, 8);
     EXPECT_GT(tilesChecked, 300);
 }

@@ -15,6 +15,7 @@
 #include "server/core/services.h"
 #include "server/main/game_server.h"
 #include "tests/server/temp_dir.h"
+#include "tests/server/test_database.h"
 
 namespace zorvex::server::testing {
 
@@ -105,6 +106,7 @@ protected:
         clock_ = std::make_shared<ManualClock>(kStartMs);
         ServerConfig config;
         config.dataDir = (dir_.path() / "data").string();
+        config.database = db_.url();
         config.passwordHash = "min";  // argon2id at its lowest cost keeps the tests fast
         config.threads = 8;
         config.devMode = true;
@@ -143,6 +145,7 @@ protected:
     }
 
     TempDir dir_;
+    TestDatabase db_{dir_.path() / "data"};
     std::shared_ptr<ManualClock> clock_;
     std::unique_ptr<GameServer> server_;
     std::unique_ptr<HttpClient> client_;

@@ -30,6 +30,7 @@ protected:
     void SetUp() override {
         ServerConfig c;
         c.dataDir = (dir_.path() / "data").string();
+        c.database = db_.url();
         c.storeKey = kTestStoreKey;
         c.syncFull = false;
         c.threads = 8;
@@ -74,6 +75,7 @@ protected:
     }
 
     TempDir dir_;
+    TestDatabase db_{dir_.path() / "data"};
     std::shared_ptr<ManualClock> clock_;
     std::unique_ptr<GameServer> server_;
     std::unique_ptr<HttpClient> http_;

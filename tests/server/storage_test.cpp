@@ -9,16 +9,22 @@
 
 #include "server/storage/storage.h"
 #include "tests/server/temp_dir.h"
+#include "tests/server/test_database.h"
 
 namespace zorvex::server {
 namespace {
 
-StorageOptions optionsFor(const TempDir& dir) {
-    StorageOptions o;
-    o.path = (dir.path() / "zorvex.db").string();
-    o.readConnections = 2;
-    return o;
-}
+// Each test on its own database of the backend under test (SQLite unless ZORVEX_TEST_POSTGRES).
+struct Db {
+    TempDir dir;
+    TestDatabase db{dir.path()};
+    std::unique_ptr<Storage> open(std::vector<StorageOptions::ModuleSchema> modules = {}) const {
+        StorageOptions o;
+        o.readConnections = 2;
+        o.modules = std::move(modules);
+        return openStorage(db.url(), o);
+    }
+};
 
 std::int64_t insertUser(StoreTx& tx, const std::string& name) {
     tx.exec("INSERT INTO users (username, username_lc, created_ms) VALUES (?, lower(?), 0)", {name, name});
@@ -26,29 +32,88 @@ std::int64_t insertUser(StoreTx& tx, const std::string& name) {
 }
 
 TEST(Storage, MigratesAndReopens) {
-    TempDir dir;
+    Db d;
     {
-        auto s = openSqliteStorage(optionsFor(dir));
+        auto s = d.open();
         EXPECT_EQ(s->schemaVersion(), static_cast<int>(schemaMigrations().size()));
         s->write([](StoreTx& tx) { insertUser(tx, "alice"); });
     }
-    auto s = openSqliteStorage(optionsFor(dir));
+    auto s = d.open();
     std::int64_t count = -1;
     s->read([&](StoreTx& tx) { count = tx.scalar("SELECT COUNT(*) FROM users"); });
     EXPECT_EQ(count, 1);
     s->close();
 
     // A database from a newer server is refused rather than misread.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(optionsFor(dir).path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=999", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-    EXPECT_THROW(openSqliteStorage(optionsFor(dir)), StorageError);
+    if (d.db.postgres()) {
+        d.db.admin("UPDATE schema_version SET version = 999");
+    } else {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((d.dir.path() / "zorvex.db").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=999", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    EXPECT_THROW(d.open(), StorageError);
+}
+
+// What a value is bound as comes back as the same kind, on either backend: 64-bit integers
+// (milliseconds since 1970 overflow 32 bits), reals, UTF-8 text, bytes that are not text (a keyed
+// hash), nulls; a sum of integers stays an integer; a duplicate key is a constraint error.
+TEST(Storage, ValuesKeepTheirKind) {
+    Db d;
+    auto s = d.open({{"kinds", {"CREATE TABLE kinds (id INTEGER PRIMARY KEY, n INTEGER, r REAL, t TEXT UNIQUE, b BLOB)"}}});
+    const std::string bytes("\x00\xff'\\\x80z", 6);
+    struct Case {
+        SqlValue n, r, t, b;
+    };
+    const std::vector<Case> cases = {
+        {std::int64_t{1797969600000}, 0.25, std::string("Zoë ✓"), bytes},
+        {std::int64_t{-9223372036854775807LL}, -1e300, std::string(""), std::string()},
+        {nullptr, nullptr, nullptr, nullptr},
+    };
+    std::vector<std::int64_t> ids;
+    s->write([&](StoreTx& tx) {
+        for (const Case& c : cases) {
+            tx.exec("INSERT INTO kinds (n, r, t, b) VALUES (?, ?, ?, ?)", {c.n, c.r, c.t, c.b});
+            ids.push_back(tx.lastInsertId());
+        }
+    });
+    ASSERT_EQ(ids.size(), cases.size());
+    EXPECT_NE(ids[0], ids[1]);
+    s->read([&](StoreTx& tx) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            auto row = tx.one("SELECT n, r, t, b FROM kinds WHERE id = ?", {ids[i]});
+            ASSERT_TRUE(row);
+            EXPECT_EQ(row->cols[0], cases[i].n) << i;
+            EXPECT_EQ(row->cols[1], cases[i].r) << i;
+            EXPECT_EQ(row->cols[2], cases[i].t) << i;
+            EXPECT_EQ(row->cols[3], cases[i].b) << i;
+        }
+        auto sum = tx.one("SELECT SUM(n), COUNT(*) FROM kinds WHERE n > ?", {std::int64_t{0}});
+        EXPECT_EQ(sum->cols[0], SqlValue(std::int64_t{1797969600000}));
+        EXPECT_EQ(sum->cols[1], SqlValue(std::int64_t{1}));
+        EXPECT_EQ(tx.scalar("SELECT MAX(n, 5) FROM kinds WHERE id = ?", {ids[1]}), 5);
+    });
+    try {
+        s->write([&](StoreTx& tx) { tx.exec("INSERT INTO kinds (t) VALUES (?)", {std::string("Zoë ✓")}); });
+        ADD_FAILURE() << "a duplicate was stored";
+    } catch (const StorageError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("constraint: ", 0), 0u) << e.what();
+    }
+    // An upsert that adds to what is there, and an insert that ignores a duplicate.
+    s->write([&](StoreTx& tx) {
+        tx.exec("INSERT INTO kinds (t, n) VALUES (?, ?) ON CONFLICT (t) DO UPDATE SET n = n + excluded.n",
+                {std::string(""), std::int64_t{10}});
+        EXPECT_EQ(tx.exec("INSERT OR IGNORE INTO kinds (t, n) VALUES (?, 1)", {std::string("")}), 0);
+    });
+    s->read([&](StoreTx& tx) {
+        EXPECT_EQ(tx.scalar("SELECT n FROM kinds WHERE t = ?", {std::string("")}), -9223372036854775807LL + 10);
+    });
 }
 
 TEST(Storage, BoundParametersKeepTextVerbatim) {
-    TempDir dir;
-    auto s = openSqliteStorage(optionsFor(dir));
+    Db d;
+    auto s = d.open();
     const std::string nasty = "x'); DROP TABLE users; --";
     s->write([&](StoreTx& tx) { insertUser(tx, nasty); });
     std::string back;
@@ -57,8 +122,8 @@ TEST(Storage, BoundParametersKeepTextVerbatim) {
 }
 
 TEST(Storage, FailingWriteUndoesOnlyItself) {
-    TempDir dir;
-    auto s = openSqliteStorage(optionsFor(dir));
+    Db d;
+    auto s = d.open();
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
     for (int t = 0; t < 16; ++t) {
@@ -85,8 +150,8 @@ TEST(Storage, FailingWriteUndoesOnlyItself) {
 }
 
 TEST(Storage, QueuedWritesShareOneCommit) {
-    TempDir dir;
-    auto s = openSqliteStorage(optionsFor(dir));
+    Db d;
+    auto s = d.open();
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     // The first write holds the writer; the others queue up behind it.
@@ -118,9 +183,24 @@ TEST(Storage, QueuedWritesShareOneCommit) {
     EXPECT_EQ(st.commits, 2u);
 }
 
+// The database server cut every connection while they were idle (a restart, a failover): the next
+// write and read open theirs again instead of failing from then on.
+TEST(Storage, ConnectionsCutWhileIdleAreOpenedAgain) {
+    Db d;
+    if (!d.db.postgres()) GTEST_SKIP() << "a PostgreSQL server only";
+    auto s = d.open();
+    s->write([](StoreTx& tx) { insertUser(tx, "before"); });
+    s->read([](StoreTx& tx) { tx.scalar("SELECT COUNT(*) FROM users"); });
+    d.db.admin("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE application_name = '" + d.db.schema() + "'");
+    s->write([](StoreTx& tx) { insertUser(tx, "after"); });
+    std::int64_t count = 0;
+    s->read([&](StoreTx& tx) { count = tx.scalar("SELECT COUNT(*) FROM users"); });
+    EXPECT_EQ(count, 2);
+}
+
 TEST(Storage, ReadConnectionsRefuseWrites) {
-    TempDir dir;
-    auto s = openSqliteStorage(optionsFor(dir));
+    Db d;
+    auto s = d.open();
     EXPECT_THROW(s->read([](StoreTx& tx) { insertUser(tx, "nope"); }), StorageError);
 }
 

@@ -1,0 +1,117 @@
+#include "server/storage/group_commit.h"
+
+#include <algorithm>
+
+#include "platform/log.h"
+
+namespace zorvex::server {
+
+GroupCommitWriter::GroupCommitWriter(WriterSession& session, int maxBatch)
+    : session_(session), maxBatch_(static_cast<std::size_t>(std::max(1, maxBatch))) {
+    thread_ = std::thread([this] { loop(); });
+}
+
+GroupCommitWriter::~GroupCommitWriter() { stop(); }
+
+void GroupCommitWriter::write(const std::function<void(StoreTx&)>& fn) {
+    Job job{&fn, {}, false};
+    std::unique_lock lock(mutex_);
+    if (stopping_) throw StorageError("storage is closed");
+    queue_.push_back(&job);
+    if (queue_.size() == 1) wake_.notify_one();  // the writer sleeps only on an empty queue
+    done_.wait(lock, [&] { return job.done; });
+    if (job.error) std::rethrow_exception(job.error);
+}
+
+StorageStats GroupCommitWriter::stats() const {
+    std::lock_guard lock(mutex_);
+    StorageStats s = stats_;
+    s.queued = queue_.size();
+    return s;
+}
+
+void GroupCommitWriter::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+bool GroupCommitWriter::stopped() const {
+    std::lock_guard lock(mutex_);
+    return stopping_;
+}
+
+void GroupCommitWriter::loop() {
+    std::deque<Job*> batch;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty() && stopping_) break;
+            const std::size_t n = std::min(queue_.size(), maxBatch_);
+            batch.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+        runBatch(batch);
+        batch.clear();
+    }
+}
+
+void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
+    std::exception_ptr batchError;
+    try {
+        session_.begin();
+    } catch (...) {
+        batchError = std::current_exception();
+    }
+    if (!batchError) {
+        StoreTx& tx = session_.tx();
+        for (Job* job : batch) {
+            try {
+                session_.savepoint();
+                (*job->fn)(tx);
+                session_.release();
+            } catch (...) {
+                job->error = std::current_exception();
+                try {
+                    session_.rollbackToSavepoint();
+                } catch (...) {
+                    // The transaction itself is broken: everything in it is lost.
+                    batchError = std::current_exception();
+                    break;
+                }
+            }
+        }
+        if (!batchError) {
+            try {
+                session_.commit();
+            } catch (...) {
+                batchError = std::current_exception();
+            }
+        }
+        if (batchError) {
+            try {
+                session_.rollback();
+            } catch (...) {
+            }
+            Log::error("storage: a write batch failed and was rolled back");
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (!batchError) {
+            ++stats_.commits;
+            stats_.writes += batch.size();
+        }
+        for (Job* job : batch) {
+            if (batchError) job->error = batchError;
+            job->done = true;
+        }
+    }
+    done_.notify_all();
+}
+
+}  // namespace zorvex::server

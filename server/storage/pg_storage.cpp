@@ -1,0 +1,390 @@
+// The PostgreSQL backend: the same interface, migrations and group commit as the SQLite one, over
+// libpq. Statements are written in SQLite's dialect and turned into PostgreSQL's once each
+// (pg_dialect.h); every one is prepared once per connection. A commit returns once PostgreSQL has
+// flushed it (synchronous_commit as the server has it: on by default).
+//
+// The SQL used here beyond the server's own statements stays within what PostgreSQL-compatible
+// distributed databases also run: no advisory locks, no LISTEN/NOTIFY; the migration lock is a
+// row lock (SELECT ... FOR UPDATE).
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/log.h"
+#include "server/storage/group_commit.h"
+#include "server/storage/pg_dialect.h"
+#include "server/storage/storage.h"
+
+namespace zorvex::server {
+namespace {
+
+// Type oids of PostgreSQL's catalogue (pg_type.h), fixed across versions.
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
+              kFloat8 = 701, kNumeric = 1700;
+
+struct ResultDeleter {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// One libpq connection with its prepared statements. Used by one thread at a time.
+class PgConnection {
+public:
+    explicit PgConnection(const std::string& conninfo) : conninfo_(conninfo) { connect(); }
+    ~PgConnection() {
+        if (conn_) PQfinish(conn_);
+    }
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // Reconnects when the connection was lost (the server restarted, a network blip). Only between
+    // transactions: inside one, a lost connection fails that transaction.
+    void ensureConnected() {
+        if (PQstatus(conn_) == CONNECTION_OK) return;
+        Log::warning("storage: the database connection was lost; reconnecting");
+        PQreset(conn_);
+        prepared_.clear();
+        if (PQstatus(conn_) != CONNECTION_OK) throw StorageError("database unavailable: " + error());
+        setup();
+    }
+
+    // Opens a transaction. A connection found dead here (the server restarted, the connection was
+    // cut while idle) is opened again and the BEGIN sent once more: nothing of the transaction
+    // has run yet, so the retry cannot apply anything twice.
+    void begin(const char* sql) {
+        ensureConnected();
+        try {
+            execScript(sql);
+        } catch (const StorageError&) {
+            if (PQstatus(conn_) == CONNECTION_OK) throw;
+            ensureConnected();
+            execScript(sql);
+        }
+    }
+
+    // A statement without parameters (transaction control, migration scripts of many statements).
+    void execScript(const std::string& sql) {
+        Result r(PQexec(conn_, sql.c_str()));
+        check(r.get());
+    }
+
+    struct Prepared {
+        std::string name;
+        std::vector<int> formats;  // per parameter: 1 for binary (bytea), 0 for text
+    };
+
+    // Prepares `sql` (SQLite dialect) for parameters of these kinds once; returns its name.
+    const Prepared& prepare(std::string_view sql, const std::vector<SqlValue>& params) {
+        std::string key(sql);
+        key.push_back('\0');
+        for (const SqlValue& v : params) key.push_back(static_cast<char>('0' + v.index()));
+        auto it = prepared_.find(key);
+        if (it != prepared_.end()) return it->second;
+
+        const std::string translated = sqliteToPostgres(sql);
+        std::vector<Oid> types;
+        types.reserve(params.size());
+        for (const SqlValue& v : params) {
+            if (std::holds_alternative<std::int64_t>(v)) types.push_back(kInt8);
+            else if (std::holds_alternative<double>(v)) types.push_back(kFloat8);
+            else types.push_back(0);  // text and null: the statement decides
+        }
+        Prepared p;
+        p.name = "s" + std::to_string(++statements_);
+        Result r(PQprepare(conn_, p.name.c_str(), translated.c_str(), static_cast<int>(types.size()),
+                           types.empty() ? nullptr : types.data()));
+        check(r.get());
+        Result d(PQdescribePrepared(conn_, p.name.c_str()));
+        check(d.get());
+        const int n = PQnparams(d.get());
+        if (n != static_cast<int>(params.size())) throw StorageError("SQL parameter count mismatch");
+        for (int i = 0; i < n; ++i) p.formats.push_back(PQparamtype(d.get(), i) == kBytea ? 1 : 0);
+        return prepared_.emplace(std::move(key), std::move(p)).first->second;
+    }
+
+    Result run(std::string_view sql, const std::vector<SqlValue>& params) {
+        const Prepared& p = prepare(sql, params);
+        std::vector<std::string> text(params.size());
+        std::vector<const char*> values(params.size(), nullptr);
+        std::vector<int> lengths(params.size(), 0);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const SqlValue& v = params[i];
+            if (std::holds_alternative<std::nullptr_t>(v)) continue;
+            if (auto n = std::get_if<std::int64_t>(&v)) {
+                text[i] = std::to_string(*n);
+            } else if (auto d = std::get_if<double>(&v)) {
+                char buf[32];
+                auto res = std::to_chars(buf, buf + sizeof buf, *d);
+                text[i].assign(buf, res.ptr);
+            } else {
+                const auto& s = std::get<std::string>(v);
+                if (p.formats[i] == 0 && s.find('\0') != std::string::npos) {
+                    throw StorageError("SQL bind error: text holds a zero byte");
+                }
+                values[i] = s.data();
+                lengths[i] = static_cast<int>(s.size());
+                continue;
+            }
+            values[i] = text[i].c_str();
+            lengths[i] = static_cast<int>(text[i].size());
+        }
+        Result r(PQexecPrepared(conn_, p.name.c_str(), static_cast<int>(params.size()), values.data(), lengths.data(),
+                                p.formats.data(), 0));
+        check(r.get());
+        return r;
+    }
+
+    std::string where() const {
+        return std::string(PQhost(conn_) ? PQhost(conn_) : "?") + ":" + (PQport(conn_) ? PQport(conn_) : "?") + "/" +
+               (PQdb(conn_) ? PQdb(conn_) : "?");
+    }
+
+private:
+    void connect() {
+        conn_ = PQconnectdb(conninfo_.c_str());
+        if (!conn_) throw StorageError("cannot open database: out of memory");
+        if (PQstatus(conn_) != CONNECTION_OK) throw StorageError("cannot open database: " + error());
+        setup();
+    }
+    void setup() {
+        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        execScript("SET client_min_messages = warning");
+    }
+    std::string error() const {
+        std::string msg = conn_ ? PQerrorMessage(conn_) : "";
+        while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+        return msg;
+    }
+    void check(PGresult* r) {
+        const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return;
+        if (PQstatus(conn_) != CONNECTION_OK) throw StorageError("database connection lost: " + error());
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        std::string msg = r ? PQresultErrorMessage(r) : error();
+        while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+        if (state && std::strncmp(state, "23", 2) == 0) throw StorageError("constraint: " + msg);
+        throw StorageError("SQL error: " + msg);
+    }
+
+    std::string conninfo_;
+    PGconn* conn_ = nullptr;
+    std::unordered_map<std::string, Prepared> prepared_;
+    std::uint64_t statements_ = 0;
+};
+
+SqlValue cell(const PGresult* r, int row, int col) {
+    if (PQgetisnull(r, row, col)) return nullptr;
+    const char* v = PQgetvalue(r, row, col);
+    const auto len = static_cast<std::size_t>(PQgetlength(r, row, col));
+    switch (PQftype(r, col)) {
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid: return static_cast<std::int64_t>(std::strtoll(v, nullptr, 10));
+        case kBool: return static_cast<std::int64_t>(v[0] == 't' ? 1 : 0);
+        case kFloat4:
+        case kFloat8: return std::strtod(v, nullptr);
+        case kNumeric: {
+            // SUM over integers: whole numbers stay integers, as in SQLite.
+            std::int64_t n = 0;
+            auto res = std::from_chars(v, v + len, n);
+            if (res.ec == std::errc() && res.ptr == v + len) return n;
+            return std::strtod(v, nullptr);
+        }
+        case kBytea: {
+            std::size_t n = 0;
+            unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
+            if (!raw) throw StorageError("out of memory");
+            std::string out(reinterpret_cast<const char*>(raw), n);
+            PQfreemem(raw);
+            return out;
+        }
+        default: return std::string(v, len);
+    }
+}
+
+class PgTx final : public StoreTx {
+public:
+    PgTx(PgConnection& c, bool readOnly) : c_(c), readOnly_(readOnly) {}
+
+    std::vector<SqlRow> query(std::string_view sql, const std::vector<SqlValue>& params) override {
+        Result r = c_.run(sql, params);
+        const int rows = PQntuples(r.get());
+        const int cols = PQnfields(r.get());
+        std::vector<SqlRow> out(static_cast<std::size_t>(rows));
+        for (int i = 0; i < rows; ++i) {
+            auto& row = out[static_cast<std::size_t>(i)].cols;
+            row.reserve(static_cast<std::size_t>(cols));
+            for (int j = 0; j < cols; ++j) row.push_back(cell(r.get(), i, j));
+        }
+        return out;
+    }
+
+    std::int64_t exec(std::string_view sql, const std::vector<SqlValue>& params) override {
+        if (readOnly_) throw StorageError("write on a read connection");
+        Result r = c_.run(sql, params);
+        const char* n = PQcmdTuples(r.get());
+        return n && *n ? std::strtoll(n, nullptr, 10) : 0;
+    }
+
+    // The value the last insert took from an identity column in this session.
+    std::int64_t lastInsertId() override { return scalar("SELECT lastval()"); }
+    bool readOnly() const override { return readOnly_; }
+
+private:
+    PgConnection& c_;
+    bool readOnly_;
+};
+
+class PgWriterSession final : public WriterSession {
+public:
+    explicit PgWriterSession(PgConnection& c) : c_(c), tx_(c, false) {}
+    void begin() override { c_.begin("BEGIN"); }
+    void savepoint() override { c_.execScript("SAVEPOINT request"); }
+    void release() override { c_.execScript("RELEASE SAVEPOINT request"); }
+    void rollbackToSavepoint() override {
+        c_.execScript("ROLLBACK TO SAVEPOINT request");
+        c_.execScript("RELEASE SAVEPOINT request");
+    }
+    void commit() override { c_.execScript("COMMIT"); }
+    void rollback() override { c_.execScript("ROLLBACK"); }
+    StoreTx& tx() override { return tx_; }
+
+private:
+    PgConnection& c_;
+    PgTx tx_;
+};
+
+class PgStorage final : public Storage {
+public:
+    PgStorage(const std::string& conninfo, const StorageOptions& o) : options_(o) {
+        writer_ = std::make_unique<PgConnection>(conninfo);
+        migrate();
+        for (int i = 0; i < std::max(1, o.readConnections); ++i) {
+            readers_.add(std::make_unique<PgConnection>(conninfo));
+        }
+        session_ = std::make_unique<PgWriterSession>(*writer_);
+        group_ = std::make_unique<GroupCommitWriter>(*session_, o.maxBatch);
+        Log::log("storage: PostgreSQL at " + writer_->where());
+    }
+    ~PgStorage() override { close(); }
+
+    void write(const std::function<void(StoreTx&)>& fn) override { group_->write(fn); }
+
+    void read(const std::function<void(StoreTx&)>& fn) override {
+        readers_.with([&](PgConnection& c) { readOn(c, fn); });
+    }
+
+    int schemaVersion() override { return version_; }
+
+    StorageStats stats() const override { return group_->stats(); }
+
+    void close() override {
+        if (group_->stopped()) return;
+        group_->stop();  // writes queued now still commit; later ones are refused
+        readers_.close();
+        session_.reset();
+        writer_.reset();
+    }
+
+private:
+    static void readOn(PgConnection& c, const std::function<void(StoreTx&)>& fn) {
+        c.begin("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        try {
+            PgTx tx(c, true);
+            fn(tx);
+        } catch (...) {
+            try {
+                c.execScript("ROLLBACK");
+            } catch (...) {
+            }
+            throw;
+        }
+        c.execScript("COMMIT");
+    }
+
+    // Each migration step runs in its own transaction under the row lock of schema_version, so
+    // servers starting together on one database apply every step once.
+    void migrate() {
+        PgTx tx(*writer_, false);
+        try {
+            writer_->execScript("CREATE TABLE IF NOT EXISTS schema_version (id BIGINT PRIMARY KEY, version BIGINT NOT NULL)");
+        } catch (const StorageError&) {
+            // Another server created it at the same moment.
+        }
+        tx.exec("INSERT INTO schema_version (id, version) VALUES (1, 0) ON CONFLICT DO NOTHING", {});
+        const auto& migrations = schemaMigrations();
+        for (;;) {
+            writer_->execScript("BEGIN");
+            try {
+                const auto current = static_cast<std::size_t>(tx.scalar("SELECT version FROM schema_version WHERE id = 1 FOR UPDATE"));
+                if (current > migrations.size()) {
+                    throw StorageError("the database was written by a newer server (schema " + std::to_string(current) + ")");
+                }
+                if (current == migrations.size()) {
+                    writer_->execScript("COMMIT");
+                    break;
+                }
+                writer_->execScript(sqliteToPostgres(migrations[current]));
+                tx.exec("UPDATE schema_version SET version = ? WHERE id = 1", {static_cast<std::int64_t>(current + 1)});
+                writer_->execScript("COMMIT");
+                Log::log("storage: schema migrated to version " + std::to_string(current + 1));
+            } catch (...) {
+                writer_->execScript("ROLLBACK");
+                throw;
+            }
+        }
+        version_ = static_cast<int>(migrations.size());
+        for (const auto& module : options_.modules) migrateModule(module);
+    }
+
+    void migrateModule(const StorageOptions::ModuleSchema& module) {
+        const std::string key = "schema." + module.name;
+        PgTx tx(*writer_, false);
+        for (;;) {
+            writer_->execScript("BEGIN");
+            try {
+                tx.scalar("SELECT version FROM schema_version WHERE id = 1 FOR UPDATE");
+                auto row = tx.one("SELECT value FROM meta WHERE key = ?", {key});
+                const std::size_t current = row ? static_cast<std::size_t>(std::stoll(row->text(0))) : 0;
+                if (current > module.migrations.size()) {
+                    throw StorageError("the " + module.name + " tables were written by a newer server");
+                }
+                if (current == module.migrations.size()) {
+                    writer_->execScript("COMMIT");
+                    break;
+                }
+                writer_->execScript(sqliteToPostgres(module.migrations[current]));
+                tx.exec("INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                        {key, std::to_string(current + 1)});
+                writer_->execScript("COMMIT");
+                Log::log("storage: " + module.name + " tables migrated to version " + std::to_string(current + 1));
+            } catch (...) {
+                writer_->execScript("ROLLBACK");
+                throw;
+            }
+        }
+    }
+
+    StorageOptions options_;
+    std::unique_ptr<PgConnection> writer_;
+    ReaderPool<PgConnection> readers_;
+    std::unique_ptr<PgWriterSession> session_;
+    std::unique_ptr<GroupCommitWriter> group_;
+
+    std::atomic<int> version_{0};
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> openPostgresStorage(const std::string& conninfo, const StorageOptions& options) {
+    return std::make_unique<PgStorage>(conninfo, options);
+}
+
+}  // namespace zorvex::server
