@@ -125,10 +125,10 @@ public:
                 referrerId = tx.scalar("SELECT id FROM users WHERE referral_code = ?", {foldUpper(*referrer)}, 0);
             }
             const std::int64_t now = s_.clock.nowMs();
-            tx.exec("INSERT INTO users (username, username_lc, phone, phone_verified, undos, referral_code, referrer, "
-                    "version, created_ms, last_login_ms) VALUES (?, ?, ?, 0, ?, ?, ?, ?, ?, ?)",
-                    {phone, phone, phone, static_cast<std::int64_t>(s_.config.startUndos), newReferralCode(tx),
-                     referrerId, version, now, now});
+            const std::int64_t gift = grantStartingUndos(tx, s_.config.startUndos, phone, now);
+            tx.exec("INSERT INTO users (username, username_lc, phone, phone_verified, undos, gift_undos, referral_code, "
+                    "referrer, version, created_ms, last_login_ms) VALUES (?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)",
+                    {phone, phone, phone, gift, gift, newReferralCode(tx), referrerId, version, now, now});
             key = issueKey(tx, tx.lastInsertId(), now);
         });
         Log::log("accounts: phone sign-up");
@@ -152,10 +152,10 @@ public:
         s_.storage.write([&](StoreTx& tx) {
             if (findUserByName(tx, name)) throw ApiError(ERROR_INVALID_PARAMS, "That username is already taken.");
             const std::int64_t now = s_.clock.nowMs();
-            tx.exec("INSERT INTO users (username, username_lc, email, password_hash, undos, referral_code, version, "
-                    "created_ms, last_login_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    {name, foldCase(name), email, hash, static_cast<std::int64_t>(s_.config.startUndos),
-                     newReferralCode(tx), version, now, now});
+            const std::int64_t gift = grantStartingUndos(tx, s_.config.startUndos, {}, now);
+            tx.exec("INSERT INTO users (username, username_lc, email, password_hash, undos, gift_undos, referral_code, "
+                    "version, created_ms, last_login_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    {name, foldCase(name), email, hash, gift, gift, newReferralCode(tx), version, now, now});
             key = issueKey(tx, tx.lastInsertId(), now);
         });
         Log::log("accounts: user-name sign-up");
@@ -283,11 +283,11 @@ public:
             const UserRow from = requireUser(tx, r.form, "old_userkey");
             const UserRow into = requireUser(tx, r.form, "new_userkey");
             if (from.id == into.id) return;
-            // The phone account's phone, undos, games, day totals and wins move to the user-name
-            // account; the phone account is removed.
-            tx.exec("UPDATE users SET undos = undos + ?, granted_free_undos = granted_free_undos + ?, "
-                    "games_played = games_played + ? WHERE id = ?",
-                    {from.undos, from.grantedFreeUndos, from.gamesPlayed, into.id});
+            // The phone account's phone, games, day totals, wins and the undos it bought or won
+            // (not its starting gift) move to the user-name account; the phone account is removed.
+            tx.exec("UPDATE users SET granted_free_undos = granted_free_undos + ?, games_played = games_played + ? "
+                    "WHERE id = ?",
+                    {from.grantedFreeUndos, from.gamesPlayed, into.id});
             tx.exec("UPDATE games SET user_id = ? WHERE user_id = ?", {into.id, from.id});
             tx.exec("INSERT INTO day_scores (day, user_id, total, updated_ms, last_game) "
                     "SELECT day, ?, total, updated_ms, last_game FROM day_scores WHERE user_id = ? AND true "
@@ -298,6 +298,8 @@ public:
             tx.exec("UPDATE winners SET user_id = ? WHERE user_id = ?", {into.id, from.id});
             tx.exec("UPDATE users SET referrer = ? WHERE referrer = ?", {into.id, from.id});
             for (const auto& move : s_.accountMerges) move(tx, from.id, into.id);
+            // After the modules' moves, which give back the wagers the two held against each other.
+            tx.exec("UPDATE users SET undos = undos + ? WHERE id = ?", {movableUndos(tx, from.id), into.id});
             tx.exec("DELETE FROM users WHERE id = ?", {from.id});
             if (!from.phone.empty() && into.phone.empty()) {
                 tx.exec("UPDATE users SET phone = ?, phone_verified = ? WHERE id = ?",

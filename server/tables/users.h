@@ -54,6 +54,19 @@ std::string issueKey(StoreTx& tx, std::int64_t userId, std::int64_t nowMs);
 // A referral code nobody has yet.
 std::string newReferralCode(StoreTx& tx);
 
+// The undos a new account starts with: `startUndos`, given once per phone number (an account
+// signing up with a phone number that has had them starts with none; an account without a phone
+// gets them). Records the gift. The gift stays with its account: a merge moves only the undos
+// above what is left of it (movableUndos).
+std::int64_t grantStartingUndos(StoreTx& tx, int startUndos, std::string_view phone, std::int64_t nowMs);
+// The undos of the account that a merge may move: its balance less the unspent starting gift.
+std::int64_t movableUndos(StoreTx& tx, std::int64_t userId);
+// Takes `amount` undos when the balance covers them, the unspent starting gift first; returns
+// how many of them came from the gift, or nothing (and takes nothing) when it does not cover them.
+std::optional<std::int64_t> takeUndos(StoreTx& tx, std::int64_t userId, std::int64_t amount);
+// Gives back undos taken by takeUndos (a wager returned): `giftPart` of them go back to the gift.
+void returnUndos(StoreTx& tx, std::int64_t userId, std::int64_t amount, std::int64_t giftPart);
+
 // Lower-cases ASCII letters (names compare without regard to case).
 std::string foldCase(std::string_view s);
 

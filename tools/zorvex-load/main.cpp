@@ -64,6 +64,7 @@ void usage() {
         "  --sync full|normal  SQLite synchronous setting for the server and the commit loop (full)\n"
         "  --data-dir DIR      where the database goes (a temporary folder, removed afterwards)\n"
         "  --server URL        drive the server at URL (127.0.0.1) instead of one in this process\n"
+        "                      (start it with --min_spin_interval_ms 0: the players spin without pause)\n"
         "  --threads N         request threads of the in-process server (one per connection)");
 }
 
@@ -335,6 +336,7 @@ int run(const Options& o) {
     config.threads = o.threads > 0 ? o.threads : o.players + o.feedClients + 4;
     config.keepAliveMax = 1000000;
     config.feedIntervalSeconds = 10;
+    config.minSpinIntervalMs = 0;  // the load's players spin as fast as the server answers
     std::unique_ptr<zorvex::server::GameServer> server;
     if (o.server.empty()) {
         server = std::make_unique<zorvex::server::GameServer>(config);
