@@ -125,10 +125,10 @@ public:
                 referrerId = tx.scalar("SELECT id FROM users WHERE referral_code = ?", {foldUpper(*referrer)}, 0);
             }
             const std::int64_t now = s_.clock.nowMs();
-            const std::int64_t gift = grantStartingUndos(tx, s_.config.startUndos, phone, now);
-            tx.exec("INSERT INTO users (username, username_lc, phone, phone_verified, undos, gift_undos, referral_code, "
-                    "referrer, version, created_ms, last_login_ms) VALUES (?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)",
-                    {phone, phone, phone, gift, gift, newReferralCode(tx), referrerId, version, now, now});
+            // The starting undos come with the number's confirmation (grantPhoneGift).
+            tx.exec("INSERT INTO users (username, username_lc, phone, phone_verified, undos, gift_given, referral_code, "
+                    "referrer, version, created_ms, last_login_ms) VALUES (?, ?, ?, 0, 0, 0, ?, ?, ?, ?, ?)",
+                    {phone, phone, phone, newReferralCode(tx), referrerId, version, now, now});
             key = issueKey(tx, tx.lastInsertId(), now);
         });
         Log::log("accounts: phone sign-up");
@@ -152,7 +152,7 @@ public:
         s_.storage.write([&](StoreTx& tx) {
             if (findUserByName(tx, name)) throw ApiError(ERROR_INVALID_PARAMS, "That username is already taken.");
             const std::int64_t now = s_.clock.nowMs();
-            const std::int64_t gift = grantStartingUndos(tx, s_.config.startUndos, {}, now);
+            const auto gift = static_cast<std::int64_t>(s_.config.startUndos);
             tx.exec("INSERT INTO users (username, username_lc, email, password_hash, undos, gift_undos, referral_code, "
                     "version, created_ms, last_login_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                     {name, foldCase(name), email, hash, gift, gift, newReferralCode(tx), version, now, now});
@@ -245,6 +245,7 @@ public:
             }
             tx.exec("DELETE FROM phone_codes WHERE phone = ?", {phone});
             tx.exec("UPDATE users SET phone_verified = 1 WHERE id = ?", {owner->id});
+            grantPhoneGift(tx, owner->id, phone, s_.config.startUndos, now);
             if (keyUser) {
                 answerKey = *r.form.get(r.form.has("userkey") ? "userkey" : "user_key");
                 tx.exec("UPDATE users SET last_login_ms = ? WHERE id = ?", {now, owner->id});

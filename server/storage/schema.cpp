@@ -101,7 +101,8 @@ CREATE TABLE meta (
         // jackpot, not on the day's board), when the last number was dealt (the spin interval),
         // and the last undo or speed play with its answer (a repeated request is answered
         // again). Users: the part of the starting undos not spent yet (never moved by a merge),
-        // and the phone numbers that have had a starting gift.
+        // whether the account has had its starting undos (an account made before this had them
+        // at sign-up), and the phone numbers that have had them.
         R"sql(
 ALTER TABLE games ADD COLUMN foreseen INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE games ADD COLUMN dealt_ms INTEGER NOT NULL DEFAULT 0;
@@ -110,10 +111,12 @@ ALTER TABLE games ADD COLUMN last_paid_answer TEXT NOT NULL DEFAULT '';
 CREATE INDEX games_challenge_seed ON games(seed) WHERE challenge_id IS NOT NULL;
 CREATE INDEX games_lost ON games(day) WHERE state = 'L';
 ALTER TABLE users ADD COLUMN gift_undos INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE users ADD COLUMN gift_given INTEGER NOT NULL DEFAULT 1;
 CREATE TABLE phone_gifts (
   phone TEXT PRIMARY KEY,
   given_ms INTEGER NOT NULL
 );
+INSERT INTO phone_gifts (phone, given_ms) SELECT phone, created_ms FROM users WHERE phone IS NOT NULL;
 )sql",
     };
     return migrations;

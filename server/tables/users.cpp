@@ -114,11 +114,12 @@ std::string newReferralCode(StoreTx& tx) {
     }
 }
 
-std::int64_t grantStartingUndos(StoreTx& tx, int startUndos, std::string_view phone, std::int64_t nowMs) {
-    if (phone.empty()) return startUndos;
-    const std::string number(phone);
-    if (tx.exec("INSERT OR IGNORE INTO phone_gifts (phone, given_ms) VALUES (?, ?)", {number, nowMs}) != 1) return 0;
-    return startUndos;
+std::int64_t grantPhoneGift(StoreTx& tx, std::int64_t userId, std::string_view phone, int startUndos, std::int64_t nowMs) {
+    if (tx.scalar("SELECT gift_given FROM users WHERE id = ?", {userId}, 1) != 0) return 0;
+    if (tx.exec("INSERT OR IGNORE INTO phone_gifts (phone, given_ms) VALUES (?, ?)", {std::string(phone), nowMs}) != 1) return 0;
+    const auto gift = static_cast<std::int64_t>(startUndos);
+    tx.exec("UPDATE users SET undos = undos + ?, gift_undos = gift_undos + ?, gift_given = 1 WHERE id = ?", {gift, gift, userId});
+    return gift;
 }
 
 std::int64_t movableUndos(StoreTx& tx, std::int64_t userId) {

@@ -99,7 +99,7 @@ protected:
 
 TEST_P(ForeseenRounds, WinNoJackpotAndNoDayPointsButStillPlayTheChallenge) {
     const bool aStartsFirst = GetParam();  // A is dealt its first number, then waits for B to play through
-    const std::string aKey = nameAccount("cheater"), bKey = signup("2125550199");
+    const std::string aKey = nameAccount("cheater"), bKey = verifiedPhone("2125550199");
     const std::int64_t aId = idOf(aKey), bId = idOf(bKey);
     const std::string challenge = user({{"action", "challenge_request"}, {"userkey", aKey}, {"opponent_id", std::to_string(bId)},
                                         {"undo_wager", "1"}})
@@ -176,11 +176,13 @@ TEST_F(MoneyRules, SigningUpAndMergingPhonesGainsNoUndos) {
     for (int i = 0; i < 5; ++i) {
         phones.push_back("21255501" + std::to_string(10 + i));
         const std::string key = verifiedPhone(phones.back());
-        EXPECT_EQ(undos(idOf(key)), 3) << "a phone number's first account gets the starting undos";
+        EXPECT_EQ(undos(idOf(key)), 3) << "a phone number's first confirmation gives the starting undos";
         merge(key, mainKey);
         EXPECT_EQ(undos(mainId), 3) << "merge " << i + 1;
     }
-    // A merged number is free again (the main account kept only the first): no second gift.
+    // Unconfirmed numbers give nothing, and a merged number is free again (the main account kept
+    // only the first) but gives no second gift.
+    EXPECT_EQ(undos(idOf(signup("2125550120"))), 0);
     const std::string again = verifiedPhone(phones[1]);
     EXPECT_EQ(undos(idOf(again)), 0);
 
