@@ -4,7 +4,7 @@
 #include "server/core/services.h"
 #include "server/http/router.h"
 #include "server/storage/storage.h"
-#include "server/store/sandbox_receipt.h"
+#include "net/records/sandbox_receipt.h"
 #include "server/store/store.h"
 #include "server/tables/users.h"
 

@@ -9,8 +9,8 @@
 #include "net/records/player_list.h"
 #include "platform/paths.h"
 #include "server/accounts/code_sender.h"
+#include "net/records/sandbox_receipt.h"
 #include "server/main/game_server.h"
-#include "server/store/sandbox_receipt.h"
 #include "tests/net/connection_fixture.h"
 
 namespace zorvex::testing {
