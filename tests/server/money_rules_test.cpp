@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "net/records/sandbox_receipt.h"
 #include "server/core/calendar.h"
 #include "server/core/services.h"
-#include "server/store/sandbox_receipt.h"
 #include "tests/server/server_fixture.h"
 #include "tests/server/social_server.h"
 
