@@ -86,14 +86,15 @@ void moveSocialRows(StoreTx& tx, std::int64_t from, std::int64_t into) {
     // A challenge between the two accounts would have one player on both sides: the wagers it
     // holds go back to the players who put them up (and, for `from`, on with what the merge
     // moves) and the challenge is dropped, its round games unlinked.
-    for (const auto& row : tx.query("SELECT id, status, wager, challenger_id, challenger_gift, opponent_id, opponent_gift "
-                                    "FROM challenges WHERE (challenger_id = ? AND opponent_id = ?) "
-                                    "OR (challenger_id = ? AND opponent_id = ?)",
+    for (const auto& row : tx.query("SELECT id, status, wager, challenger_id, challenger_gift, challenger_forfeit, "
+                                    "opponent_id, opponent_gift, opponent_forfeit FROM challenges "
+                                    "WHERE (challenger_id = ? AND opponent_id = ?) OR (challenger_id = ? AND opponent_id = ?)",
                                     {from, into, into, from})) {
         const std::int64_t id = row.i64(0);
         const std::string status = row.text(1);
-        if (status == "REQUESTED" || status == "ACTIVE") returnUndos(tx, row.i64(3), row.i64(2), row.i64(4));
-        if (status == "ACTIVE") returnUndos(tx, row.i64(5), row.i64(2), row.i64(6));
+        const std::int64_t wager = row.i64(2);
+        if (status == "REQUESTED" || status == "ACTIVE") returnUndos(tx, row.i64(3), wager - row.i64(5), row.i64(4));
+        if (status == "ACTIVE") returnUndos(tx, row.i64(6), wager - row.i64(8), row.i64(7));
         tx.exec("UPDATE games SET challenge_id = NULL WHERE challenge_id = ?", {id});
         tx.exec("DELETE FROM challenge_rounds WHERE challenge_id = ?", {id});
         tx.exec("DELETE FROM challenges WHERE id = ?", {id});
