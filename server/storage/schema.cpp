@@ -96,7 +96,13 @@ CREATE TABLE meta (
   value TEXT NOT NULL
 );
 )sql",
-        // 2: what money rules need. Games: whether another account had seen one of the round's
+        // 2: the client's name for the new-game chain that made a game, so that a repeated
+        // request of the chain (its answer was lost) gets that game instead of a second one.
+        R"sql(
+ALTER TABLE games ADD COLUMN request_key TEXT NOT NULL DEFAULT '';
+CREATE INDEX games_by_request_key ON games (user_id, request_key);
+)sql",
+        // 3: what money rules need. Games: whether another account had seen one of the round's
         // numbers before it was dealt here (a challenge round dealt after the opponent's: no
         // jackpot, not on the day's board), when the last number was dealt (the spin interval),
         // and the last undo or speed play with its answer (a repeated request is answered
