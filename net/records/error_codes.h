@@ -23,7 +23,7 @@ enum ErrorCode : int {
     ERROR_RETRIEVING_DATA = 21,
     // A spin sooner after the previous one than a client can spin (the server's minimum spin
     // interval): refused, nothing dealt; spinning again later works.
-    ERROR_SPIN_TOO_FAST = 22,
+    ERROR_SPIN_TOO_FAST = 23,
 };
 
 }  // namespace zorvex::protocol

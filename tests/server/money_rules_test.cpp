@@ -267,7 +267,7 @@ TEST_F(SpinRules, ASpinFasterThanAClientCanIsRefusedAndDealsNothing) {
     const std::string id = start(key);
     // Straight after the first number: too soon, nothing placed or dealt.
     clock_->advance(499);
-    EXPECT_EQ(code(send(key, id, "getnumber", "1")), 22);
+    EXPECT_EQ(code(send(key, id, "getnumber", "1")), 23);
     EXPECT_EQ(draws(id), 1);
     clock_->advance(1);
     const json placed = send(key, id, "getnumber", "1");
@@ -275,7 +275,7 @@ TEST_F(SpinRules, ASpinFasterThanAClientCanIsRefusedAndDealsNothing) {
     // A lost answer sent again at once is answered again: it deals nothing, so it is no spin.
     EXPECT_EQ(send(key, id, "getnumber", "1").stringify(), placed.stringify());
     clock_->advance(100);
-    EXPECT_EQ(code(send(key, id, "getnumber", "2")), 22);
+    EXPECT_EQ(code(send(key, id, "getnumber", "2")), 23);
     clock_->advance(400);
     EXPECT_EQ(send(key, id, "getnumber", "2").getObject("data").getNumber("value"), 300);
     EXPECT_EQ(draws(id), 3);
