@@ -119,12 +119,12 @@ TEST_F(Accounts, UserNameSignUpAndSignIn) {
         const char* password;
         const char* confirm;
     } refused[] = {
-        {"alice", "x", "x"},                      // taken, in another case
-        {"al", "x", "x"},                         // too short
-        {"abcdefghijklmnopqrstu", "x", "x"},      // 21 characters
-        {"bob", "one", "two"},                    // passwords differ
+        {"alice", "xxxxxxx", "xxxxxxx"},          // taken, in another case
+        {"al", "xxxxxxx", "xxxxxxx"},             // too short
+        {"abcdefghijklmnopqrstu", "xxxxxxx", "xxxxxxx"},  // 21 characters
+        {"bob", "one-one", "two-two"},            // passwords differ
         {"bob", "", ""},                          // no password
-        {"bo\x01" "b", "x", "x"},                 // control character
+        {"bo\x01" "b", "xxxxxxx", "xxxxxxx"},     // control character
     };
     for (const auto& c : refused) {
         const Reply r = user({{"action", "signup"}, {"username", c.name}, {"email_address", ""},
