@@ -190,7 +190,7 @@ public:
         const std::string password = r.form.get("password").value_or("");
         const std::string key = foldCase(name);
         if (const std::int64_t waitMs = throttle_.begin(key, std::string(r.peer), s_.clock.nowMs()); waitMs > 0) {
-            Log::warning("accounts: sign-in throttled");
+            Log::log("accounts: sign-in throttled");
             const std::int64_t minutes = (waitMs + 59'999) / 60'000;
             return Answer::text("invalid: too many failed sign-ins. Please try again in " + std::to_string(minutes) +
                                 (minutes == 1 ? " minute." : " minutes."));
