@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/dialogs/popup_window_control.h"
-#include "app/launcher/code_inbox.h"
+#include "app/signin/code_inbox.h"
 #include "app/sound/sound_manager.h"
 #include "game/session/game.h"
 #include "net/connection/connection.h"
@@ -261,7 +261,7 @@ void DemoRoundControl::signUp() {
 
 void DemoRoundControl::askForCode() {
     setHint("Waiting for the confirmation code...");
-    startRoutine(launcher::CodeInbox::current().fetch(phone_, guarded([this](std::optional<std::string> code) {
+    startRoutine(CodeInbox::current().fetch(phone_, guarded([this](std::optional<std::string> code) {
         if (!code) {
             awaitChoice(PopupWindowControl::ShowSimpleDialog("Sorry", "No confirmation code has arrived yet.",
                                                              choice([this] { askForCode(); }), "Try again",

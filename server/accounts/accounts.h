@@ -4,7 +4,6 @@
 // check.
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zorvex::server {
 
@@ -12,9 +11,6 @@ class Router;
 struct Services;
 
 void registerAccountActions(Router& router, Services& services);
-
-// Schema of the accounts' own columns and tables: script i brings them from version i to i + 1.
-const std::vector<std::string_view>& accountMigrations();
 
 // Password hashing (argon2id) with the limits named by the setting "password_hash".
 std::string hashPassword(std::string_view password, std::string_view limits);

@@ -35,11 +35,13 @@ std::int64_t LoginThrottle::begin(const std::string& nameKey, const std::string&
     prune(names_, nowMs);
     prune(addresses_, nowMs);
     Count& name = names_[nameKey];
-    Count& from = addresses_[address];
-    const std::int64_t waitMs =
-        std::max(wait(name, settings_.nameLockFailures, nowMs), wait(from, settings_.addressLockFailures, nowMs));
+    // Without an address (none is known) only the name is counted.
+    Count* from = address.empty() ? nullptr : &addresses_[address];
+    std::int64_t waitMs = wait(name, settings_.nameLockFailures, nowMs);
+    if (from) waitMs = std::max(waitMs, wait(*from, settings_.addressLockFailures, nowMs));
     if (waitMs > 0) return waitMs;
-    for (Count* c : {&name, &from}) {
+    for (Count* c : {&name, from}) {
+        if (!c) continue;
         ++c->failures;
         c->lastMs = nowMs;
     }

@@ -5,7 +5,7 @@
 // Adding actions from another folder: write a function `void registerXActions(Router&,
 // Services&)` that calls `router.action(...)` (and `router.page(...)` for GET paths, or
 // `router.userRecordFiller(...)` to add members to the "userinfo" record), and add one call to it
-// in server/core/modules.cpp. Each action declares the form of its answers (AnswerStyle), so an
+// in server/main/modules.cpp. Each action declares the form of its answers (AnswerStyle), so an
 // ApiError thrown anywhere in it reaches the client in the form the client reads.
 #include <cstdint>
 #include <functional>
@@ -94,7 +94,8 @@ public:
     void userRecordFiller(UserRecordFiller fn) { fillers_.push_back(std::move(fn)); }
 
     bool hasScript(std::string_view script) const;
-    Answer post(std::string_view script, const Form& form, std::string_view peer = {}) const;
+    // `peer` is the client's address (per-address limits count by it).
+    Answer post(std::string_view script, const Form& form, std::string_view peer) const;
     Answer get(std::string_view path, const Form& query) const;
     const std::vector<UserRecordFiller>& userRecordFillers() const { return fillers_; }
 

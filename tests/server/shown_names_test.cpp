@@ -109,7 +109,8 @@ INSERT INTO users (username, username_lc, password_hash, created_ms, referral_co
   SELECT 'ärger', 'ärger', password_hash, created_ms, 'OLD001' FROM users WHERE username = 'Ärger';
 ALTER TABLE users DROP COLUMN name_chosen;
 ALTER TABLE phone_codes DROP COLUMN user_id;
-DELETE FROM meta WHERE key IN ('schema.accounts', 'accounts.names');
+DELETE FROM meta WHERE key = 'accounts.names';
+PRAGMA user_version = 1;
 )sql";
         char* error = nullptr;
         EXPECT_EQ(sqlite3_exec(db, old, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");

@@ -1,4 +1,4 @@
-#include "server/accounts/names.h"
+#include "server/tables/names.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>

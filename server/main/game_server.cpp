@@ -1,10 +1,9 @@
-#include "server/core/game_server.h"
+#include "server/main/game_server.h"
 
 #include <filesystem>
 #include <stdexcept>
 
 #include "platform/log.h"
-#include "server/accounts/accounts.h"
 #include "server/accounts/code_sender.h"
 #include "server/core/calendar.h"
 #include "server/core/random.h"
@@ -41,7 +40,6 @@ int GameServer::start() {
     so.path = config_.databasePath();
     so.readConnections = config_.readConnections;
     so.synchronousFull = config_.syncFull;
-    so.modules.push_back({"accounts", accountMigrations()});
     so.modules.push_back({"social", socialMigrations()});
     storage_ = openSqliteStorage(so);
     feeds_ = std::make_unique<Feeds>((std::filesystem::path(config_.dataDir) / "cron").string());
