@@ -6,7 +6,8 @@ namespace zorvex::server {
 namespace {
 
 // Counts kept before the expired ones are swept out (a flood of names or addresses cannot grow
-// the maps without bound: a sweep keeps only counts still inside their window).
+// the maps without bound: a sweep keeps only counts still inside their window). The next sweep
+// waits until the map has doubled, so sweeping stays cheap however many counts are live.
 constexpr std::size_t kSweepAt = 50'000;
 
 }  // namespace
@@ -25,18 +26,19 @@ std::int64_t LoginThrottle::wait(Count& c, int lockFailures, std::int64_t nowMs)
     return std::max<std::int64_t>(0, c.lastMs + delay - nowMs);
 }
 
-void LoginThrottle::prune(std::map<std::string, Count>& counts, std::int64_t nowMs) {
-    if (counts.size() < kSweepAt) return;
-    std::erase_if(counts, [&](const auto& entry) { return nowMs - entry.second.lastMs >= settings_.lockMs; });
+void LoginThrottle::prune(Counts& counts, std::int64_t nowMs) {
+    if (counts.map.size() < std::max(kSweepAt, counts.sweepAt)) return;
+    std::erase_if(counts.map, [&](const auto& entry) { return nowMs - entry.second.lastMs >= settings_.lockMs; });
+    counts.sweepAt = 2 * counts.map.size();
 }
 
 std::int64_t LoginThrottle::begin(const std::string& nameKey, const std::string& address, std::int64_t nowMs) {
     std::lock_guard lock(mutex_);
     prune(names_, nowMs);
     prune(addresses_, nowMs);
-    Count& name = names_[nameKey];
+    Count& name = names_.map[nameKey];
     // Without an address (none is known) only the name is counted.
-    Count* from = address.empty() ? nullptr : &addresses_[address];
+    Count* from = address.empty() ? nullptr : &addresses_.map[address];
     std::int64_t waitMs = wait(name, settings_.nameLockFailures, nowMs);
     if (from) waitMs = std::max(waitMs, wait(*from, settings_.addressLockFailures, nowMs));
     if (waitMs > 0) return waitMs;
@@ -50,9 +52,9 @@ std::int64_t LoginThrottle::begin(const std::string& nameKey, const std::string&
 
 void LoginThrottle::succeeded(const std::string& nameKey, const std::string& address) {
     std::lock_guard lock(mutex_);
-    names_.erase(nameKey);
-    auto from = addresses_.find(address);
-    if (from != addresses_.end() && from->second.failures > 0) --from->second.failures;
+    names_.map.erase(nameKey);
+    auto from = addresses_.map.find(address);
+    if (from != addresses_.map.end() && from->second.failures > 0) --from->second.failures;
 }
 
 }  // namespace zorvex::server

@@ -36,14 +36,18 @@ private:
         int failures = 0;
         std::int64_t lastMs = 0;
     };
+    struct Counts {
+        std::map<std::string, Count> map;
+        std::size_t sweepAt = 0;  // size at which expired counts are swept out next
+    };
     // Milliseconds until `c` lets the next attempt through; forgets a count whose window passed.
     std::int64_t wait(Count& c, int lockFailures, std::int64_t nowMs) const;
-    void prune(std::map<std::string, Count>& counts, std::int64_t nowMs);
+    void prune(Counts& counts, std::int64_t nowMs);
 
     LoginThrottleSettings settings_;
     std::mutex mutex_;
-    std::map<std::string, Count> names_;
-    std::map<std::string, Count> addresses_;
+    Counts names_;
+    Counts addresses_;
 };
 
 }  // namespace zorvex::server
