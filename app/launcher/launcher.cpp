@@ -2,9 +2,8 @@
 
 #include <system_error>
 
-#include "app/demo/demo_round_control.h"
-#include "app/dialogs/dialog_registry.h"
 #include "app/dialogs/popup_window_control.h"
+#include "app/launcher/controllers.h"
 #include "app/launcher/game_effects.h"
 #include "app/launcher/outbox_inbox.h"
 #include "app/settings/app_settings.h"
@@ -144,8 +143,7 @@ bool Launcher::start() {
         store_->setCatalogue(std::move(catalogue));
         iap_ = std::make_unique<IAP>(*engine_, store_, storeSettings.storePublicKey);
     }
-    RegisterDialogControllers();
-    DemoRoundControl::registerType();
+    RegisterGameControllers();
     ConnectionEffects::install(std::make_shared<GameEffects>());
     if (server_ && server_->outbox()) {
         CodeInbox::install(std::make_shared<OutboxInbox>(*server_->outbox()));

@@ -2,13 +2,11 @@
 
 #include "net/connection/server_request.h"
 #include "platform/log.h"
+#include "platform/service_slot.h"
 
 namespace zorvex {
 namespace {
-std::shared_ptr<CodeInbox>& installed() {
-    static std::shared_ptr<CodeInbox> inbox = std::make_shared<ServerPageInbox>();
-    return inbox;
-}
+using Slot = ServiceSlot<CodeInbox, ServerPageInbox>;
 }  // namespace
 
 // A code is six digits; anything else is not taken as one.
@@ -19,11 +17,9 @@ bool PlausibleCode(const std::string& code) {
     return true;
 }
 
-CodeInbox& CodeInbox::current() { return *installed(); }
+CodeInbox& CodeInbox::current() { return Slot::current(); }
 
-void CodeInbox::install(std::shared_ptr<CodeInbox> inbox) {
-    installed() = inbox ? std::move(inbox) : std::make_shared<ServerPageInbox>();
-}
+void CodeInbox::install(std::shared_ptr<CodeInbox> inbox) { Slot::install(std::move(inbox)); }
 
 Routine ServerPageInbox::fetch(std::string phone, Callback done) {
     HttpResponse r = co_await Transfer(HttpRequest::get(ServerBaseUrl() + "dev/outbox?phone=" + urlEncode(phone)));
