@@ -96,7 +96,13 @@ CREATE TABLE meta (
   value TEXT NOT NULL
 );
 )sql",
-        // 2: a phone sign-up is shown under a generated name until its owner chooses one (those
+        // 2: the client's name for the new-game chain that made a game, so that a repeated
+        // request of the chain (its answer was lost) gets that game instead of a second one.
+        R"sql(
+ALTER TABLE games ADD COLUMN request_key TEXT NOT NULL DEFAULT '';
+CREATE INDEX games_by_request_key ON games (user_id, request_key);
+)sql",
+        // 3: a phone sign-up is shown under a generated name until its owner chooses one (those
         // still named by their phone number are renamed when the accounts start); a code is for
         // one account, the one it was asked for.
         R"sql(

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <vector>
 
-#include "server/core/calendar.h"
+#include "server/accounts/accounts.h"
+#include "server/storage/storage.h"
 #include "tests/server/server_fixture.h"
 
 namespace zorvex::server::testing {
@@ -91,41 +93,53 @@ TEST_F(ShownNames, APhoneSignUpIsShownUnderAGeneratedName) {
     EXPECT_NE(search(seeker, "zed").find("\"Zed\""), std::string::npos);
 }
 
-// A database from before: phone sign-ups named by their number, name keys lowered in ASCII
-// only, and two names that only Unicode case folding makes one. It is migrated in place.
+// A database from before: the schema up to the migration that brought shown names, a phone
+// sign-up named by its number, name keys lowered in ASCII only, and two names that only Unicode
+// case folding makes one. It is migrated in place when the server starts.
 TEST_F(ShownNames, AStoredDatabaseIsMigrated) {
-    const std::string phone = "5550006000";
-    const std::string key = phoneSignUp(phone);
-    signUp("\xc3\x84rger", "password-1");  // "Ärger"
     client_.reset();
     server_->stop();
+    std::filesystem::remove_all(dir_.path() / "data");
+    std::filesystem::create_directories(dir_.path() / "data");
+    const auto& migrations = schemaMigrations();
+    std::size_t before = 0;
+    while (before < migrations.size() && migrations[before].find("name_chosen") == std::string_view::npos) ++before;
+    ASSERT_LT(before, migrations.size());
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((dir_.path() / "data" / "zorvex.db").string().c_str(), &db), SQLITE_OK);
-        const char* old = R"sql(
-UPDATE users SET username = phone, username_lc = phone WHERE phone IS NOT NULL;
-UPDATE users SET username_lc = username WHERE password_hash IS NOT NULL;
-INSERT INTO users (username, username_lc, password_hash, created_ms, referral_code)
-  SELECT 'ärger', 'ärger', password_hash, created_ms, 'OLD001' FROM users WHERE username = 'Ärger';
-ALTER TABLE users DROP COLUMN name_chosen;
-ALTER TABLE phone_codes DROP COLUMN user_id;
-DELETE FROM meta WHERE key = 'accounts.names';
-PRAGMA user_version = 1;
-)sql";
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, old, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-        sqlite3_free(error);
+        auto run = [&](const std::string& sql) {
+            char* error = nullptr;
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
+            sqlite3_free(error);
+        };
+        for (std::size_t v = 0; v < before; ++v) run(std::string(migrations[v]));
+        run("PRAGMA user_version = " + std::to_string(before));
+        const std::string hash = hashPassword("password-1", "min");
+        run("INSERT INTO users (username, username_lc, phone, created_ms, referral_code) "
+            "VALUES ('5550006000', '5550006000', '5550006000', 1, 'OLD001')");
+        const char* names[] = {"\xc3\x84rger", "\xc3\xa4rger"};  // "Ärger" first, then "ärger"
+        for (int i = 0; i < 2; ++i) {
+            run("INSERT INTO users (username, username_lc, password_hash, created_ms, referral_code) VALUES ('" +
+                std::string(names[i]) + "', '" + names[i] + "', '" + hash + "', 1, 'OLD00" + std::to_string(i + 2) + "')");
+        }
         sqlite3_close(db);
     }
     restart();
 
-    // The phone sign-up is still its owner's, asked for a name, and shown under a generated one.
-    EXPECT_EQ(userinfo(key).getString("username"), phone);
+    // The phone sign-up is shown under a generated name, and never found by its number.
     const std::string seeker = signUp("seeker");
-    EXPECT_EQ(user({{"action", "search"}, {"user_key", seeker}, {"term", phone}}).body, "[]");
+    EXPECT_EQ(user({{"action", "search"}, {"user_key", seeker}, {"term", "5550006000"}}).body, "[]");
     const json found = user({{"action", "search"}, {"user_key", seeker}, {"term", "player"}}).doc();
     ASSERT_EQ(found.length(), 1u);
     EXPECT_EQ(found.value(0).getString("username").rfind("Player", 0), 0u);
+    // Its owner signs in by the number and is still asked for a name.
+    ASSERT_EQ(user({{"action", "confirm_phone"}, {"phone_number", "5550006000"}}).doc().getString("status"), "success");
+    const json signIn = user({{"action", "confirm_phone"}, {"phone_number", "5550006000"},
+                              {"confirmation_code", server_->outbox()->latestFor("5550006000").value_or("")}})
+                            .doc();
+    ASSERT_EQ(signIn.getString("status"), "success") << signIn.stringify();
+    EXPECT_EQ(userinfo(signIn.getString("user_key")).getString("username"), "5550006000");
     // Both old accounts still sign in by their exact names, each to its own account.
     const std::string a = user({{"action", "login"}, {"username", "\xc3\x84rger"}, {"password", "password-1"}}).body;
     const std::string b = user({{"action", "login"}, {"username", "\xc3\xa4rger"}, {"password", "password-1"}}).body;
