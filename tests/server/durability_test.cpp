@@ -145,8 +145,8 @@ TEST(Durability, AnsweredMovesSurviveAKill) {
         HttpClient http(first.url());
         for (std::size_t i = 0; i < players.size(); ++i) {
             const std::string name = "player" + std::to_string(i);
-            players[i].key = http.post("actions/user.php", {{"action", "signup"}, {"username", name}, {"password", "pw"},
-                                                            {"password_confirm", "pw"}, {"email_address", ""}, {"version", "1"}})
+            players[i].key = http.post("actions/user.php", {{"action", "signup"}, {"username", name}, {"password", "pw-durable"},
+                                                            {"password_confirm", "pw-durable"}, {"email_address", ""}, {"version", "1"}})
                                  .body;
             ASSERT_EQ(players[i].key.size(), 32u);
         }

@@ -126,7 +126,7 @@ protected:
     Reply global(const Fields& f) { return client_->post("actions/global.php", f); }
 
     // A fresh account by user name; returns its key.
-    std::string signUp(const std::string& name, const std::string& password = "secret") {
+    std::string signUp(const std::string& name, const std::string& password = "secret-7") {
         const Reply r = user({{"action", "signup"}, {"username", name}, {"email_address", name + "@example.com"},
                               {"password", password}, {"password_confirm", password}, {"version", "1.0"}});
         EXPECT_EQ(r.body.size(), 32u) << r.body;
