@@ -21,6 +21,7 @@ enum ErrorCode : int {
     ERROR_ADDING_UNDO = 19,
     ERROR_INVALID_PRODUCT = 20,
     ERROR_RETRIEVING_DATA = 21,
+    ERROR_TRY_AGAIN = 22,  // the server is busy or the client asks too often: try again shortly
 };
 
 }  // namespace zorvex::protocol
