@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <boost/asio/ip/address.hpp>
+
 #include "platform/json/json.h"
 
 namespace zorvex::server {
@@ -199,6 +201,15 @@ void applySetting(ServerConfig& c, const std::string& rawKey, const std::string&
     else throw ConfigError("unknown setting: " + key);
 }
 
+void checkDevAddress(const ServerConfig& c) {
+    if (!c.devMode || c.devOffLoopback) return;
+    boost::system::error_code ec;
+    const auto address = boost::asio::ip::make_address(c.address, ec);
+    if (c.address == "localhost" || (!ec && address.is_loopback())) return;
+    throw ConfigError("dev mode on " + c.address + " would show every confirmation code to that network: listen on "
+                      "127.0.0.1, or give dev_off_loopback as well");
+}
+
 void loadConfigFile(ServerConfig& config, const std::string& path) {
     std::ifstream in(path);
     if (!in) throw ConfigError("cannot read config file " + path);
@@ -227,8 +238,8 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
             cl.help = true;
             continue;
         }
-        if (arg == "--dev") {
-            flags.emplace_back("dev", "true");
+        if (arg == "--dev" || arg == "--dev-off-loopback" || arg == "--dev_off_loopback") {
+            flags.emplace_back(arg == "--dev" ? "dev" : "dev_off_loopback", "true");
             continue;
         }
         if (arg.rfind("--", 0) != 0) throw ConfigError("unexpected argument: " + arg);
@@ -256,7 +267,7 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
 std::string helpText() {
     return R"(zorvex-server: the Zorvex reference game server
 
-usage: zorvex-server [--config FILE] [--dev] [--SETTING VALUE ...]
+usage: zorvex-server [--config FILE] [--dev [--dev-off-loopback]] [--SETTING VALUE ...]
 
 Every setting may be given in the config file as "setting = value" or as a flag
 "--setting value" (flags win). Settings and defaults:

@@ -98,6 +98,9 @@ struct ServerConfig {
 
 // Applies one setting; throws ConfigError for an unknown key or a bad value.
 void applySetting(ServerConfig& config, const std::string& key, const std::string& value);
+// Refuses (ConfigError) dev mode on an address other than loopback unless devOffLoopback says
+// so too: the dev pages hand out every phone's confirmation code.
+void checkDevAddress(const ServerConfig& config);
 // Reads a config file into `config`.
 void loadConfigFile(ServerConfig& config, const std::string& path);
 

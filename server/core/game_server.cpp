@@ -33,6 +33,7 @@ GameServer::~GameServer() { stop(); }
 
 int GameServer::start() {
     if (started_) return port_;
+    checkDevAddress(config_);
     ensureSodium();
     calendar_ = std::make_unique<Calendar>(config_.timezone);
     std::filesystem::create_directories(config_.dataDir);
@@ -96,6 +97,10 @@ std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const s
     config.threads = 8;
     config.readConnections = 2;
     config.storeKey = storeKey;
+    config.sandboxStore = true;
+    // One player on this machine: nothing to ration.
+    config.rateAddress = 0;
+    config.rateAccount = 0;
     auto server = std::make_unique<GameServer>(config);
     server->start();
     return server;

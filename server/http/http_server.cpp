@@ -185,6 +185,8 @@ private:
 
     void onHead(beast::error_code ec) {
         if (ec == http::error::header_limit) return refuse(431, "The request head is too large.");
+        // The parser refuses a Content-Length over the body limit as soon as it reads the head.
+        if (ec == http::error::body_limit) return refuse(413, "The request is too large.");
         if (ec) return close();
         const auto length = parser_->content_length();
         if (length && *length > static_cast<std::uint64_t>(shared_.config.bodyLimit)) {

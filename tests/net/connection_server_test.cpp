@@ -37,6 +37,8 @@ protected:
         config.passwordHash = "min";
         config.threads = 8;
         config.storeKey = kStoreKey;
+        config.rateAddress = 0;  // every client of the tests is on one address
+        config.rateAccount = 0;
         ref = std::make_unique<server::GameServer>(config);
         ref->start();
         Game::settings().server = ref->baseUrl();

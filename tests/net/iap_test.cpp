@@ -55,6 +55,8 @@ protected:
         config.passwordHash = "min";
         config.threads = 8;
         config.storeKey = devKey();
+        config.rateAddress = 0;  // every client of the tests is on one address
+        config.rateAccount = 0;
         ASSERT_FALSE(config.storeKey.empty());
         ref = std::make_unique<server::GameServer>(config);
         ref->start();

@@ -32,6 +32,8 @@ public:
                 config.dataDir = dataDir;
                 config.passwordHash = "min";
                 config.threads = 16;
+                config.rateAddress = 0;  // eight players from one address, as fast as it answers
+                config.rateAccount = 0;
                 auto* server = new GameServer(config);  // never destroyed: the parent kills us
                 port = server->start();
             } catch (...) {

@@ -108,6 +108,9 @@ protected:
         config.passwordHash = "min";  // argon2id at its lowest cost keeps the tests fast
         config.threads = 8;
         config.devMode = true;
+        // The tests play from one address far faster than any player: no request rates.
+        config.rateAddress = 0;
+        config.rateAccount = 0;
         configure(config);
         server_ = std::make_unique<GameServer>(config, clock_);
         server_->start();

@@ -34,6 +34,9 @@ protected:
         c.syncFull = false;
         c.threads = 8;
         c.passwordHash = "min";
+        c.sandboxStore = true;  // the store tests sign sandbox receipts
+        c.rateAddress = 0;      // one address, far faster than any player
+        c.rateAccount = 0;
         configure(c);
         clock_ = std::make_shared<ManualClock>(kStartMs);
         server_ = std::make_unique<GameServer>(c, clock_);
