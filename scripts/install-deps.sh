@@ -11,7 +11,8 @@ PACKAGES=(
   libcurl4-openssl-dev libsqlite3-dev libsodium-dev
   libpq-dev postgresql
   libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
-  libpng-dev
+  libpng-dev libicu-dev
+  libboost-dev
   libhowardhinnant-date-dev tzdata
   rapidjson-dev nlohmann-json3-dev
   fontconfig fonts-dejavu-core fonts-comfortaa
