@@ -306,8 +306,8 @@ private:
     // A round left unfinished (the player ended it from the menu) counts with the tiles placed
     // when the next round starts.
     void endOpenGames(StoreTx& tx, const UserRow& user, std::int64_t now) {
-        for (const auto& row : tx.query("SELECT id FROM games WHERE user_id = ? AND state = 'P'", {user.id})) {
-            GameRow g = *loadGame(tx, row.i64(0));
+        for (const std::int64_t id : openGameIds(tx, user.id)) {
+            GameRow g = *loadGame(tx, id);
             if (rules::filledCount(g.board) > 0 || g.counted) finish(tx, g, user, now);
             g.state = GameState::Over;
             g.pending = 0;

@@ -60,13 +60,16 @@ public:
     void begin(const char* sql) {
         ensureConnected();
         try {
-            execScript(sql);
+            control(sql);
         } catch (const StorageError&) {
             if (PQstatus(conn_) == CONNECTION_OK) throw;
             ensureConnected();
-            execScript(sql);
+            control(sql);
         }
     }
+
+    // Transaction control, prepared once like every other statement.
+    void control(const char* sql) { run(sql, {}); }
 
     // A statement without parameters (transaction control, migration scripts of many statements).
     void execScript(const std::string& sql) {
@@ -246,14 +249,14 @@ class PgWriterSession final : public WriterSession {
 public:
     explicit PgWriterSession(PgConnection& c) : c_(c), tx_(c, false) {}
     void begin() override { c_.begin("BEGIN"); }
-    void savepoint() override { c_.execScript("SAVEPOINT request"); }
-    void release() override { c_.execScript("RELEASE SAVEPOINT request"); }
+    void savepoint() override { c_.control("SAVEPOINT request"); }
+    void release() override { c_.control("RELEASE SAVEPOINT request"); }
     void rollbackToSavepoint() override {
-        c_.execScript("ROLLBACK TO SAVEPOINT request");
-        c_.execScript("RELEASE SAVEPOINT request");
+        c_.control("ROLLBACK TO SAVEPOINT request");
+        c_.control("RELEASE SAVEPOINT request");
     }
-    void commit() override { c_.execScript("COMMIT"); }
-    void rollback() override { c_.execScript("ROLLBACK"); }
+    void commit() override { c_.control("COMMIT"); }
+    void rollback() override { c_.control("ROLLBACK"); }
     StoreTx& tx() override { return tx_; }
 
 private:
@@ -301,12 +304,12 @@ private:
             fn(tx);
         } catch (...) {
             try {
-                c.execScript("ROLLBACK");
+                c.control("ROLLBACK");
             } catch (...) {
             }
             throw;
         }
-        c.execScript("COMMIT");
+        c.control("COMMIT");
     }
 
     // Each migration step runs in its own transaction under the row lock of schema_version, so

@@ -132,6 +132,10 @@ ALTER TABLE users ADD COLUMN name_chosen INTEGER NOT NULL DEFAULT 1;
 UPDATE users SET name_chosen = 0 WHERE phone IS NOT NULL AND username = phone AND password_hash IS NULL;
 ALTER TABLE phone_codes ADD COLUMN user_id INTEGER NOT NULL DEFAULT 0;
 )sql",
+        // 5: a player's games in play, found without walking every game they ever played.
+        R"sql(
+CREATE INDEX games_open ON games(user_id) WHERE state = 'P';
+)sql",
     };
     return migrations;
 }

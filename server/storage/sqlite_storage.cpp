@@ -34,6 +34,10 @@ public:
             execScript("PRAGMA query_only=ON;");
         }
         execScript("PRAGMA foreign_keys=ON;");
+        // A 64 MiB page cache and reads through a memory map of the file (SQLite's defaults are
+        // 2 MB and none): a request's pages are found in memory instead of read each time.
+        execScript("PRAGMA cache_size=-65536;");
+        execScript("PRAGMA mmap_size=268435456;");
     }
     ~Connection() {
         for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
@@ -51,6 +55,14 @@ public:
             sqlite3_free(err);
             throw StorageError(msg);
         }
+    }
+
+    // A statement without parameters or rows (transaction control), prepared once.
+    void run(std::string_view sql) {
+        sqlite3_stmt* stmt = prepare(sql);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE) throw StorageError(std::string("SQL error: ") + sqlite3_errmsg(db_));
     }
 
     sqlite3_stmt* prepare(std::string_view sql) {
@@ -164,15 +176,15 @@ private:
 class SqliteWriterSession final : public WriterSession {
 public:
     explicit SqliteWriterSession(Connection& c) : c_(c), tx_(c, false) {}
-    void begin() override { c_.execScript("BEGIN IMMEDIATE"); }
-    void savepoint() override { c_.execScript("SAVEPOINT request"); }
-    void release() override { c_.execScript("RELEASE request"); }
+    void begin() override { c_.run("BEGIN IMMEDIATE"); }
+    void savepoint() override { c_.run("SAVEPOINT request"); }
+    void release() override { c_.run("RELEASE request"); }
     void rollbackToSavepoint() override {
-        c_.execScript("ROLLBACK TO request");
-        c_.execScript("RELEASE request");
+        c_.run("ROLLBACK TO request");
+        c_.run("RELEASE request");
     }
-    void commit() override { c_.execScript("COMMIT"); }
-    void rollback() override { c_.execScript("ROLLBACK"); }
+    void commit() override { c_.run("COMMIT"); }
+    void rollback() override { c_.run("ROLLBACK"); }
     StoreTx& tx() override { return tx_; }
 
 private:
@@ -216,15 +228,15 @@ public:
 
 private:
     static void readOn(Connection& c, const std::function<void(StoreTx&)>& fn) {
-        c.execScript("BEGIN");
+        c.run("BEGIN");
         try {
             SqliteTx tx(c, true);
             fn(tx);
         } catch (...) {
-            c.execScript("ROLLBACK");
+            c.run("ROLLBACK");
             throw;
         }
-        c.execScript("COMMIT");
+        c.run("COMMIT");
     }
 
     void migrate() {

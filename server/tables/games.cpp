@@ -38,6 +38,8 @@ constexpr const char* kColumns =
     "state, undos_used, free_undo_used, speed_offer_ms, speed_end_ms, speed_used, free_speed, score, bonus, points, "
     "counted, jackpot, last_tile, last_answer, foreseen, dealt_ms, last_paid, last_paid_answer";
 
+std::vector<SqlValue> values(const GameRow& g);
+
 }  // namespace
 
 std::optional<GameRow> loadGame(StoreTx& tx, std::int64_t id) {
@@ -74,10 +76,18 @@ std::optional<GameRow> loadGame(StoreTx& tx, std::int64_t id) {
     g.dealtMs = r->i64(26);
     g.lastPaid = r->text(27);
     g.lastPaidAnswer = r->text(28);
+    g.stored = values(g);
     return g;
 }
 
 namespace {
+
+// The columns values() gives, in its order.
+constexpr const char* kSavedColumns[] = {
+    "user_id", "challenge_id", "day", "created_ms", "updated_ms", "seed", "draws", "board", "pending",
+    "pending_in_speed", "state", "undos_used", "free_undo_used", "speed_offer_ms", "speed_end_ms", "speed_used",
+    "free_speed", "score", "bonus", "points", "counted", "jackpot", "last_tile", "last_answer", "foreseen", "dealt_ms",
+    "last_paid", "last_paid_answer"};
 
 std::vector<SqlValue> values(const GameRow& g) {
     auto b = [](bool v) { return static_cast<std::int64_t>(v ? 1 : 0); };
@@ -113,6 +123,7 @@ std::vector<SqlValue> values(const GameRow& g) {
     v.emplace_back(g.dealtMs);
     v.emplace_back(g.lastPaid);
     v.emplace_back(g.lastPaidAnswer);
+    if (v.size() != std::size(kSavedColumns)) throw StorageError("game columns out of step");
     return v;
 }
 
@@ -128,14 +139,31 @@ std::int64_t insertGame(StoreTx& tx, const GameRow& g) {
 }
 
 void saveGame(StoreTx& tx, const GameRow& g) {
-    auto v = values(g);
-    v.emplace_back(g.id);
-    tx.exec("UPDATE games SET user_id = ?, challenge_id = ?, day = ?, created_ms = ?, updated_ms = ?, seed = ?, draws = ?, "
-            "board = ?, pending = ?, pending_in_speed = ?, state = ?, undos_used = ?, free_undo_used = ?, "
-            "speed_offer_ms = ?, speed_end_ms = ?, speed_used = ?, free_speed = ?, score = ?, bonus = ?, points = ?, "
-            "counted = ?, jackpot = ?, last_tile = ?, last_answer = ?, foreseen = ?, dealt_ms = ?, last_paid = ?, "
-            "last_paid_answer = ? WHERE id = ?",
-            v);
+    // Only the columns that differ from what was loaded; a row not loaded here is written whole.
+    const std::vector<SqlValue> now = values(g);
+    const bool whole = g.stored.size() != now.size();
+    std::string sql = "UPDATE games SET ";
+    std::vector<SqlValue> params;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (!whole && now[i] == g.stored[i]) continue;
+        if (!params.empty()) sql += ", ";
+        sql += kSavedColumns[i];
+        sql += " = ?";
+        params.push_back(now[i]);
+    }
+    if (params.empty()) return;
+    sql += " WHERE id = ?";
+    params.emplace_back(g.id);
+    tx.exec(sql, params);
+}
+
+std::vector<std::int64_t> openGameIds(StoreTx& tx, std::int64_t userId) {
+    // The literal state lets both databases use the partial index games_open.
+    std::vector<std::int64_t> ids;
+    for (const auto& row : tx.query("SELECT id FROM games WHERE user_id = ? AND state = 'P'", {userId})) {
+        ids.push_back(row.i64(0));
+    }
+    return ids;
 }
 
 void setGameRequestKey(StoreTx& tx, std::int64_t id, const std::string& requestKey) {

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "server/storage/storage.h"
 
 #include "game/rules/board_rules.h"
 
@@ -47,12 +50,16 @@ struct GameRow {
     std::int64_t dealtMs = 0;      // when the last number was dealt
     std::string lastPaid;          // "undo" or "speedplay" when that was the last change, else ""
     std::string lastPaidAnswer;    // its answer, for a repeated request
+    // The columns as loaded: saveGame writes only those that changed since (empty: all of them).
+    std::vector<SqlValue> stored;
 
     int undoCost() const { return undosUsed + 1; }
     bool undoPossible() const { return state == GameState::Lost && undosUsed < rules::MAX_UNDOS; }
 };
 
 std::optional<GameRow> loadGame(StoreTx& tx, std::int64_t id);
+// The user's games still in play ("newgame" ends them).
+std::vector<std::int64_t> openGameIds(StoreTx& tx, std::int64_t userId);
 std::int64_t insertGame(StoreTx& tx, const GameRow& g);
 void saveGame(StoreTx& tx, const GameRow& g);
 // The new-game chain a game was made for ("request_key" of "newgame"; empty: none).

@@ -1,0 +1,93 @@
+// The writer's per-request reads on a database whose players have long histories: "newgame"
+// looks up the player's games in play among every game they ever played (150, 1,500 and 5,000
+// past games each). With the partial index on games in play the cost stays flat as the history
+// grows; a lookup that walks the history grows with it, which these figures show at once.
+// Set ZORVEX_TEST_POSTGRES (scripts/with-postgres.sh) to run the same on PostgreSQL.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "server/storage/storage.h"
+#include "server/tables/games.h"
+
+namespace {
+
+using namespace zorvex::server;
+
+constexpr int kPlayers = 16;
+
+struct History {
+    std::filesystem::path dir;
+    std::unique_ptr<Storage> storage;
+    std::vector<std::int64_t> users;
+
+    explicit History(int pastGames) {
+        dir = std::filesystem::temp_directory_path() /
+              ("zorvex-bench-" + std::to_string(::getpid()) + "-" + std::to_string(pastGames));
+        std::filesystem::create_directories(dir);
+        StorageOptions o;
+        o.readConnections = 1;
+        o.synchronousFull = false;
+        std::string database = "sqlite:" + (dir / "zorvex.db").string();
+        if (const char* pg = std::getenv("ZORVEX_TEST_POSTGRES")) {
+            // A schema of this run's own, left to the throwaway server.
+            const std::string schema = "bench" + std::to_string(::getpid()) + "_" + std::to_string(pastGames);
+            auto admin = openStorage(pg, o);
+            admin->write([&](StoreTx& tx) { tx.exec("CREATE SCHEMA " + schema); });
+            admin->close();
+            database = std::string(pg) + (std::string(pg).find('?') == std::string::npos ? "?" : "&") +
+                       "options=-csearch_path%3D" + schema;
+        }
+        storage = openStorage(database, o);
+        for (int p = 0; p < kPlayers; ++p) {
+            storage->write([&](StoreTx& tx) {
+                const std::string name = "player" + std::to_string(p);
+                tx.exec("INSERT INTO users (username, username_lc, created_ms) VALUES (?, ?, 0)", {name, name});
+                const std::int64_t user = tx.lastInsertId();
+                users.push_back(user);
+                GameRow g;
+                g.userId = user;
+                g.day = "2026-12-24";
+                g.seed = "seed";
+                g.state = GameState::Over;
+                for (int i = 0; i < pastGames; ++i) insertGame(tx, g);
+                g.state = GameState::Playing;
+                insertGame(tx, g);
+            });
+        }
+    }
+    ~History() {
+        storage->close();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+History& history(int pastGames) {
+    static std::map<int, std::unique_ptr<History>> made;
+    auto& h = made[pastGames];
+    if (!h) h = std::make_unique<History>(pastGames);
+    return *h;
+}
+
+void BM_OpenGamesOfALongHistory(benchmark::State& state) {
+    History& h = history(static_cast<int>(state.range(0)));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        std::size_t found = 0;
+        h.storage->read([&](StoreTx& tx) { found = openGameIds(tx, h.users[i++ % h.users.size()]).size(); });
+        if (found != 1) state.SkipWithError("expected one game in play");
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_OpenGamesOfALongHistory)->Arg(150)->Arg(1500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
