@@ -12,6 +12,7 @@
 // (the storage figures are then unknown).
 #include <curl/curl.h>
 #include <httplib.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -49,6 +50,7 @@ struct Options {
     long maxExchanges = 0;      // stop the game load after this many getnumber exchanges (0: no limit)
     bool syncFull = true;       // the server's default
     std::string dataDir;        // default: a fresh temporary folder, removed at the end
+    std::string database;       // the server's database setting (default: SQLite in the data folder)
     std::string server;         // a running server to drive instead of one in this process
     int threads = 0;            // request threads of the in-process server (0: one a connection)
     int ioThreads = 0;          // network threads of the in-process server (0: the server's default)
@@ -65,6 +67,8 @@ void usage() {
         "  --max-exchanges N   stop the game load after N getnumber exchanges (no limit)\n"
         "  --sync full|normal  SQLite synchronous setting for the server and the commit loop (full)\n"
         "  --data-dir DIR      where the database goes (a temporary folder, removed afterwards)\n"
+        "  --database URL      the in-process server's database, e.g. postgresql://... (SQLite in the data folder);\n"
+        "                      the raw commit loop then runs on that PostgreSQL server too\n"
         "  --server URL        drive the server at URL (127.0.0.1) instead of one in this process\n"
         "                      (start it with --dev --min_spin_interval_ms 0: the players read their\n"
         "                      codes from the dev outbox and spin without pause)\n"
@@ -91,6 +95,7 @@ bool parse(int argc, char** argv, Options& o) {
             if (v != "full" && v != "normal") throw std::runtime_error("--sync takes full or normal");
             o.syncFull = v == "full";
         } else if (a == "--data-dir") o.dataDir = next();
+        else if (a == "--database") o.database = next();
         else if (a == "--server") {
             o.server = next();
             if (o.server.rfind("http://127.0.0.1:", 0) != 0 && o.server.rfind("http://localhost:", 0) != 0) {
@@ -324,6 +329,42 @@ double rawCommitRate(const std::filesystem::path& file, bool syncFull, double se
     return rate;
 }
 
+// The same loop on a PostgreSQL server: one single-row transaction after another, each flushed
+// as the server's synchronous_commit says.
+double rawPostgresCommitRate(const std::string& conninfo, double seconds) {
+    PGconn* c = PQconnectdb(conninfo.c_str());
+    auto exec = [&](const char* sql) {
+        PGresult* r = PQexec(c, sql);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok) throw std::runtime_error(PQerrorMessage(c));
+    };
+    if (PQstatus(c) != CONNECTION_OK) {
+        const std::string msg = PQerrorMessage(c);
+        PQfinish(c);
+        throw std::runtime_error("cannot open the commit database: " + msg);
+    }
+    exec("SET client_min_messages = warning");
+    exec("CREATE TABLE IF NOT EXISTS zorvex_load_commits (id BIGSERIAL PRIMARY KEY, v BIGINT NOT NULL, s TEXT NOT NULL)");
+    PGresult* prep = PQprepare(c, "ins", "INSERT INTO zorvex_load_commits (v, s) VALUES ($1, $2)", 2, nullptr);
+    PQclear(prep);
+    long commits = 0;
+    const auto start = Clock::now();
+    while (secondsSince(start) < seconds) {
+        exec("BEGIN");
+        const std::string v = std::to_string(commits);
+        const char* values[2] = {v.c_str(), "a single row of a few bytes"};
+        PGresult* r = PQexecPrepared(c, "ins", 2, values, nullptr, nullptr, 0);
+        PQclear(r);
+        exec("COMMIT");
+        ++commits;
+    }
+    const double rate = static_cast<double>(commits) / secondsSince(start);
+    exec("DROP TABLE zorvex_load_commits");
+    PQfinish(c);
+    return rate;
+}
+
 float percentile(std::vector<float>& v, double p) {
     if (v.empty()) return 0;
     const auto k = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1));
@@ -351,11 +392,14 @@ int run(const Options& o) {
 
     std::printf("raw commit loop: %.1f s ...\n", o.commitSeconds);
     std::fflush(stdout);
-    const double commitRate = rawCommitRate(root / "commits.db", o.syncFull, o.commitSeconds);
+    const bool postgres = zorvex::server::isPostgresDatabase(o.database);
+    const double commitRate = postgres ? rawPostgresCommitRate(o.database, o.commitSeconds)
+                                       : rawCommitRate(root / "commits.db", o.syncFull, o.commitSeconds);
 
     zorvex::server::ServerConfig config;
     config.dataDir = (root / "server").string();
     config.syncFull = o.syncFull;
+    config.database = o.database;
     // Request threads as many as connections unless told (every player waits on its commit).
     config.threads = o.threads > 0 ? o.threads : o.players + o.feedClients + 4;
     config.ioThreads = o.ioThreads;
@@ -486,8 +530,13 @@ int run(const Options& o) {
     const auto writes = statsAfter.writes - statsBefore.writes;
     std::printf("\n");
     if (server) {
-        std::printf("SQLite synchronous=%s, WAL; %d players, %d feed connections, server threads %d\n",
-                    o.syncFull ? "FULL" : "NORMAL", o.players, o.feedClients, config.threads);
+        if (postgres) {
+            std::printf("PostgreSQL; %d players, %d feed connections, server threads %d\n", o.players, o.feedClients,
+                        config.threads);
+        } else {
+            std::printf("SQLite synchronous=%s, WAL; %d players, %d feed connections, server threads %d\n",
+                        o.syncFull ? "FULL" : "NORMAL", o.players, o.feedClients, config.threads);
+        }
     } else {
         std::printf("server %s; %d players, %d feed connections; commit loop synchronous=%s\n", base.c_str(), o.players,
                     o.feedClients, o.syncFull ? "FULL" : "NORMAL");
