@@ -1,7 +1,8 @@
 // The writer's per-request reads on a database whose players have long histories: "newgame"
 // looks up the player's games in play among every game they ever played (150, 1,500 and 5,000
 // past games each). With the partial index on games in play the cost stays flat as the history
-// grows; a lookup that walks the history grows with it, which these figures show at once.
+// grows; a lookup that walks the history grows with it: the same lookup on a copy without that
+// index is timed beside it, so the ratio of the two shows the index working in one run.
 // Set ZORVEX_TEST_POSTGRES (scripts/with-postgres.sh) to run the same on PostgreSQL.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "server/storage/storage.h"
 #include "server/tables/games.h"
@@ -27,9 +29,9 @@ struct History {
     std::unique_ptr<Storage> storage;
     std::vector<std::int64_t> users;
 
-    explicit History(int pastGames) {
-        dir = std::filesystem::temp_directory_path() /
-              ("zorvex-bench-" + std::to_string(::getpid()) + "-" + std::to_string(pastGames));
+    History(int pastGames, bool indexed) {
+        const std::string name = std::to_string(pastGames) + (indexed ? "i" : "n");
+        dir = std::filesystem::temp_directory_path() / ("zorvex-bench-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::create_directories(dir);
         StorageOptions o;
         o.readConnections = 1;
@@ -37,7 +39,7 @@ struct History {
         std::string database = "sqlite:" + (dir / "zorvex.db").string();
         if (const char* pg = std::getenv("ZORVEX_TEST_POSTGRES")) {
             // A schema of this run's own, left to the throwaway server.
-            const std::string schema = "bench" + std::to_string(::getpid()) + "_" + std::to_string(pastGames);
+            const std::string schema = "bench" + std::to_string(::getpid()) + "_" + name;
             auto admin = openStorage(pg, o);
             admin->write([&](StoreTx& tx) { tx.exec("CREATE SCHEMA " + schema); });
             admin->close();
@@ -45,6 +47,7 @@ struct History {
                        "options=-csearch_path%3D" + schema;
         }
         storage = openStorage(database, o);
+        if (!indexed) storage->write([](StoreTx& tx) { tx.exec("DROP INDEX games_open"); });
         for (int p = 0; p < kPlayers; ++p) {
             storage->write([&](StoreTx& tx) {
                 const std::string name = "player" + std::to_string(p);
@@ -69,15 +72,15 @@ struct History {
     }
 };
 
-History& history(int pastGames) {
-    static std::map<int, std::unique_ptr<History>> made;
-    auto& h = made[pastGames];
-    if (!h) h = std::make_unique<History>(pastGames);
+History& history(int pastGames, bool indexed) {
+    static std::map<std::pair<int, bool>, std::unique_ptr<History>> made;
+    auto& h = made[{pastGames, indexed}];
+    if (!h) h = std::make_unique<History>(pastGames, indexed);
     return *h;
 }
 
-void BM_OpenGamesOfALongHistory(benchmark::State& state) {
-    History& h = history(static_cast<int>(state.range(0)));
+void openGames(benchmark::State& state, bool indexed) {
+    History& h = history(static_cast<int>(state.range(0)), indexed);
     std::size_t i = 0;
     for (auto _ : state) {
         std::size_t found = 0;
@@ -86,7 +89,10 @@ void BM_OpenGamesOfALongHistory(benchmark::State& state) {
         benchmark::DoNotOptimize(found);
     }
 }
+void BM_OpenGamesOfALongHistory(benchmark::State& state) { openGames(state, true); }
+void BM_OpenGamesWithoutThePartialIndex(benchmark::State& state) { openGames(state, false); }
 BENCHMARK(BM_OpenGamesOfALongHistory)->Arg(150)->Arg(1500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenGamesWithoutThePartialIndex)->Arg(150)->Arg(1500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
