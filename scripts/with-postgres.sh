@@ -27,7 +27,8 @@ if [ -z "$bindir" ]; then
   exit 1
 fi
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/zorvex-pg.XXXXXX")
+# Under /tmp itself: the unprivileged user must reach it (a TMPDIR under /root it could not).
+dir=$(mktemp -d /tmp/zorvex-pg.XXXXXX)
 pid=""
 cleanup() {
   local rc=$?
