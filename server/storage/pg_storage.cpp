@@ -71,6 +71,19 @@ public:
     // Transaction control, prepared once like every other statement.
     void control(const char* sql) { run(sql, {}); }
 
+    // An answered change must be durable: a database (or role) configured not to wait for the
+    // flush is overruled for this connection, also after a reconnect; stronger settings
+    // (remote_write, remote_apply) stay as they are.
+    void requireDurableCommits() {
+        Result r(PQexec(conn_, "SHOW synchronous_commit"));
+        check(r.get());
+        if (PQntuples(r.get()) == 1 && std::strcmp(PQgetvalue(r.get(), 0, 0), "off") == 0) {
+            Log::warning("storage: the database has synchronous_commit = off; this server commits with it on");
+            forceSyncCommit_ = true;
+            execScript("SET synchronous_commit = on");
+        }
+    }
+
     // A statement without parameters (transaction control, migration scripts of many statements).
     void execScript(const std::string& sql) {
         Result r(PQexec(conn_, sql.c_str()));
@@ -158,6 +171,7 @@ private:
     void setup() {
         PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
         execScript("SET client_min_messages = warning");
+        if (forceSyncCommit_) execScript("SET synchronous_commit = on");
     }
     std::string error() const {
         std::string msg = conn_ ? PQerrorMessage(conn_) : "";
@@ -179,6 +193,7 @@ private:
     PGconn* conn_ = nullptr;
     std::unordered_map<std::string, Prepared> prepared_;
     std::uint64_t statements_ = 0;
+    bool forceSyncCommit_ = false;
 };
 
 SqlValue cell(const PGresult* r, int row, int col) {
@@ -272,6 +287,7 @@ public:
         for (int i = 0; i < std::max(1, o.readConnections); ++i) {
             readers_.add(std::make_unique<PgConnection>(conninfo));
         }
+        writer_->requireDurableCommits();
         session_ = std::make_unique<PgWriterSession>(*writer_);
         group_ = std::make_unique<GroupCommitWriter>(*session_, o.maxBatch);
         Log::log("storage: PostgreSQL at " + writer_->where());

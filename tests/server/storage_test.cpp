@@ -198,6 +198,24 @@ TEST(Storage, ConnectionsCutWhileIdleAreOpenedAgain) {
     EXPECT_EQ(count, 2);
 }
 
+// A database whose settings say not to wait for the flush still gets durable commits from us.
+TEST(Storage, CommitsWaitForTheFlushWhateverTheDatabaseSays) {
+    Db d;
+    if (!d.db.postgres()) GTEST_SKIP() << "a PostgreSQL server only";
+    std::string url = d.db.url();
+    const std::string options = "options=";
+    url.insert(url.find(options) + options.size(), "-csynchronous_commit%3Doff%20");
+    StorageOptions o;
+    o.readConnections = 1;
+    auto s = openStorage(url, o);
+    std::string mode;
+    s->write([&](StoreTx& tx) { mode = tx.one("SHOW synchronous_commit")->text(0); });
+    EXPECT_EQ(mode, "on");
+    std::string readerMode;
+    s->read([&](StoreTx& tx) { readerMode = tx.one("SHOW synchronous_commit")->text(0); });
+    EXPECT_EQ(readerMode, "off");  // the URL's setting did reach the server
+}
+
 TEST(Storage, ReadConnectionsRefuseWrites) {
     Db d;
     auto s = d.open();
