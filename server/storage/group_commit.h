@@ -2,6 +2,7 @@
 // The single writer thread every backend shares: it takes the queued request functions, runs each
 // under a savepoint of one transaction, commits them together and only then lets their callers
 // return. A backend supplies the transaction control of its writer connection.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -114,6 +115,46 @@ private:
     std::vector<std::unique_ptr<Connection>> all_;
     std::vector<Connection*> free_;
     bool closed_ = false;
+};
+
+// What both backends share: the writer connection with its session and group-commit writer, and
+// the pool of read connections. A backend's constructor opens writer_, migrates, adds its
+// readers and calls startWriter(); its destructor calls close().
+template <class Connection, class Session>
+class BatchedStorage : public Storage {
+public:
+    void write(const std::function<void(StoreTx&)>& fn) override {
+        if (!group_) throw StorageError("storage is closed");
+        group_->write(fn);
+    }
+    void read(const std::function<void(StoreTx&)>& fn) override {
+        readers_.with([&](Connection& c) { readOn(c, fn); });
+    }
+    int schemaVersion() override { return version_; }
+    StorageStats stats() const override { return group_ ? group_->stats() : StorageStats{}; }
+    void close() override {
+        if (!group_ || group_->stopped()) return;
+        group_->stop();  // writes queued now still commit; later ones are refused
+        readers_.close();
+        session_.reset();
+        writer_.reset();
+    }
+
+protected:
+    void startWriter(int maxBatch) {
+        session_ = std::make_unique<Session>(*writer_);
+        group_ = std::make_unique<GroupCommitWriter>(*session_, maxBatch);
+    }
+    // Runs fn inside one read snapshot of c.
+    virtual void readOn(Connection& c, const std::function<void(StoreTx&)>& fn) = 0;
+
+    std::unique_ptr<Connection> writer_;
+    ReaderPool<Connection> readers_;
+    std::atomic<int> version_{0};
+
+private:
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<GroupCommitWriter> group_;
 };
 
 }  // namespace zorvex::server

@@ -279,7 +279,7 @@ private:
     PgTx tx_;
 };
 
-class PgStorage final : public Storage {
+class PgStorage final : public BatchedStorage<PgConnection, PgWriterSession> {
 public:
     PgStorage(const std::string& conninfo, const StorageOptions& o) : options_(o) {
         writer_ = std::make_unique<PgConnection>(conninfo);
@@ -288,32 +288,13 @@ public:
             readers_.add(std::make_unique<PgConnection>(conninfo));
         }
         writer_->requireDurableCommits();
-        session_ = std::make_unique<PgWriterSession>(*writer_);
-        group_ = std::make_unique<GroupCommitWriter>(*session_, o.maxBatch);
+        startWriter(o.maxBatch);
         Log::log("storage: PostgreSQL at " + writer_->where());
     }
     ~PgStorage() override { close(); }
 
-    void write(const std::function<void(StoreTx&)>& fn) override { group_->write(fn); }
-
-    void read(const std::function<void(StoreTx&)>& fn) override {
-        readers_.with([&](PgConnection& c) { readOn(c, fn); });
-    }
-
-    int schemaVersion() override { return version_; }
-
-    StorageStats stats() const override { return group_->stats(); }
-
-    void close() override {
-        if (group_->stopped()) return;
-        group_->stop();  // writes queued now still commit; later ones are refused
-        readers_.close();
-        session_.reset();
-        writer_.reset();
-    }
-
 private:
-    static void readOn(PgConnection& c, const std::function<void(StoreTx&)>& fn) {
+    void readOn(PgConnection& c, const std::function<void(StoreTx&)>& fn) override {
         c.begin("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
         try {
             PgTx tx(c, true);
@@ -392,12 +373,6 @@ private:
     }
 
     StorageOptions options_;
-    std::unique_ptr<PgConnection> writer_;
-    ReaderPool<PgConnection> readers_;
-    std::unique_ptr<PgWriterSession> session_;
-    std::unique_ptr<GroupCommitWriter> group_;
-
-    std::atomic<int> version_{0};
 };
 
 }  // namespace

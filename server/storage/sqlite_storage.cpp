@@ -192,7 +192,7 @@ private:
     SqliteTx tx_;
 };
 
-class SqliteStorage final : public Storage {
+class SqliteStorage final : public BatchedStorage<Connection, SqliteWriterSession> {
 public:
     explicit SqliteStorage(const StorageOptions& o) : options_(o) {
         if (o.path.empty() || o.path == ":memory:" || o.path.rfind("file:", 0) == 0) {
@@ -203,31 +203,12 @@ public:
         for (int i = 0; i < std::max(1, o.readConnections); ++i) {
             readers_.add(std::make_unique<Connection>(o.path, false, o.synchronousFull));
         }
-        session_ = std::make_unique<SqliteWriterSession>(*writer_);
-        group_ = std::make_unique<GroupCommitWriter>(*session_, o.maxBatch);
+        startWriter(o.maxBatch);
     }
     ~SqliteStorage() override { close(); }
 
-    void write(const std::function<void(StoreTx&)>& fn) override { group_->write(fn); }
-
-    void read(const std::function<void(StoreTx&)>& fn) override {
-        readers_.with([&](Connection& c) { readOn(c, fn); });
-    }
-
-    int schemaVersion() override { return version_; }
-
-    StorageStats stats() const override { return group_->stats(); }
-
-    void close() override {
-        if (group_->stopped()) return;
-        group_->stop();  // writes queued now still commit; later ones are refused
-        readers_.close();
-        session_.reset();
-        writer_.reset();
-    }
-
 private:
-    static void readOn(Connection& c, const std::function<void(StoreTx&)>& fn) {
+    void readOn(Connection& c, const std::function<void(StoreTx&)>& fn) override {
         c.run("BEGIN");
         try {
             SqliteTx tx(c, true);
@@ -289,12 +270,6 @@ private:
     }
 
     StorageOptions options_;
-    std::unique_ptr<Connection> writer_;
-    ReaderPool<Connection> readers_;
-    std::unique_ptr<SqliteWriterSession> session_;
-    std::unique_ptr<GroupCommitWriter> group_;
-
-    std::atomic<int> version_{0};
 };
 
 }  // namespace
