@@ -23,6 +23,7 @@ void send(httplib::Response& res, const Answer& a) {
     res.status = a.status;
     res.set_content(a.body, a.contentType.c_str());
     res.set_header("Cache-Control", "no-store");
+    for (const auto& [name, value] : a.headers) res.set_header(name, value);
 }
 
 }  // namespace
@@ -91,13 +92,13 @@ HttpServer::HttpServer(const ServerConfig& config, const Router& router)
                         res.set_header("Connection", "close");
                         return;
                     }
-                    send(res, router_.post(script, form));
+                    send(res, router_.post(script, form, parseCookies(req.get_header_value("Cookie"))));
                 });
 
     http_->Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
         Form query;
         for (const auto& [k, v] : req.params) query.fields.emplace(k, v);
-        send(res, router_.get(std::string(req.matches[1]), query));
+        send(res, router_.get(std::string(req.matches[1]), query, parseCookies(req.get_header_value("Cookie"))));
     });
 
     http_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {

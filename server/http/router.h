@@ -43,6 +43,9 @@ struct Answer {
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
+    // Further headers of the answer ("Set-Cookie", "Location"), in order; the front sends them
+    // as they are (values never come from the request unchecked).
+    std::vector<std::pair<std::string, std::string>> headers;
 
     static Answer ofJson(const json& doc);
     static Answer text(std::string body);
@@ -50,6 +53,8 @@ struct Answer {
     static Answer data(const json& value);  // {"data": value}
     static Answer success(json fields = json::_object());  // {"status":"success", ...fields}
     static Answer notFound();
+    // 303 See Other to `location` (the browser asks for it with a GET).
+    static Answer redirect(std::string location);
 };
 
 Answer errorAnswer(AnswerStyle style, int code, std::string_view message);
@@ -70,15 +75,20 @@ public:
     std::optional<std::int64_t> optionalInteger(std::string_view name, std::int64_t lo, std::int64_t hi) const;
 };
 
+// The cookies of a request ("Cookie: a=1; b=2"), by name. Only the web pages read them.
+Form parseCookies(std::string_view header);
+
 struct ActionRequest {
     const Form& form;
     std::string_view script;
     std::string_view action;
+    const Form& cookies;
 };
 
 struct PageRequest {
     const Form& query;
     std::string_view path;
+    const Form& cookies;
 };
 
 class Router {
@@ -94,7 +104,9 @@ public:
 
     bool hasScript(std::string_view script) const;
     Answer post(std::string_view script, const Form& form) const;
+    Answer post(std::string_view script, const Form& form, const Form& cookies) const;
     Answer get(std::string_view path, const Form& query) const;
+    Answer get(std::string_view path, const Form& query, const Form& cookies) const;
     const std::vector<UserRecordFiller>& userRecordFillers() const { return fillers_; }
 
 private:
