@@ -9,6 +9,12 @@ Payload& Game::payload() {
     return *_payload;
 }
 
+const std::vector<BonusZone>* Game::bonusZones() {
+    const Payload& p = payload();
+    if (!p.game || !p.game->config) return nullptr;
+    return &p.game->config->zones;
+}
+
 void Game::setPayload(Payload value) {
     const bool sameUndos = _payload && _payload->user && value.user &&
                            _payload->user->undo_buttons == value.user->undo_buttons;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/settings/app_settings.h"
 #include "game/session/game_data.h"
@@ -34,6 +35,12 @@ public:
     // both have a user with the same undo count.
     static Payload& payload();
     static void setPayload(Payload value);
+
+    // The bonus zones of the installed game feed (payload.game.config.zones), in the order
+    // received (ascending thresholds); null while no feed with its configuration is installed.
+    // The board's zone strip, the summary and the home screen's zone slider all read this list.
+    // Valid until the payload is replaced.
+    static const std::vector<BonusZone>* bonusZones();
 
     // A signed-in user's record is loaded (says nothing about the network).
     static bool online();
