@@ -169,7 +169,7 @@ public:
     // ambientIdlePause seconds; the next input starts it again where it stopped. An idle screen
     // so changes nothing and is not drawn again; a slow drift at a low rate costs a few redraws
     // a second instead of one a frame. 0 for the rate: every frame.
-    double ambientRate = 8;
+    double ambientRate = 5;
     double ambientIdlePause = 20;
     // Seconds since the last input of any kind (pointer, key, text, wheel).
     double idleSeconds() const { return time_ - lastInputTime_; }

@@ -55,7 +55,7 @@ void Tween::update() {
     if (active < 0) return;
     if (ambient && m && m->ambientRate > 0 && loop != Loop::Once) {
         // Only whole steps of the ambient rate are shown.
-        const double step = std::floor(active * m->ambientRate);
+        const double step = std::floor(active * m->ambientRate + 1e-3);  // float time sums run a hair short
         if (step == ambientStep_) return;
         ambientStep_ = step;
         active = static_cast<float>(step / m->ambientRate);

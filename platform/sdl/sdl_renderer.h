@@ -27,6 +27,12 @@ public:
     bool ok() const { return fonts_.ok(); }
     // Clears the output (bars in the letterbox colour) and draws every live scene.
     void draw(const scene::SceneManager& scenes);
+    // The same picture, kept in a layer between calls: only the places where something changed
+    // since the last call (an item moved, changed, came or went) are painted again, then the
+    // layer is copied to the output. `full` paints everything (the window was resized or
+    // exposed). Returns the share of the output painted (0 when nothing changed). Without
+    // render targets it draws everything every time.
+    float drawChanges(const scene::SceneManager& scenes, bool full);
 
     // A fingerprint of what draw() would show (every item's place, colour, picture, text and
     // the caret's blink): equal fingerprints mean the picture has not changed.
@@ -49,6 +55,21 @@ public:
     std::size_t textureCount() const { return pictures_.size() + text_.size(); }
 
 private:
+    // An item as it was last painted into the layer.
+    struct Shown {
+        std::uint64_t key = 0;   // which item (node and graphic)
+        std::uint64_t look = 0;  // what it showed (place, colour, picture, text)
+        SDL_Rect bounds{};       // the pixels it may cover
+    };
+    static std::uint64_t itemKey(const scene::DrawItem& item);
+    static std::uint64_t itemLook(const scene::DrawItem& item);
+    SDL_Rect itemBounds(const scene::DrawItem& item) const;
+    SDL_Rect canvasPixels() const;
+    // Draws the items (the letterbox colour under them) within `region` (null: everywhere).
+    void paint(const std::vector<scene::DrawItem>& items, const std::vector<Shown>& shown,
+               const scene::SceneManager& scenes, const SDL_Rect* region);
+    bool ensureLayer(int width, int height);
+
     struct Picture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
@@ -69,6 +90,10 @@ private:
     std::set<std::string, std::less<>> missing_;
     View view_;
     const scene::FontMetrics* previousMetrics_ = nullptr;
+    SDL_Texture* layer_ = nullptr;
+    int layerWidth_ = 0, layerHeight_ = 0;
+    bool layerFailed_ = false;
+    std::vector<Shown> shown_;
 };
 
 }  // namespace zorvex::sdl

@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 namespace zorvex::sdl {
 namespace {
@@ -124,6 +126,71 @@ TEST_F(SdlDemo, TextFitsWithTheRealFontToo) {
     }
     SDL_DestroyRenderer(r);
     SDL_FreeSurface(surface);
+}
+
+// The window keeps its picture and paints only what changed: after every kind of change the
+// kept picture equals one drawn whole.
+TEST_F(SdlDemo, PaintingOnlyTheChangesGivesTheWholePicture) {
+    const int w = 540, h = 960;
+    SDL_Surface* kept = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* rk = SDL_CreateSoftwareRenderer(kept);
+    SDL_Renderer* rw = SDL_CreateSoftwareRenderer(whole);
+    ASSERT_TRUE(rk && rw);
+    {
+        SceneRenderer incremental(rk);
+        SceneRenderer full(rw);
+        // Pixels that differ by more than a rounding (a part painted alone samples a scaled
+        // picture from a slightly different start than the whole, off by one level at most).
+        auto differing = [&] {
+            int n = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const Uint32 a = static_cast<Uint32*>(kept->pixels)[y * (kept->pitch / 4) + x];
+                    const Uint32 b = static_cast<Uint32*>(whole->pixels)[y * (whole->pitch / 4) + x];
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        if (std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)) > 2) {
+                            ++n;
+                            break;
+                        }
+                    }
+                }
+            return n;
+        };
+        scene::Node& canvas = ui.automation().find("Canvas");
+        scene::Text* title = canvas.find("Panel/Title").getComponent<scene::Text>();
+        ASSERT_NE(title, nullptr);
+        struct Step {
+            const char* what;
+            std::function<void()> change;
+            bool partial;  // only a part of the picture is painted again
+        };
+        const std::vector<Step> steps = {
+            {"first picture", [] {}, false},
+            {"nothing changed", [] {}, true},
+            {"the shapes drift", [&] { ui.automation().advance(0.4); }, true},
+            {"a text changes", [&] { title->setText("A much longer title than before"); }, true},
+            {"a button goes", [&] { canvas.find("Panel/Buttons/Challenge").setActive(false); }, true},
+            {"it comes back", [&] { canvas.find("Panel/Buttons/Challenge").setActive(true); }, true},
+            {"a frame moves", [&] { canvas.find("Panel/Frame").transform().anchoredPosition.y -= 37; }, true},
+        };
+        for (const Step& step : steps) {
+            step.change();
+            ui.automation().frames(1);
+            const float share = incremental.drawChanges(ui.scenes(), false);
+            full.draw(ui.scenes());
+            SDL_RenderPresent(rk);
+            SDL_RenderPresent(rw);
+            EXPECT_EQ(differing(), 0) << step.what;
+            if (step.partial) {
+                EXPECT_LT(share, 0.6f) << step.what;
+            }
+        }
+    }
+    SDL_DestroyRenderer(rk);
+    SDL_DestroyRenderer(rw);
+    SDL_FreeSurface(kept);
+    SDL_FreeSurface(whole);
 }
 
 TEST(SdlWindow, MouseAndKeysReachTheScenesInCanvasCoordinates) {
