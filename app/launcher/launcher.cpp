@@ -11,6 +11,7 @@
 #include "app/settings/network_settings.h"
 #include "app/sound/sound_manager.h"
 #include "app/sound/sound_synth.h"
+#include "app/widgets/portrait_control.h"
 #include "game/session/game.h"
 #include "net/connection/connection.h"
 #include "net/connection/server_request.h"
@@ -159,6 +160,7 @@ bool Launcher::start() {
     }
     RegisterDialogControllers();
     DemoRoundControl::registerType();
+    PortraitControl::registerType();
     ConnectionEffects::install(std::make_shared<GameEffects>());
     if (server_ && server_->outbox()) {
         CodeInbox::install(std::make_shared<OutboxInbox>(*server_->outbox()));

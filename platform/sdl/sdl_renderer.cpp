@@ -55,9 +55,25 @@ SDL_FRect SceneRenderer::toPixels(const Rect& r) const {
 }
 
 const SceneRenderer::Picture* SceneRenderer::picture(const std::string& name) {
-    if (auto it = pictures_.find(name); it != pictures_.end()) return it->second.texture ? &it->second : nullptr;
+    std::shared_ptr<const ::zorvex::Picture> runtime = scene::Pictures::pixels(name);
+    if (auto it = pictures_.find(name); it != pictures_.end()) {
+        if (it->second.source == runtime) return it->second.texture ? &it->second : nullptr;
+        // A run-time picture was replaced or forgotten: make its texture again.
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        pictures_.erase(it);
+    }
     Picture p;
-    if (const scene::ArtRecipe* recipe = scene::ArtLibrary::shared().find(name)) {
+    if (runtime) {
+        p.source = runtime;
+        p.width = runtime->width;
+        p.height = runtime->height;
+        p.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
+        if (p.texture) {
+            SDL_UpdateTexture(p.texture, nullptr, runtime->rgba.data(), p.width * 4);
+            SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(p.texture, SDL_ScaleModeLinear);
+        }
+    } else if (const scene::ArtRecipe* recipe = scene::ArtLibrary::shared().find(name)) {
         scene::Bitmap b = scene::ArtLibrary::rasterize(*recipe);
         p.width = b.width;
         p.height = b.height;
@@ -338,6 +354,7 @@ std::uint64_t SceneRenderer::signature(const scene::SceneManager& scenes) {
     Fnv f;
     for (const DrawItem& item : scenes.drawList()) f.add(itemLook(item));
     if (scenes.focusedField()) f.add(std::fmod(scenes.time(), 1.0) < 0.55);
+    f.add(scene::Pictures::revision());
     return f.h;
 }
 
@@ -489,7 +506,8 @@ float SceneRenderer::drawChanges(const scene::SceneManager& scenes, bool full) {
     // moved or changed, the place of every item that came or went. A caret blinking or items
     // that swapped their order repaint everything.
     std::vector<SDL_Rect> damage;
-    if (shown_.empty() || scenes.focusedField()) full = true;
+    if (shown_.empty() || scenes.focusedField() || picturesRevision_ != scene::Pictures::revision()) full = true;
+    picturesRevision_ = scene::Pictures::revision();
     if (!full) {
         std::unordered_map<std::uint64_t, std::size_t> before;
         before.reserve(shown_.size());

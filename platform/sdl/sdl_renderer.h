@@ -4,6 +4,7 @@
 // nine-slice frames, fills, rich text with outline and shadow, inline pictures and the caret
 // of the focused field. Works on a window's renderer and on a software renderer drawing into
 // a surface (screenshots).
+#include "platform/picture.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/sdl/sdl_text.h"
 
@@ -73,6 +74,7 @@ private:
     struct Picture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
+        std::shared_ptr<const ::zorvex::Picture> source;  // pixels of a picture the game got at run time
     };
     const Picture* picture(const std::string& name);
     void drawImage(const scene::DrawItem& item);
@@ -94,6 +96,7 @@ private:
     int layerWidth_ = 0, layerHeight_ = 0;
     bool layerFailed_ = false;
     std::vector<Shown> shown_;
+    std::uint64_t picturesRevision_ = 0;  // of the run-time pictures the layer shows
 };
 
 }  // namespace zorvex::sdl

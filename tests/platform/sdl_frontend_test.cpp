@@ -5,6 +5,7 @@
 #include "platform/scene/automation.h"
 #include "platform/scene/demo_control.h"
 #include "platform/scene/layout_file.h"
+#include "platform/scene/pictures.h"
 #include "platform/sdl/desktop_window.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sim/headless_ui.h"
@@ -191,6 +192,43 @@ TEST_F(SdlDemo, PaintingOnlyTheChangesGivesTheWholePicture) {
     SDL_DestroyRenderer(rw);
     SDL_FreeSurface(kept);
     SDL_FreeSurface(whole);
+}
+
+// A picture the game gets while it runs (a downloaded portrait) is drawn by name, and drawn
+// again when it is replaced.
+TEST(SdlPictures, PicturesMadeAtRunTimeAreDrawnAndReplaced) {
+    scene::SceneManager scenes;
+    scene::Node& root = scenes.createScene("Main").createRoot("Canvas");
+    root.addComponent<scene::Canvas>();
+    scene::Node* face = root.addChild("Face");
+    face->transform().anchorMin = {0, 0};
+    face->transform().anchorMax = {1, 1};
+    face->transform().sizeDelta = {0, 0};
+    face->addComponent<scene::Image>().sprite = "portrait:test";
+    auto solid = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        auto p = std::make_shared<Picture>();
+        p->width = p->height = 4;
+        for (int i = 0; i < 16; ++i) p->rgba.insert(p->rgba.end(), {r, g, b, 255});
+        return p;
+    };
+    scene::Pictures::setPixels("portrait:test", solid(255, 0, 0));
+    scenes.tick(1 / 60.);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 54, 96, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(r, nullptr);
+    {
+        SceneRenderer renderer(r);
+        const std::uint64_t before = SceneRenderer::signature(scenes);
+        renderer.drawChanges(scenes, false);
+        EXPECT_TRUE(near(at(surface, 27, 48), scene::Color::rgba8(255, 0, 0, 255)));
+        scene::Pictures::setPixels("portrait:test", solid(0, 0, 255));
+        EXPECT_NE(SceneRenderer::signature(scenes), before) << "a replaced picture is a new picture";
+        renderer.drawChanges(scenes, false);
+        EXPECT_TRUE(near(at(surface, 27, 48), scene::Color::rgba8(0, 0, 255, 255)));
+    }
+    scene::Pictures::setPixels("portrait:test", nullptr);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(surface);
 }
 
 TEST(SdlWindow, MouseAndKeysReachTheScenesInCanvasCoordinates) {
