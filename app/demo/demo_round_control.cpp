@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/dialogs/popup_window_control.h"
-#include "app/launcher/code_inbox.h"
+#include "app/signin/code_inbox.h"
 #include "app/sound/sound_manager.h"
 #include "game/session/game.h"
 #include "net/connection/connection.h"
@@ -115,16 +115,15 @@ void DemoRoundControl::registerType() { scene::ComponentRegistry::addController<
 
 void DemoRoundControl::awake() {
     instance = this;
-    Node& root = node();
-    name_ = root.find("Header/Name").getComponent<scene::Text>();
-    today_ = root.find("Header/Today").getComponent<scene::Text>();
-    undos_ = root.find("Header/Undos/Count").getComponent<scene::Text>();
-    tileValue_ = root.find("Play/Tile/Value").getComponent<scene::Text>();
-    tileTween_ = root.find("Play/Tile").getComponent<scene::Tween>();
-    spinLabel_ = root.find("Play/Spin/Label").getComponent<scene::Text>();
-    hint_ = root.find("Hint").getComponent<scene::Text>();
+    name_ = bindChild(kName)->getComponent<scene::Text>();
+    today_ = bindChild(kToday)->getComponent<scene::Text>();
+    undos_ = bindChild(kUndos)->getComponent<scene::Text>();
+    tileValue_ = bindChild(kTileValue)->getComponent<scene::Text>();
+    tileTween_ = bindChild(kTile)->getComponent<scene::Tween>();
+    spinLabel_ = bindChild(kSpinLabel)->getComponent<scene::Text>();
+    hint_ = bindChild(kHint)->getComponent<scene::Text>();
     buildBoard();
-    spin_ = root.find("Play/Spin").getComponent<scene::Button>();
+    spin_ = bindChild(kSpin)->getComponent<scene::Button>();
     events_ += spin_->onClick.subscribe([this] { OnSpin(); });
     events_ += Game::OnUndoUpdate.subscribe([this] { showHeader(); });
     events_ += Game::OnNameUpdate.subscribe([this] { showHeader(); });
@@ -140,22 +139,27 @@ void DemoRoundControl::onDestroy() {
     if (instance == this) instance = nullptr;
 }
 
+namespace {
+// A bound child of the slot template, as a path below one copy of it.
+std::string_view inSlot(const scene::BoundChild& c) { return c.path.substr(DemoRoundControl::kSlot.path.size() + 1); }
+}  // namespace
+
 void DemoRoundControl::buildBoard() {
-    Node& slotsRoot = node().find("Board/Slots");
-    Node& track = node().find("Board/Track");
-    const Node& slotTemplate = slotsRoot.find("Slot");
+    Node& slotsRoot = *bindChild(kSlots);
+    Node& track = *bindChild(kTrack);
+    const Node& slotTemplate = *bindChild(kSlot);
     for (int i = 0; i < SLOTS; ++i) {
         Node& n = scene::instantiate(slotTemplate, &slotsRoot);
         n.setName(std::to_string(i + 1));
         n.transform().anchoredPosition = slotPosition(i);
         SlotView& s = slots_[static_cast<std::size_t>(i)];
         s.node = &n;
-        s.face = n.find("Face").getComponent<scene::Image>();
-        s.number = n.find("Number").getComponent<scene::Text>();
+        s.face = n.find(inSlot(kSlotFace)).getComponent<scene::Image>();
+        s.number = n.find(inSlot(kSlotNumber)).getComponent<scene::Text>();
         s.number->setText(std::to_string(i + 1));
-        s.valueNode = &n.find("Value");
+        s.valueNode = &n.find(inSlot(kSlotValue));
         s.value = s.valueNode->getComponent<scene::Text>();
-        s.highlight = &n.find("Highlight");
+        s.highlight = &n.find(inSlot(kSlotHighlight));
         events_ += n.getComponent<scene::Button>()->onClick.subscribe([this, i] { OnSlot(i); });
         n.setActive(true);
     }
@@ -261,7 +265,7 @@ void DemoRoundControl::signUp() {
 
 void DemoRoundControl::askForCode() {
     setHint("Waiting for the confirmation code...");
-    startRoutine(launcher::CodeInbox::current().fetch(phone_, guarded([this](std::optional<std::string> code) {
+    startRoutine(CodeInbox::current().fetch(phone_, guarded([this](std::optional<std::string> code) {
         if (!code) {
             awaitChoice(PopupWindowControl::ShowSimpleDialog("Sorry", "No confirmation code has arrived yet.",
                                                              choice([this] { askForCode(); }), "Try again",

@@ -42,6 +42,25 @@ public:
         Over,        // the round ended; "Play again" starts the next
     };
 
+    // The children the screen binds, by path below its node.
+    static constexpr scene::BoundChild kName{"Header/Name", "Text"};
+    static constexpr scene::BoundChild kToday{"Header/Today", "Text"};
+    static constexpr scene::BoundChild kUndos{"Header/Undos/Count", "Text"};
+    static constexpr scene::BoundChild kTile{"Play/Tile", "Tween"};
+    static constexpr scene::BoundChild kTileValue{"Play/Tile/Value", "Text"};
+    static constexpr scene::BoundChild kSpin{"Play/Spin", "Button"};
+    static constexpr scene::BoundChild kSpinLabel{"Play/Spin/Label", "Text"};
+    static constexpr scene::BoundChild kHint{"Hint", "Text"};
+    static constexpr scene::BoundChild kSlots{"Board/Slots"};
+    static constexpr scene::BoundChild kSlot{"Board/Slots/Slot", "Button"};  // the template of the 33
+    static constexpr scene::BoundChild kSlotFace{"Board/Slots/Slot/Face", "Image"};
+    static constexpr scene::BoundChild kSlotNumber{"Board/Slots/Slot/Number", "Text"};
+    static constexpr scene::BoundChild kSlotValue{"Board/Slots/Slot/Value", "Text"};
+    static constexpr scene::BoundChild kSlotHighlight{"Board/Slots/Slot/Highlight"};
+    static constexpr scene::BoundChild kTrack{"Board/Track"};
+    static constexpr std::array kBoundChildren{kName,  kToday,    kUndos,      kTile,       kTileValue,     kSpin,  kSpinLabel, kHint,
+                                               kSlots, kSlot,     kSlotFace,   kSlotNumber, kSlotValue, kSlotHighlight, kTrack};
+
     static DemoRoundControl* instance;
     // The board's score (filled slots), 0 without a screen.
     static int Score();

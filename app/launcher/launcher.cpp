@@ -2,16 +2,14 @@
 
 #include <system_error>
 
-#include "app/demo/demo_round_control.h"
-#include "app/dialogs/dialog_registry.h"
 #include "app/dialogs/popup_window_control.h"
-#include "app/launcher/code_inbox.h"
+#include "app/launcher/controllers.h"
 #include "app/launcher/game_effects.h"
+#include "app/launcher/outbox_inbox.h"
 #include "app/settings/app_settings.h"
 #include "app/settings/network_settings.h"
 #include "app/sound/sound_manager.h"
 #include "app/sound/sound_synth.h"
-#include "app/widgets/portrait_control.h"
 #include "game/session/game.h"
 #include "net/connection/connection.h"
 #include "net/connection/server_request.h"
@@ -32,7 +30,7 @@
 #include "platform/sim/headless_ui.h"
 #include "platform/sim/store/sandbox_store.h"
 #include "platform/sqlite/sqlite_preferences.h"
-#include "server/core/game_server.h"
+#include "server/main/game_server.h"
 
 namespace zorvex::launcher {
 
@@ -148,7 +146,7 @@ bool Launcher::start() {
     // Purchases go to the sandbox store (test mode: approved at once), signed with the dev key
     // the local server checks too. Its catalogue is the server's undo packs.
     if (const StoreSettings storeSettings = StoreSettings::Load(); !storeSettings.sandboxStoreKey.empty()) {
-        store_ = std::make_shared<sim::SandboxStore>(*engine_, storeSettings.sandboxStoreKey,
+        store_ = std::make_shared<sim::SandboxStore>(*engine_, SandboxReceiptSigner(storeSettings.sandboxStoreKey),
                                                      sim::SandboxStore::defaultFile());
         const std::vector<server::UndoPack> packs = server_ ? server_->config().undoPacks : server::defaultUndoPacks();
         const char* prices[] = {"$0.99", "$2.99", "$6.99", "$9.99"};
@@ -158,9 +156,7 @@ bool Launcher::start() {
         store_->setCatalogue(std::move(catalogue));
         iap_ = std::make_unique<IAP>(*engine_, store_, storeSettings.storePublicKey);
     }
-    RegisterDialogControllers();
-    DemoRoundControl::registerType();
-    PortraitControl::registerType();
+    RegisterGameControllers();
     ConnectionEffects::install(std::make_shared<GameEffects>());
     if (server_ && server_->outbox()) {
         CodeInbox::install(std::make_shared<OutboxInbox>(*server_->outbox()));

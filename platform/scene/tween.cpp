@@ -50,7 +50,7 @@ void Tween::update() {
     if (!playing_) return;
     SceneManager* m = SceneManager::current();
     if (ambient && m && m->ambientPaused()) return;
-    elapsed_ += static_cast<float>(m ? m->deltaTime() : 1.0 / 60);
+    elapsed_ += static_cast<float>(SceneManager::currentFrameTime());
     float active = elapsed_ - delay;
     if (active < 0) return;
     if (ambient && m && m->ambientRate > 0 && loop != Loop::Once) {
