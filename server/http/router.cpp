@@ -137,8 +137,8 @@ Form parseCookies(std::string_view header) {
         header = end == std::string_view::npos ? std::string_view{} : header.substr(end + 1);
         const std::size_t eq = pair.find('=');
         if (eq == std::string_view::npos) continue;
-        std::string name = trimmed(pair.substr(0, eq));
-        std::string value = trimmed(pair.substr(eq + 1));
+        std::string name(trimmed(pair.substr(0, eq)));
+        std::string value(trimmed(pair.substr(eq + 1)));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         if (!name.empty()) cookies.fields.emplace(std::move(name), std::move(value));
     }
