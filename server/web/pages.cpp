@@ -120,12 +120,9 @@ public:
     // game's owner opens a session (a cookie only the server reads) and sends the browser to the
     // same address without the key; anything else is refused and opens nothing.
     Answer startSession(const PageRequest& p) const {
-        std::int64_t gameId = 0;
-        try {
-            gameId = p.query.integer("game_id", 1, INT64_MAX);
-        } catch (const ApiError&) {
-            return notYours();
-        }
+        const auto id = gameIdOf(p.query);
+        if (!id) return notYours();
+        const std::int64_t gameId = *id;
         const std::string token = randomHex(32);
         bool opened = false;
         s_.storage.write([&](StoreTx& tx) {
@@ -155,12 +152,9 @@ public:
 
     // POST actions/claim.php, "payment_update" (the claim page) and "claim_prize" (the prize page).
     Answer paymentUpdate(const ActionRequest& r) const {
-        std::int64_t gameId = 0;
-        try {
-            gameId = r.form.integer("game_id", 1, INT64_MAX);
-        } catch (const ApiError&) {
-            return notYours();
-        }
+        const auto id = gameIdOf(r.form);
+        if (!id) return notYours();
+        const std::int64_t gameId = *id;
         const auto details = readDetails(r.form);
         if (!details.error.empty()) return claimPage(r.form, r.cookies, details.error);
         bool ok = false;
@@ -275,6 +269,15 @@ private:
                 "updated_ms = excluded.updated_ms",
                 {userId, storedMethod(d.method), d.email, d.first, d.last, d.address, d.zip, d.state, d.country,
                  s_.clock.nowMs()});
+    }
+
+    // The form's "game_id", or nullopt when it is missing or not a game id.
+    static std::optional<std::int64_t> gameIdOf(const Form& f) {
+        try {
+            return f.integer("game_id", 1, INT64_MAX);
+        } catch (const ApiError&) {
+            return std::nullopt;
+        }
     }
 
     // The path of the server's pages ("/" or "/zorvex/"), which the session cookie is valid for.
@@ -407,12 +410,9 @@ private:
 
     // The win claim page: the key must be the player's live key and the game a won game of theirs.
     Answer claimPage(const Form& q, const Form& cookies, const std::string& error) const {
-        std::int64_t gameId = 0;
-        try {
-            gameId = q.integer("game_id", 1, INT64_MAX);
-        } catch (const ApiError&) {
-            return notYours();
-        }
+        const auto id = gameIdOf(q);
+        if (!id) return notYours();
+        const std::int64_t gameId = *id;
         std::optional<UserRow> user;
         Details d;
         bool claimed = false;
