@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/utils/kelvo_utils.h"
 #include "platform/clock.h"
 #include "platform/curl/curl_http.h"
 #include "platform/engine.h"
+#include "platform/in_app_browser.h"
 #include "platform/sim/browser/headless_browser.h"
+#include "tests/e2e/e2e_fixture.h"
 #include "tests/server/server_fixture.h"
 
 namespace zorvex {
@@ -112,6 +115,22 @@ TEST_F(HeadlessBrowserTest, NoSessionNoClaim) {
     EXPECT_EQ(browser_.page().status, 403);
     EXPECT_EQ(userinfo(key).getString("payment_method"), "");
     (void)otherId;
+}
+
+// Headless play gets the headless browser: a page the game opens is loaded from its server.
+TEST(GameBrowser, HeadlessPlayOpensPagesInTheHeadlessBrowser) {
+    e2e::DataFolder data;
+    auto app = e2e::StartGame(data);
+    ASSERT_TRUE(app);
+    sim::HeadlessBrowser* browser = app->headlessBrowser();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(&InAppBrowser::current(), browser);
+    KelvoUtils::OpenWeb(app->serverUrl() + "help.php");
+    EXPECT_TRUE(app->engine().runUntil([&] { return !browser->loading() && browser->page().status != 0; }, 30.0));
+    EXPECT_EQ(browser->page().status, 200);
+    EXPECT_NE(browser->page().body.find("Questions &amp; Support"), std::string::npos);
+    app.reset();
+    EXPECT_NE(&InAppBrowser::current(), browser) << "the game's browser goes with the game";
 }
 
 }  // namespace
