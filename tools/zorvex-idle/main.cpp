@@ -107,6 +107,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zorvex-idle: %s\n", e.what());
         return 2;
     }
+    if (options.help) {
+        std::printf("usage: zorvex-idle [--warmup S] [--seconds N] [--active] [game flags]\n"
+                    "Runs the game in its window (under xvfb-run where there is no display) and prints the\n"
+                    "process CPU per second of real time over N seconds after S seconds of warm-up.\n\n%s",
+                    LaunchUsage(Program::Game).c_str());
+        return 0;
+    }
     if (options.headless || !sdl::displayAvailable()) {
         std::fprintf(stderr, "zorvex-idle: needs a display (run it under xvfb-run)\n");
         return 2;
