@@ -125,10 +125,10 @@ public:
                 referrerId = tx.scalar("SELECT id FROM users WHERE referral_code = ?", {foldUpper(*referrer)}, 0);
             }
             const std::int64_t now = s_.clock.nowMs();
-            tx.exec("INSERT INTO users (username, username_lc, phone, phone_verified, undos, referral_code, referrer, "
-                    "version, created_ms, last_login_ms) VALUES (?, ?, ?, 0, ?, ?, ?, ?, ?, ?)",
-                    {phone, phone, phone, static_cast<std::int64_t>(s_.config.startUndos), newReferralCode(tx),
-                     referrerId, version, now, now});
+            // The starting undos come with the number's confirmation (grantPhoneGift).
+            tx.exec("INSERT INTO users (username, username_lc, phone, phone_verified, undos, gift_given, referral_code, "
+                    "referrer, version, created_ms, last_login_ms) VALUES (?, ?, ?, 0, 0, 0, ?, ?, ?, ?, ?)",
+                    {phone, phone, phone, newReferralCode(tx), referrerId, version, now, now});
             key = issueKey(tx, tx.lastInsertId(), now);
         });
         Log::log("accounts: phone sign-up");
@@ -152,10 +152,10 @@ public:
         s_.storage.write([&](StoreTx& tx) {
             if (findUserByName(tx, name)) throw ApiError(ERROR_INVALID_PARAMS, "That username is already taken.");
             const std::int64_t now = s_.clock.nowMs();
-            tx.exec("INSERT INTO users (username, username_lc, email, password_hash, undos, referral_code, version, "
-                    "created_ms, last_login_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    {name, foldCase(name), email, hash, static_cast<std::int64_t>(s_.config.startUndos),
-                     newReferralCode(tx), version, now, now});
+            const auto gift = static_cast<std::int64_t>(s_.config.startUndos);
+            tx.exec("INSERT INTO users (username, username_lc, email, password_hash, undos, gift_undos, referral_code, "
+                    "version, created_ms, last_login_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    {name, foldCase(name), email, hash, gift, gift, newReferralCode(tx), version, now, now});
             key = issueKey(tx, tx.lastInsertId(), now);
         });
         Log::log("accounts: user-name sign-up");
@@ -245,6 +245,7 @@ public:
             }
             tx.exec("DELETE FROM phone_codes WHERE phone = ?", {phone});
             tx.exec("UPDATE users SET phone_verified = 1 WHERE id = ?", {owner->id});
+            grantPhoneGift(tx, owner->id, phone, s_.config.startUndos, now);
             if (keyUser) {
                 answerKey = *r.form.get(r.form.has("userkey") ? "userkey" : "user_key");
                 tx.exec("UPDATE users SET last_login_ms = ? WHERE id = ?", {now, owner->id});
@@ -283,11 +284,11 @@ public:
             const UserRow from = requireUser(tx, r.form, "old_userkey");
             const UserRow into = requireUser(tx, r.form, "new_userkey");
             if (from.id == into.id) return;
-            // The phone account's phone, undos, games, day totals and wins move to the user-name
-            // account; the phone account is removed.
-            tx.exec("UPDATE users SET undos = undos + ?, granted_free_undos = granted_free_undos + ?, "
-                    "games_played = games_played + ? WHERE id = ?",
-                    {from.undos, from.grantedFreeUndos, from.gamesPlayed, into.id});
+            // The phone account's phone, games, day totals, wins and the undos it bought or won
+            // (not its starting gift) move to the user-name account; the phone account is removed.
+            tx.exec("UPDATE users SET granted_free_undos = granted_free_undos + ?, games_played = games_played + ? "
+                    "WHERE id = ?",
+                    {from.grantedFreeUndos, from.gamesPlayed, into.id});
             tx.exec("UPDATE games SET user_id = ? WHERE user_id = ?", {into.id, from.id});
             tx.exec("INSERT INTO day_scores (day, user_id, total, updated_ms, last_game) "
                     "SELECT day, ?, total, updated_ms, last_game FROM day_scores WHERE user_id = ? AND true "
@@ -298,6 +299,8 @@ public:
             tx.exec("UPDATE winners SET user_id = ? WHERE user_id = ?", {into.id, from.id});
             tx.exec("UPDATE users SET referrer = ? WHERE referrer = ?", {into.id, from.id});
             for (const auto& move : s_.accountMerges) move(tx, from.id, into.id);
+            // After the modules' moves, which give back the wagers the two held against each other.
+            tx.exec("UPDATE users SET undos = undos + ? WHERE id = ?", {movableUndos(tx, from.id), into.id});
             tx.exec("DELETE FROM users WHERE id = ?", {from.id});
             if (!from.phone.empty() && into.phone.empty()) {
                 tx.exec("UPDATE users SET phone = ?, phone_verified = ? WHERE id = ?",

@@ -144,6 +144,7 @@ void applySetting(ServerConfig& c, const std::string& rawKey, const std::string&
     else if (key == "speed_offer_seconds") c.speedOfferSeconds = static_cast<int>(toInt(key, v, 1, 86400));
     else if (key == "speed_seconds") c.speedSeconds = static_cast<int>(toInt(key, v, 1, 3600));
     else if (key == "free_speed_at") c.freeSpeedAtScore = static_cast<int>(toInt(key, v, 1, 32));
+    else if (key == "min_spin_interval_ms") c.minSpinIntervalMs = static_cast<int>(toInt(key, v, 0, 60000));
     else if (key == "zones") {
         try {
             c.zones = zonesFromJson(v);
@@ -264,6 +265,7 @@ Every setting may be given in the config file as "setting = value" or as a flag
   speed_offer_seconds  how long a tile ending in 33 offers speed play (7200)
   speed_seconds        length of a speed play (33)
   free_speed_at        filled slots that earn the free speed play (9)
+  min_spin_interval_ms least milliseconds between two spins of one game; faster ones are refused (500)
   zones                bonus zones as a JSON array of zone objects (built-in ladder)
   undo_packs           undo packs "N:PRODUCT_ID, ..." (5, 15 and 40)
   undo_cost            undo prices shown in the feed (1,2,3)

@@ -60,6 +60,7 @@ struct ServerConfig {
     int speedOfferSeconds = 2 * 3600;
     int speedSeconds = 33;
     int freeSpeedAtScore = 9;
+    int minSpinIntervalMs = 500;        // least time between two spins of one game (the client's own)
     std::vector<BonusZone> zones = defaultZones();
     std::vector<UndoPack> undoPacks = defaultUndoPacks();
     std::vector<int> undoCost = {1, 2, 3};

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 #include "server/core/random.h"
 #include "server/core/services.h"
 #include "server/http/router.h"
@@ -110,6 +112,30 @@ std::string newReferralCode(StoreTx& tx) {
         std::string code = randomCode(6);
         if (!tx.one("SELECT 1 FROM users WHERE referral_code = ?", {code})) return code;
     }
+}
+
+std::int64_t grantPhoneGift(StoreTx& tx, std::int64_t userId, std::string_view phone, int startUndos, std::int64_t nowMs) {
+    if (tx.scalar("SELECT gift_given FROM users WHERE id = ?", {userId}, 1) != 0) return 0;
+    if (tx.exec("INSERT OR IGNORE INTO phone_gifts (phone, given_ms) VALUES (?, ?)", {std::string(phone), nowMs}) != 1) return 0;
+    const auto gift = static_cast<std::int64_t>(startUndos);
+    tx.exec("UPDATE users SET undos = undos + ?, gift_undos = gift_undos + ?, gift_given = 1 WHERE id = ?", {gift, gift, userId});
+    return gift;
+}
+
+std::int64_t movableUndos(StoreTx& tx, std::int64_t userId) {
+    return tx.scalar("SELECT MAX(0, undos - gift_undos) FROM users WHERE id = ?", {userId}, 0);
+}
+
+std::optional<std::int64_t> takeUndos(StoreTx& tx, std::int64_t userId, std::int64_t amount) {
+    auto row = tx.one("SELECT undos, gift_undos FROM users WHERE id = ?", {userId});
+    if (!row || row->i64(0) < amount) return std::nullopt;
+    const std::int64_t giftPart = std::min(amount, std::max<std::int64_t>(0, row->i64(1)));
+    tx.exec("UPDATE users SET undos = undos - ?, gift_undos = gift_undos - ? WHERE id = ?", {amount, giftPart, userId});
+    return giftPart;
+}
+
+void returnUndos(StoreTx& tx, std::int64_t userId, std::int64_t amount, std::int64_t giftPart) {
+    tx.exec("UPDATE users SET undos = undos + ?, gift_undos = gift_undos + ? WHERE id = ?", {amount, giftPart, userId});
 }
 
 json userRecord(const Services& services, const Router& router, StoreTx& tx, const UserRow& u) {

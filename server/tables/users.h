@@ -54,6 +54,22 @@ std::string issueKey(StoreTx& tx, std::int64_t userId, std::int64_t nowMs);
 // A referral code nobody has yet.
 std::string newReferralCode(StoreTx& tx);
 
+// Starting undos. A user-name account gets them at sign-up; a phone account when its number is
+// first confirmed with its code, once per phone number: a number that has had them gives none
+// again (signed up anew after a merge, say). The gift stays with its account: a merge moves only
+// the undos above what is left of it (movableUndos).
+//
+// Gives `startUndos` to an account that has not had its starting undos yet, when `phone` (just
+// confirmed) has not given them before; returns the undos given.
+std::int64_t grantPhoneGift(StoreTx& tx, std::int64_t userId, std::string_view phone, int startUndos, std::int64_t nowMs);
+// The undos of the account that a merge may move: its balance less the unspent starting gift.
+std::int64_t movableUndos(StoreTx& tx, std::int64_t userId);
+// Takes `amount` undos when the balance covers them, the unspent starting gift first; returns
+// how many of them came from the gift, or nothing (and takes nothing) when it does not cover them.
+std::optional<std::int64_t> takeUndos(StoreTx& tx, std::int64_t userId, std::int64_t amount);
+// Gives back undos taken by takeUndos (a wager returned): `giftPart` of them go back to the gift.
+void returnUndos(StoreTx& tx, std::int64_t userId, std::int64_t amount, std::int64_t giftPart);
+
 // Lower-cases ASCII letters (names compare without regard to case).
 std::string foldCase(std::string_view s);
 

@@ -166,7 +166,8 @@ TEST_F(Accounts, RenameAndMerge) {
     EXPECT_EQ(merged.getString("status"), "success");
     const json info = userinfo(other);
     EXPECT_EQ(info.getString("phone_number"), "5550000003");
-    EXPECT_EQ(static_cast<int>(info.getNumber("undo_buttons")), undosBefore + 3);
+    // The phone account never confirmed its number (no starting undos) and bought or won nothing.
+    EXPECT_EQ(static_cast<int>(info.getNumber("undo_buttons")), undosBefore);
     EXPECT_EQ(userinfo(phoneKey).getNumber("code"), 5);
 }
 

@@ -32,6 +32,7 @@ public:
                 config.dataDir = dataDir;
                 config.passwordHash = "min";
                 config.threads = 16;
+                config.minSpinIntervalMs = 0;  // the players are scripts, as fast as they go
                 auto* server = new GameServer(config);  // never destroyed: the parent kills us
                 port = server->start();
             } catch (...) {

@@ -144,6 +144,8 @@ protected:
         config.passwordHash = "min";  // argon2id at its lowest cost keeps the tests fast
         config.threads = 8;
         config.devMode = true;
+        // These tests spin as fast as a script does; the spin interval's own tests set it.
+        config.minSpinIntervalMs = 0;
         configure(config);
         server_ = std::make_unique<GameServer>(config, clock_);
         server_->start();
