@@ -117,6 +117,23 @@ void Router::action(const std::string& script, const std::string& name, AnswerSt
 
 void Router::page(const std::string& path, Page fn) { pages_[path] = std::move(fn); }
 
+void Router::devPage(const std::string& path, Page fn) {
+    devPages_.insert(path);
+    page(path, std::move(fn));
+}
+
+void Router::quickPage(const std::string& path, Page fn) {
+    quickPages_.insert(path);
+    page(path, std::move(fn));
+}
+
+AnswerStyle Router::styleOf(std::string_view script, std::string_view action) const {
+    auto s = scripts_.find(script);
+    if (s == scripts_.end()) return AnswerStyle::Envelope;
+    auto a = s->second.find(action);
+    return a == s->second.end() ? AnswerStyle::Envelope : a->second.style;
+}
+
 void Router::pagePrefix(const std::string& prefix, Page fn) { prefixes_.emplace_back(prefix, std::move(fn)); }
 
 bool Router::hasScript(std::string_view script) const { return scripts_.find(script) != scripts_.end(); }
@@ -145,11 +162,13 @@ Form parseCookies(std::string_view header) {
     return cookies;
 }
 
-Answer Router::post(std::string_view script, const Form& form) const { return post(script, form, Form{}); }
+Answer Router::post(std::string_view script, const Form& form, std::string_view peer) const {
+    return post(script, form, peer, Form{});
+}
 
 Answer Router::get(std::string_view path, const Form& query) const { return get(path, query, Form{}); }
 
-Answer Router::post(std::string_view script, const Form& form, const Form& cookies) const {
+Answer Router::post(std::string_view script, const Form& form, std::string_view peer, const Form& cookies) const {
     auto s = scripts_.find(script);
     if (s == scripts_.end()) return Answer::notFound();
     const auto actionName = form.get("action");
@@ -158,7 +177,7 @@ Answer Router::post(std::string_view script, const Form& form, const Form& cooki
     if (a == s->second.end()) return errorAnswer(AnswerStyle::Envelope, ERROR_INVALID_PARAMS, "Unknown action.");
     const Entry& entry = a->second;
     try {
-        return entry.fn(ActionRequest{form, script, a->first, cookies});
+        return entry.fn(ActionRequest{form, script, a->first, peer, cookies});
     } catch (const ApiError& e) {
         return errorAnswer(entry.style, e.code, e.what());
     } catch (const std::exception& e) {

@@ -124,6 +124,14 @@ CREATE TABLE phone_gifts (
 );
 INSERT INTO phone_gifts (phone, given_ms) SELECT phone, created_ms FROM users WHERE phone IS NOT NULL;
 )sql",
+        // 4: a phone sign-up is shown under a generated name until its owner chooses one (those
+        // still named by their phone number are renamed when the accounts start); a code is for
+        // one account, the one it was asked for.
+        R"sql(
+ALTER TABLE users ADD COLUMN name_chosen INTEGER NOT NULL DEFAULT 1;
+UPDATE users SET name_chosen = 0 WHERE phone IS NOT NULL AND username = phone AND password_hash IS NULL;
+ALTER TABLE phone_codes ADD COLUMN user_id INTEGER NOT NULL DEFAULT 0;
+)sql",
     };
     return migrations;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "server/tables/names.h"
 #include "server/core/random.h"
 #include "server/core/services.h"
 #include "server/http/router.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr const char* kUserColumns =
     "id, username, COALESCE(phone, ''), phone_verified, email, password_hash IS NOT NULL, undos, "
     "COALESCE(referral_code, ''), referrer, profile_image, version, created_ms, last_login_ms, games_played, "
-    "review_prompt, granted_free_undos, suspended";
+    "review_prompt, granted_free_undos, suspended, name_chosen";
 
 UserRow toUser(const SqlRow& r) {
     UserRow u;
@@ -37,6 +38,7 @@ UserRow toUser(const SqlRow& r) {
     u.reviewPrompt = r.i64(14);
     u.grantedFreeUndos = r.i64(15);
     u.suspended = r.i64(16);
+    u.nameChosen = r.i64(17) != 0;
     return u;
 }
 
@@ -67,13 +69,7 @@ std::string keyHash(std::string_view key) {
 
 std::string newUserKey() { return randomHex(16); }
 
-std::string foldCase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
+std::string foldCase(std::string_view s) { return nameKey(s); }
 
 std::optional<UserRow> findUserById(StoreTx& tx, std::int64_t id) { return findBy(tx, "id = ?", id); }
 
@@ -84,6 +80,10 @@ std::optional<UserRow> findUserByKey(StoreTx& tx, std::string_view key) {
 
 std::optional<UserRow> findUserByPhone(StoreTx& tx, std::string_view phone) {
     return findBy(tx, "phone = ?", std::string(phone));
+}
+
+std::optional<UserRow> findUserByVerifiedPhone(StoreTx& tx, std::string_view phone) {
+    return findBy(tx, "phone = ? AND phone_verified = 1", std::string(phone));
 }
 
 std::optional<UserRow> findUserByName(StoreTx& tx, std::string_view name) {
@@ -105,6 +105,13 @@ std::string issueKey(StoreTx& tx, std::int64_t userId, std::int64_t nowMs) {
     const std::string key = newUserKey();
     tx.exec("UPDATE users SET key_hash = ?, last_login_ms = ? WHERE id = ?", {keyHash(key), nowMs, userId});
     return key;
+}
+
+std::string newGeneratedName(StoreTx& tx) {
+    for (;;) {
+        std::string name = "Player" + randomDigits(8);
+        if (!tx.one("SELECT 1 FROM users WHERE username_lc = ?", {foldCase(name)})) return name;
+    }
 }
 
 std::string newReferralCode(StoreTx& tx) {
@@ -147,7 +154,7 @@ json userRecord(const Services& services, const Router& router, StoreTx& tx, con
 
     json r = json::_object();
     r._set("id", u.id);
-    r._set("username", u.username);
+    r._set("username", u.nameChosen ? u.username : u.phone);
     r._set("profile_image", u.profileImage);
     r._set("undo_buttons", u.undos);
     r._set("todayScore", standing.total);

@@ -32,6 +32,7 @@ struct UserRow {
     std::int64_t reviewPrompt = 0;
     std::int64_t grantedFreeUndos = 0;
     std::int64_t suspended = 0;
+    bool nameChosen = true;  // false: a phone sign-up shown under its generated name
 };
 
 // User keys are 32 lower-case hex characters; only a hash of each is stored.
@@ -41,8 +42,11 @@ std::string newUserKey();
 
 std::optional<UserRow> findUserById(StoreTx& tx, std::int64_t id);
 std::optional<UserRow> findUserByKey(StoreTx& tx, std::string_view key);
+// The account that holds `phone`, verified or not (the column is unique).
 std::optional<UserRow> findUserByPhone(StoreTx& tx, std::string_view phone);
-std::optional<UserRow> findUserByName(StoreTx& tx, std::string_view name);  // case-insensitive
+// The account that has verified `phone`: the only one a phone signs in to or is refused for.
+std::optional<UserRow> findUserByVerifiedPhone(StoreTx& tx, std::string_view phone);
+std::optional<UserRow> findUserByName(StoreTx& tx, std::string_view name);  // by nameKey
 
 // The user whose key is in `field` (any of the names given, first present wins); ApiError 5 when
 // the key is missing, malformed or not the account's live key.
@@ -53,6 +57,9 @@ UserRow requireUser(StoreTx& tx, const Form& form, std::string_view field = "use
 std::string issueKey(StoreTx& tx, std::int64_t userId, std::int64_t nowMs);
 // A referral code nobody has yet.
 std::string newReferralCode(StoreTx& tx);
+// A name nobody has yet for an account that has not chosen one: "Player" and eight digits
+// (never derived from the phone number).
+std::string newGeneratedName(StoreTx& tx);
 
 // Starting undos. A user-name account gets them at sign-up; a phone account when its number is
 // first confirmed with its code, once per phone number: a number that has had them gives none
@@ -70,10 +77,12 @@ std::optional<std::int64_t> takeUndos(StoreTx& tx, std::int64_t userId, std::int
 // Gives back undos taken by takeUndos (a wager returned): `giftPart` of them go back to the gift.
 void returnUndos(StoreTx& tx, std::int64_t userId, std::int64_t amount, std::int64_t giftPart);
 
-// Lower-cases ASCII letters (names compare without regard to case).
+// The key names are compared and searched by (Unicode case folding, see names.h).
 std::string foldCase(std::string_view s);
 
-// The whole "userinfo" record of a user.
+// The whole "userinfo" record of a user. An account that has not chosen a name yet shows its
+// owner the phone number as "username" (the game then asks for a name); everybody else sees
+// the generated name.
 json userRecord(const Services& services, const Router& router, StoreTx& tx, const UserRow& user);
 
 }  // namespace zorvex::server
