@@ -59,6 +59,12 @@ DialogHandle ShowGallerySample(PopupType type) {
             return W::ShowChooseUsername({}, {}, W::NONE);
         case PopupType::Help:
             return W::ShowHelp({}, {}, {}, {}, {}, {}, W::NONE);
+        case PopupType::Highscore: {
+            // Nobody requests it yet: the score a player would see there.
+            DialogHandle h = W::ShowTemplate(PopupType::Highscore, W::NONE);
+            if (PopupWindow* w = h.window()) w->popupContent->titleLabel.setText("12,480");
+            return h;
+        }
         case PopupType::RateUs:
             return W::ShowRateUs({}, W::NONE);
         case PopupType::DailyHighest:

@@ -1,5 +1,6 @@
 #include "app/dialogs/popup_template.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "app/dialogs/popup_window.h"
@@ -20,11 +21,13 @@ const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursd
 
 constexpr std::string_view kToday = "{today}";
 
-// A template text with its "{today}" filled in.
+// A template text with its "{today}" filled in. The text carries its own space before the
+// date, so the one left after the weekday's comma goes.
 std::string expand(const std::string& text) {
     std::size_t at = text.find(kToday);
     if (at == std::string::npos) return text;
-    const std::string today = afterFirstComma(longDateToday());
+    std::string today = afterFirstComma(longDateToday());
+    today.erase(0, std::min(today.size(), today.find_first_not_of(' ')));
     std::string out = text;
     for (; at != std::string::npos; at = out.find(kToday, at + today.size())) out.replace(at, kToday.size(), today);
     return out;

@@ -25,7 +25,8 @@
 //     "y": number                 the panel's vertical position (absent: it stays where it is)
 //     "windowColor": colour       instead of WINDOWCOLOR_CYAN
 //     "whileTutorial": {...}      keys that replace the template's own while the tutorial runs
-// Texts may hold "{today}": today's long date with everything up to its first comma removed.
+// Texts may hold "{today}": today's long date with everything up to its first comma (and the
+// space after it) removed.
 // Colours are any layout colour, including the dialog palette's names ("BUTTONCOLOR_GREEN").
 // The keys are applied in the order above, whatever their order in the file.
 #include <array>

@@ -112,8 +112,9 @@ TEST_F(DialogTest, DailyWonNamesTodayWithoutTheWeekday) {
     clock.setUtc(std::chrono::sys_days{std::chrono::year{2026} / 6 / 3} + std::chrono::hours{15});
     W::ShowTemplate(PopupType::DailyWon, W::NONE);
     const std::string text = ui.text(kPanel + "/Content/Frame/Message/Text");
-    EXPECT_EQ(text, "<b>Congratulations!\nYou won the Daily High Score for " + afterFirstComma(longDateToday()) + "</b>");
+    EXPECT_EQ(text, "<b>Congratulations!\nYou won the Daily High Score for June 3, 2026</b>");
     EXPECT_NE(text.find("June 3, 2026"), std::string::npos) << text;
+    EXPECT_EQ(text.find("  "), std::string::npos) << text;
     EXPECT_EQ(text.find("Wednesday"), std::string::npos) << text;
 }
 
