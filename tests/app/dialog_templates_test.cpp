@@ -305,6 +305,48 @@ TEST_F(DialogTest, ContentTextsStandOutFromTheirFrame) {
     TutorialFlag::SetStub(false);
 }
 
+TEST_F(DialogTest, ButtonsStandOutFromTheWindowTheySitOn) {
+    // A button's edge as drawn, against the window just beside it: a green button on the green
+    // undo window, or a cyan one on a cyan window, must still show where it is.
+    scenes.activeScene();
+    AddGalleryBackdrop(scenes);
+    openService();
+    const int width = static_cast<int>(scene::kReferenceWidth), height = static_cast<int>(scene::kReferenceHeight);
+    int checked = 0;
+    for (int t = 0; t < kPopupTypeCount; ++t) {
+        const auto type = static_cast<PopupType>(t);
+        SCOPED_TRACE(GalleryName(type));
+        ASSERT_TRUE(ShowGallerySample(type).IsDone());
+        ui.advance(0.4);
+        SDL_Surface* s = sdl::renderToSurface(scenes, width, height);
+        ASSERT_NE(s, nullptr);
+        auto pixel = [s](float x, float y) {
+            Uint8 r, g, b, a;
+            const int px = static_cast<int>(x), py = static_cast<int>(scene::kReferenceHeight - y);
+            SDL_GetRGBA(static_cast<Uint32*>(s->pixels)[py * (s->pitch / 4) + px], s->format, &r, &g, &b, &a);
+            return std::array<int, 3>{r, g, b};
+        };
+        for (const scene::DrawItem& item : scenes.drawList()) {
+            if (item.node->root() != &persistent().node() || !item.image || !item.node->getComponent<scene::Button>()) continue;
+            if (item.node->parent() && item.node->parent()->name() == "Buttons") continue;  // on the white frame
+            const std::string& name = item.node->name();
+            if (name.rfind("Button", 0) != 0 || name == "ButtonUp" || name == "ButtonDown") continue;
+            // The edge: the band of the button's first 16 units that stands out most.
+            const float y = item.world.y + item.world.height / 2;
+            const auto window = pixel(item.world.x - 24, y);
+            std::array<int, 3> edge = pixel(item.world.x, y);
+            for (float dx = 1; dx < 16; ++dx)
+                if (const auto p = pixel(item.world.x + dx, y); contrast(p, window) > contrast(edge, window)) edge = p;
+            EXPECT_GE(contrast(edge, window), 2.5f) << item.node->path() << ": edge rgb(" << edge[0] << ", " << edge[1] << ", "
+                                                    << edge[2] << ") beside rgb(" << window[0] << ", " << window[1] << ", "
+                                                    << window[2] << ")";
+            ++checked;
+        }
+        SDL_FreeSurface(s);
+    }
+    EXPECT_GE(checked, 30);
+}
+
 TEST_F(DialogTest, EveryButtonOfEveryDialogAnswersWithTheClick) {
     // Each button a player can tap on any template, as the game shows it: the tap plays the
     // click sound, whatever the button then does (close, page, pick a star, count up).
