@@ -49,7 +49,7 @@ DialogHandle ShowGallerySample(PopupType type) {
         case PopupType::Notification:
             return W::ShowNotification({}, W::NONE);
         case PopupType::Tutorial:
-            return W::ShowTutorial(0, "Tap a slot to place the number.\nKeep the board in ascending order!", 400, true, {}, {}, true,
+            return W::ShowTutorial(0, "Tap a glowing slot to place\nyour number: keep the board\nin ascending order!", 400, true, {}, {}, true,
                                    W::SHOW_CLOSEBUTTON);
         case PopupType::SignUp:
             return W::ShowSignUp({}, {}, {}, W::NONE);

@@ -21,7 +21,7 @@
 //     "windowUndos": true         the window's undo counter
 //     "buttonsTitle": {text, height}                    the caption above the bottom buttons
 //     "tapToContinue": true, "closeButton": true
-//     "buttonFB": text, "button0" / "button1" / "button2": {text, color}
+//     "buttonFB" / "button0" / "button1" / "button2": {text, color}
 //     "y": number                 the panel's vertical position (absent: it stays where it is)
 //     "windowColor": colour       instead of WINDOWCOLOR_CYAN
 //     "whileTutorial": {...}      keys that replace the template's own while the tutorial runs
@@ -111,8 +111,7 @@ struct PopupTemplate {
     std::optional<Label> buttonsTitle;
     bool tapToContinue = false;
     bool closeButton = false;
-    std::optional<std::string> buttonFB;
-    std::optional<Button> button0, button1, button2;
+    std::optional<Button> buttonFB, button0, button1, button2;
     std::optional<float> y;
     std::optional<scene::Color> windowColor;
 
