@@ -15,6 +15,7 @@
 #include "server/http/router.h"
 #include "server/social/social.h"
 #include "server/storage/storage.h"
+#include "server/web/web.h"
 
 namespace zorvex::server {
 
@@ -42,6 +43,7 @@ int GameServer::start() {
     so.readConnections = config_.readConnections;
     so.synchronousFull = config_.syncFull;
     so.modules.push_back({"social", socialMigrations()});
+    so.modules.push_back({"web", webMigrations()});
     storage_ = openStorage(config_.databasePath(), so);
     feeds_ = std::make_unique<Feeds>((std::filesystem::path(config_.dataDir) / "cron").string());
     router_ = std::make_unique<Router>();
