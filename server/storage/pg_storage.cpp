@@ -163,7 +163,11 @@ public:
 
 private:
     void connect() {
-        conn_ = PQconnectdb(conninfo_.c_str());
+        // A connection attempt gives up after 10 s unless the setting says otherwise (it comes
+        // later, so it wins): an unreachable server must not hold the writer for minutes.
+        const char* keys[] = {"connect_timeout", "dbname", nullptr};
+        const char* values[] = {"10", conninfo_.c_str(), nullptr};
+        conn_ = PQconnectdbParams(keys, values, 1);
         if (!conn_) throw StorageError("cannot open database: out of memory");
         if (PQstatus(conn_) != CONNECTION_OK) throw StorageError("cannot open database: " + error());
         setup();
