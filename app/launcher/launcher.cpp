@@ -2,11 +2,10 @@
 
 #include <system_error>
 
-#include "app/demo/demo_round_control.h"
-#include "app/dialogs/dialog_registry.h"
 #include "app/dialogs/popup_window_control.h"
-#include "app/launcher/code_inbox.h"
+#include "app/launcher/controllers.h"
 #include "app/launcher/game_effects.h"
+#include "app/launcher/outbox_inbox.h"
 #include "app/settings/app_settings.h"
 #include "app/settings/network_settings.h"
 #include "app/sound/sound_manager.h"
@@ -28,7 +27,7 @@
 #include "platform/sim/headless_ui.h"
 #include "platform/sim/store/sandbox_store.h"
 #include "platform/sqlite/sqlite_preferences.h"
-#include "server/core/game_server.h"
+#include "server/main/game_server.h"
 
 namespace zorvex::launcher {
 
@@ -123,8 +122,10 @@ bool Launcher::start() {
     // frame waits up to its own length for it, so the game's time-outs (10 s for a number)
     // stay at least as long in real time.
     if (headless()) http_->setFrameWait(17);
-    if (const auto limit = NetworkSettings::Load().httpMaxBodyBytes; limit > 0)
-        http_->setMaxBodyBytes(static_cast<std::size_t>(limit));
+    const NetworkSettings network = NetworkSettings::Load();
+    if (network.httpMaxBodyBytes > 0) http_->setMaxBodyBytes(static_cast<std::size_t>(network.httpMaxBodyBytes));
+    http_->setTimeLimits(static_cast<double>(network.httpConnectTimeoutSeconds),
+                         static_cast<double>(network.httpLowSpeedSeconds));
     previousHttp_ = HttpClient::install(http_);
     // Portraits and photos are PNGs decoded and encoded by SDL2_image, headless too.
     PictureCodec::install(std::make_shared<SdlPictureCodec>());
@@ -138,7 +139,8 @@ bool Launcher::start() {
     const StoreSettings storeSettings = StoreSettings::Load();
     const std::string sandboxKey = server_ ? server_->config().storeKey : storeSettings.sandboxStoreKey;
     if (!sandboxKey.empty()) {
-        store_ = std::make_shared<sim::SandboxStore>(*engine_, sandboxKey, sim::SandboxStore::defaultFile());
+        store_ = std::make_shared<sim::SandboxStore>(*engine_, SandboxReceiptSigner(sandboxKey),
+                                                     sim::SandboxStore::defaultFile());
         const std::vector<server::UndoPack> packs = server_ ? server_->config().undoPacks : server::defaultUndoPacks();
         const char* prices[] = {"$0.99", "$2.99", "$6.99", "$9.99"};
         std::vector<sim::SandboxStore::Product> catalogue;
@@ -147,8 +149,7 @@ bool Launcher::start() {
         store_->setCatalogue(std::move(catalogue));
         iap_ = std::make_unique<IAP>(*engine_, store_, storeSettings.storePublicKey);
     }
-    RegisterDialogControllers();
-    DemoRoundControl::registerType();
+    RegisterGameControllers();
     ConnectionEffects::install(std::make_shared<GameEffects>());
     if (server_ && server_->outbox()) {
         CodeInbox::install(std::make_shared<OutboxInbox>(*server_->outbox()));

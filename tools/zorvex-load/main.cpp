@@ -31,7 +31,7 @@
 #include "game/rules/board_rules.h"
 #include "platform/json/json.h"
 #include "platform/log.h"
-#include "server/core/game_server.h"
+#include "server/main/game_server.h"
 #include "server/storage/storage.h"
 
 namespace {
@@ -64,7 +64,9 @@ void usage() {
         "  --max-exchanges N   stop the game load after N getnumber exchanges (no limit)\n"
         "  --sync full|normal  SQLite synchronous setting for the server and the commit loop (full)\n"
         "  --data-dir DIR      where the database goes (a temporary folder, removed afterwards)\n"
-        "  --server URL        drive the server at URL (127.0.0.1) instead of one in this process\n"
+        "  --server URL        drive the server at URL (127.0.0.1) instead of one in this process;\n"
+        "                      start it with --rate-address 0 --rate-account 0 and enough\n"
+        "                      --connections-per-address, or its flood limits refuse the load\n"
         "  --threads N         request threads of the in-process server (one per connection)\n"
         "  --io-threads N      network threads of the in-process server (its default)");
 }

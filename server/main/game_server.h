@@ -85,7 +85,7 @@ private:
 // and kept in it, config().storeKey, which the client's sandbox store then signs with).
 std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey = {});
 
-// Registers every action and page on the router (server/core/modules.cpp).
+// Registers every action and page on the router (server/main/modules.cpp).
 void registerModules(Router& router, Services& services);
 
 }  // namespace zorvex::server
