@@ -2,6 +2,7 @@
 
 #include "app/demo/demo_round_control.h"
 #include "app/dialogs/dialog_registry.h"
+#include "app/widgets/portrait_control.h"
 #include "platform/scene/layout_file.h"
 
 namespace zorvex {
@@ -9,6 +10,7 @@ namespace zorvex {
 void RegisterGameControllers() {
     RegisterDialogControllers();
     if (!scene::ComponentRegistry::has("DemoRoundControl")) DemoRoundControl::registerType();
+    if (!scene::ComponentRegistry::has("PortraitControl")) PortraitControl::registerType();
 }
 
 }  // namespace zorvex

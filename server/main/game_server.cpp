@@ -15,6 +15,7 @@
 #include "server/http/router.h"
 #include "server/social/social.h"
 #include "server/storage/storage.h"
+#include "server/web/web.h"
 
 namespace zorvex::server {
 
@@ -43,6 +44,7 @@ int GameServer::start() {
     so.readConnections = config_.readConnections;
     so.synchronousFull = config_.syncFull;
     so.modules.push_back({"social", socialMigrations()});
+    so.modules.push_back({"web", webMigrations()});
     storage_ = openSqliteStorage(so);
     feeds_ = std::make_unique<Feeds>((std::filesystem::path(config_.dataDir) / "cron").string());
     router_ = std::make_unique<Router>();
@@ -122,7 +124,10 @@ std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const s
     config.readConnections = 2;
     config.storeKey = storeKey.empty() ? localSandboxKey(dataDir) : storeKey;
     config.sandboxStore = true;
-    // One player on this machine: nothing to ration.
+    // The player's own server on the player's own device: one player, nothing to ration and no
+    // one to protect from scripted spins (the headless player spins on game time, which runs
+    // ahead of the wall clock).
+    config.minSpinIntervalMs = 0;
     config.rateAddress = 0;
     config.rateAccount = 0;
     auto server = std::make_unique<GameServer>(config);

@@ -234,6 +234,11 @@ protected:
         c.hashThreads = 2;
         c.hashQueue = 4;
         c.connectionsPerAddress = 400;
+        // The sign-in throttle would stop this flood before it reaches the hashes (its own tests
+        // show that); here every wrong password is hashed, so the pool itself is what holds.
+        c.loginFreeFailures = 1000000;
+        c.loginLockFailures = 1000000;
+        c.loginAddressLockFailures = 1000000;
     }
 };
 

@@ -34,6 +34,7 @@ protected:
         c.syncFull = false;
         c.threads = 8;
         c.passwordHash = "min";
+        c.minSpinIntervalMs = 0;  // rounds are played by a script
         c.sandboxStore = true;  // the store tests sign sandbox receipts
         c.rateAddress = 0;      // one address, far faster than any player
         c.rateAccount = 0;
