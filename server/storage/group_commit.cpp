@@ -1,10 +1,18 @@
 #include "server/storage/group_commit.h"
 
 #include <algorithm>
+#include <chrono>
+#include <string>
 
 #include "platform/log.h"
 
 namespace zorvex::server {
+namespace {
+
+// A request that holds the single writer longer than this stalls every other: it is logged.
+constexpr auto kLongWrite = std::chrono::milliseconds(20);
+
+}  // namespace
 
 GroupCommitWriter::GroupCommitWriter(WriterSession& session, int maxBatch)
     : session_(session), maxBatch_(static_cast<std::size_t>(std::max(1, maxBatch))) {
@@ -72,7 +80,14 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
         for (Job* job : batch) {
             try {
                 session_.savepoint();
+                const auto began = std::chrono::steady_clock::now();
                 (*job->fn)(tx);
+                // Every other request waits meanwhile: a long one is a fault to find.
+                if (const auto held = std::chrono::steady_clock::now() - began; held > kLongWrite) {
+                    Log::warning("storage: one request held the writer for " +
+                                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(held).count()) +
+                                 " ms");
+                }
                 session_.release();
             } catch (...) {
                 job->error = std::current_exception();
