@@ -21,6 +21,12 @@ enum ErrorCode : int {
     ERROR_ADDING_UNDO = 19,
     ERROR_INVALID_PRODUCT = 20,
     ERROR_RETRIEVING_DATA = 21,
+    // A reward (free undo, rewarded video) is credited only on the ad network's signed reward
+    // callback, once per transaction and up to a number of undos a day; nothing is credited when
+    // one of these is answered.
+    ERROR_REWARD_NOT_VERIFIED = 23,  // no callback, or one whose signature is not the network's
+    ERROR_REWARD_ALREADY_USED = 24,  // this reward's transaction was credited before
+    ERROR_REWARD_LIMIT = 25,         // the day's rewarded undos are used up
 };
 
 }  // namespace zorvex::protocol

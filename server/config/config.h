@@ -73,6 +73,11 @@ struct ServerConfig {
     // accepted. The development value is in the example config and the local-mode settings.
     std::string storeKey;
 
+    // Ad rewards: the key the sandbox ad network signs its reward callbacks with (HMAC-SHA256;
+    // empty: no reward is credited), and the most undos rewards may credit a player in a game day.
+    std::string adRewardKey;
+    int rewardedUndosPerDay = 10;
+
     std::string databasePath() const;
 };
 

@@ -14,6 +14,7 @@
 #include "server/http/router.h"
 #include "server/social/social.h"
 #include "server/storage/storage.h"
+#include "server/tables/ad_rewards.h"
 
 namespace zorvex::server {
 
@@ -41,6 +42,7 @@ int GameServer::start() {
     so.readConnections = config_.readConnections;
     so.synchronousFull = config_.syncFull;
     so.modules.push_back({"social", socialMigrations()});
+    so.modules.push_back({"ad_rewards", adRewardMigrations()});
     storage_ = openSqliteStorage(so);
     feeds_ = std::make_unique<Feeds>((std::filesystem::path(config_.dataDir) / "cron").string());
     router_ = std::make_unique<Router>();
@@ -50,6 +52,7 @@ int GameServer::start() {
     if (url.empty()) url = "http://" + config_.address + ":" + std::to_string(port_) + "/";
     if (url.back() != '/') url.push_back('/');
     services_ = std::make_unique<Services>(Services{config_, *storage_, *clock_, *calendar_, *sender_, *feeds_, url, &GameNumbers::draw, {}, {}});
+    services_->accountMerges.push_back(&moveAdRewardClaims);
     registerModules(*router_, *services_);
     tick();  // close days missed while stopped, and publish the feeds before the first request
     started_ = true;
@@ -87,7 +90,8 @@ void GameServer::tick() {
     feeds_->regenerate(*services_);
 }
 
-std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey) {
+std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey,
+                                             const std::string& adRewardKey) {
     ServerConfig config;
     config.address = "127.0.0.1";
     config.port = 0;
@@ -96,6 +100,7 @@ std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const s
     config.threads = 8;
     config.readConnections = 2;
     config.storeKey = storeKey;
+    config.adRewardKey = adRewardKey;
     auto server = std::make_unique<GameServer>(config);
     server->start();
     return server;

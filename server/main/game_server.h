@@ -81,8 +81,10 @@ private:
 // The client's local mode: a server on 127.0.0.1 with a free port, its database, feeds and
 // portraits in `dataDir`, confirmation codes in the dev outbox (outbox()->setListener to show
 // them). Returned started; stop() or destroy it to end it.
-// `storeKey`: the sandbox store's receipt key (empty: no purchase is accepted).
-std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey = {});
+// `storeKey`: the sandbox store's receipt key (empty: no purchase is accepted); `adRewardKey`:
+// the sandbox ad network's reward key (empty: no ad reward is credited).
+std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey = {},
+                                             const std::string& adRewardKey = {});
 
 // Registers every action and page on the router (server/main/modules.cpp).
 void registerModules(Router& router, Services& services);
