@@ -13,6 +13,9 @@
 #include "game/session/game.h"
 #include "net/connection/connection.h"
 #include "net/connection/server_request.h"
+#include "net/ads/ad_manager.h"
+#include "net/ads/ad_settings.h"
+#include "net/ads/offer_wall.h"
 #include "net/iap/iap.h"
 #include "net/iap/store_settings.h"
 #include "platform/curl/curl_http.h"
@@ -23,6 +26,7 @@
 #include "platform/sdl/audio/sdl_audio.h"
 #include "platform/sdl/desktop_window.h"
 #include "platform/sdl/picture/sdl_picture_codec.h"
+#include "platform/sim/ads/sandbox_ads.h"
 #include "platform/sim/audio/recording_audio.h"
 #include "platform/sim/headless_ui.h"
 #include "platform/sim/store/sandbox_store.h"
@@ -48,6 +52,12 @@ Launcher::~Launcher() {
     CodeInbox::install(nullptr);
     iap_.reset();
     store_.reset();
+    adManager_.reset();
+    AdController::Uninstall();
+    OfferWalls::Uninstall();
+    mediation_.reset();
+    advertising_.reset();
+    offerWall_.reset();
     sound_.reset();
     audio_.reset();
     automation_.reset();
@@ -143,6 +153,7 @@ bool Launcher::start() {
         store_->setCatalogue(std::move(catalogue));
         iap_ = std::make_unique<IAP>(*engine_, store_, storeSettings.storePublicKey);
     }
+    startAds();
     RegisterGameControllers();
     ConnectionEffects::install(std::make_shared<GameEffects>());
     if (server_ && server_->outbox()) {
@@ -166,7 +177,8 @@ bool Launcher::startServer() {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     try {
-        server_ = server::startLocalServer(folder.string(), StoreSettings::Load().sandboxStoreKey);
+        server_ = server::startLocalServer(folder.string(), StoreSettings::Load().sandboxStoreKey,
+                                           AdSettings::Load().sandboxAdKey);
     } catch (const std::exception& e) {
         error_ = std::string("the local game server did not start: ") + e.what();
         return false;
@@ -176,6 +188,25 @@ bool Launcher::startServer() {
     AppSettings::OverrideServer(serverUrl_);
     Log::log("local mode: game server on " + serverUrl_);
     return true;
+}
+
+void Launcher::startAds() {
+    const AdSettings settings = AdSettings::Load();
+    if (settings.sandboxAdKey.empty()) {
+        Log::warning("ads: no sandbox ad key; advertisements are off");
+        return;
+    }
+    // In the window a full-screen ad is an overlay with its countdown; headless it is instant.
+    const sim::AdPresentation presentation{!headless(), 5.0};
+    const AdRewardSigner sign = SandboxAdRewardSigner(settings.sandboxAdKey);
+    mediation_ = std::make_shared<sim::SandboxAdMediation>(*engine_, sign, presentation, settings.interstitialAdUnitId,
+                                                           settings.videoAdUnitId);
+    adManager_ = std::make_unique<AdManager>(*engine_, mediation_, settings.adMediationAppKey);
+    advertising_ = std::make_shared<sim::SandboxAdvertising>(*engine_, sign, presentation);
+    AdController::Install(*engine_, advertising_, settings);
+    AdController::Init();
+    offerWall_ = std::make_shared<sim::SandboxOfferWall>(*engine_);
+    OfferWalls::Install(offerWall_, settings);
 }
 
 void Launcher::startSound() {

@@ -27,9 +27,13 @@ class CurlHttp;
 class HttpClient;
 class ConnectionEffects;
 class IAP;
+class AdManager;
 namespace sim {
 class HeadlessUi;
 class SandboxStore;
+class SandboxAdMediation;
+class SandboxAdvertising;
+class SandboxOfferWall;
 }
 namespace sdl {
 class DesktopWindow;
@@ -80,6 +84,7 @@ public:
 private:
     bool startServer();
     void startSound();
+    void startAds();
 
     LaunchOptions options_;
     std::filesystem::path assets_;
@@ -99,8 +104,17 @@ private:
     std::unique_ptr<AudioDevice> audio_;
     RecordingAudioDevice* recording_ = nullptr;
     std::unique_ptr<SoundManager> sound_;
+public:
+    // The sandbox ad mediation (tests script fills and outcomes); nullptr without an ad key.
+    sim::SandboxAdMediation* adMediation() const { return mediation_.get(); }
+private:
     std::shared_ptr<sim::SandboxStore> store_;  // the store's test mode, signing with the dev key
     std::unique_ptr<IAP> iap_;
+    // The ad networks' test modes, signing rewards with the dev key the local server checks.
+    std::shared_ptr<sim::SandboxAdMediation> mediation_;
+    std::shared_ptr<sim::SandboxAdvertising> advertising_;
+    std::shared_ptr<sim::SandboxOfferWall> offerWall_;
+    std::unique_ptr<AdManager> adManager_;
     bool started_ = false;
     bool windowFailed_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include "app/settings/preference_keys.h"
 #include "game/session/game.h"
+#include "net/ads/ad_manager.h"
 #include "net/connection/base64.h"
 #include "net/records/game_payload.h"
 #include "net/records/lenient_int.h"
@@ -394,10 +395,21 @@ Routine startNewGameRoutine(std::optional<std::string> challengeID, Callback cal
 
 enum class UndoKind { Free, Use };
 
-Routine undoRoutine(UndoKind kind, Callback callback) {
-    HttpRequest request = ServerPost(GAME_PHP, {{"action", kind == UndoKind::Free ? "free_undo" : "undo"},
-                                                             {"user_key", userKey()},
-                                                             {"game_id", Game::data.gameID.value_or("")}});
+// The ad network's signed reward callback, as the server checks it before crediting a reward.
+void addReward(std::vector<HttpField>& fields, const std::optional<AdRewardCallback>& reward) {
+    if (!reward) return;
+    fields.push_back({"ad_unit", reward->adUnit});
+    fields.push_back({"transaction_id", reward->transactionId});
+    fields.push_back({"reward_time", std::to_string(reward->timeMs)});
+    fields.push_back({"signature", reward->signature});
+}
+
+Routine undoRoutine(UndoKind kind, Callback callback, std::optional<AdRewardCallback> reward = std::nullopt) {
+    std::vector<HttpField> fields{{"action", kind == UndoKind::Free ? "free_undo" : "undo"},
+                                  {"user_key", userKey()},
+                                  {"game_id", Game::data.gameID.value_or("")}};
+    addReward(fields, reward);
+    HttpRequest request = ServerPost(GAME_PHP, std::move(fields));
     HttpResponse r = co_await Transfer(std::move(request));
     if (!r.ok()) {
         Log::warning("REQUEST ERROR " + r.error);
@@ -423,6 +435,29 @@ Routine undoRoutine(UndoKind kind, Callback callback) {
     const std::int32_t balance =
         data.has("undos") ? NumberToInt32(data.getNumber("undos")) : Game::userUndos();
     reply(callback, success(balance));
+}
+
+// "rewarded_ad_complete": one undo for a rewarded video, on the network's reward callback.
+Routine rewardedAdRoutine(std::optional<AdRewardCallback> reward, Callback callback) {
+    std::vector<HttpField> fields{{"action", "rewarded_ad_complete"}, {"user_key", userKey()}};
+    addReward(fields, reward);
+    HttpResponse r = co_await Transfer(ServerPost(USER_PHP, std::move(fields)));
+    if (!r.ok()) {
+        Log::warning("REQUEST ERROR " + r.error);
+        reply(callback, failure(Connection::MSG_CONNECTION_ERROR));
+        co_return;
+    }
+    Log::log("data========= " + r.body);
+    std::optional<json> answer = ParseAnswer(r.body);
+    if (!answer) {
+        reply(callback, neither());
+        co_return;
+    }
+    if (!statusSuccess(*answer)) {
+        reply(callback, failure(answer->has("message") ? answer->getString("message") : Connection::MSG_UNKNOWN_ERROR));
+        co_return;
+    }
+    reply(callback, success(answer->has("undos") ? NumberToInt32(answer->getNumber("undos")) : Game::userUndos()));
 }
 
 // ---- lists ----------------------------------------------------------------------------------
@@ -804,7 +839,16 @@ RequestHandle Connection::StartNewGame(std::optional<std::string> challengeID, C
     return run(startNewGameRoutine(std::move(challengeID), std::move(callback), updateUserInfo));
 }
 
-RequestHandle Connection::AddFreeUndo(Callback callback) { return run(undoRoutine(UndoKind::Free, std::move(callback))); }
+RequestHandle Connection::AddFreeUndo(Callback callback) { return AddFreeUndo(std::move(callback), AdManager::TakeReward()); }
+RequestHandle Connection::AddFreeUndo(Callback callback, std::optional<AdRewardCallback> reward) {
+    return run(undoRoutine(UndoKind::Free, std::move(callback), std::move(reward)));
+}
+RequestHandle Connection::RewardedAdComplete(Callback callback) {
+    return RewardedAdComplete(std::move(callback), AdManager::TakeReward());
+}
+RequestHandle Connection::RewardedAdComplete(Callback callback, std::optional<AdRewardCallback> reward) {
+    return run(rewardedAdRoutine(std::move(reward), std::move(callback)));
+}
 RequestHandle Connection::UseUndo(Callback callback) { return run(undoRoutine(UndoKind::Use, std::move(callback))); }
 
 RequestHandle Connection::GetWinners(int userId, Callback callback) {
