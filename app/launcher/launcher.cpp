@@ -26,7 +26,11 @@
 #include "platform/sdl/audio/sdl_audio.h"
 #include "platform/sdl/desktop_window.h"
 #include "platform/sdl/picture/sdl_picture_codec.h"
+#include "platform/permissions.h"
 #include "platform/sim/ads/sandbox_ads.h"
+#include "platform/sim/permissions/sandbox_permissions.h"
+#include "platform/sim/social/sandbox_social.h"
+#include "platform/social_network.h"
 #include "platform/sim/audio/recording_audio.h"
 #include "platform/sim/headless_ui.h"
 #include "platform/sim/store/sandbox_store.h"
@@ -53,6 +57,8 @@ Launcher::~Launcher() {
     iap_.reset();
     store_.reset();
     adManager_.reset();
+    SocialNetwork::install(previousSocial_);
+    Permissions::install(previousPermissions_);
     AdController::Uninstall();
     OfferWalls::Uninstall();
     mediation_.reset();
@@ -154,6 +160,7 @@ bool Launcher::start() {
         iap_ = std::make_unique<IAP>(*engine_, store_, storeSettings.storePublicKey);
     }
     startAds();
+    startDeviceServices();
     RegisterGameControllers();
     ConnectionEffects::install(std::make_shared<GameEffects>());
     if (server_ && server_->outbox()) {
@@ -207,6 +214,13 @@ void Launcher::startAds() {
     AdController::Init();
     offerWall_ = std::make_shared<sim::SandboxOfferWall>(*engine_);
     OfferWalls::Install(offerWall_, settings);
+}
+
+void Launcher::startDeviceServices() {
+    // A desktop has no runtime permissions (the fallback grants all); headless plays an Android
+    // test device that grants what it is asked unless a test scripts otherwise.
+    if (headless()) previousPermissions_ = Permissions::install(std::make_shared<sim::SandboxPermissions>(*engine_));
+    previousSocial_ = SocialNetwork::install(std::make_shared<sim::SandboxSocialNetwork>(*engine_));
 }
 
 void Launcher::startSound() {

@@ -28,6 +28,8 @@ class HttpClient;
 class ConnectionEffects;
 class IAP;
 class AdManager;
+class Permissions;
+class SocialNetwork;
 namespace sim {
 class HeadlessUi;
 class SandboxStore;
@@ -85,6 +87,7 @@ private:
     bool startServer();
     void startSound();
     void startAds();
+    void startDeviceServices();
 
     LaunchOptions options_;
     std::filesystem::path assets_;
@@ -115,6 +118,8 @@ private:
     std::shared_ptr<sim::SandboxAdvertising> advertising_;
     std::shared_ptr<sim::SandboxOfferWall> offerWall_;
     std::unique_ptr<AdManager> adManager_;
+    std::shared_ptr<Permissions> previousPermissions_;
+    std::shared_ptr<SocialNetwork> previousSocial_;
     bool started_ = false;
     bool windowFailed_ = false;
 };

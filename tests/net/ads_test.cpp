@@ -6,6 +6,8 @@
 #include "app/settings/preference_keys.h"
 #include "game/session/game.h"
 #include "net/ads/ad_manager.h"
+#include "net/ads/facebook_manager.h"
+#include "net/ads/location_request.h"
 #include "net/ads/offer_wall.h"
 #include "net/records/ad_reward.h"
 #include "platform/clock.h"
@@ -14,6 +16,8 @@
 #include "platform/preferences.h"
 #include "platform/sim/ads/sandbox_ads.h"
 #include "platform/sim/headless_ui.h"
+#include "platform/sim/permissions/sandbox_permissions.h"
+#include "platform/sim/social/sandbox_social.h"
 
 namespace zorvex::testing {
 namespace {
@@ -252,6 +256,60 @@ TEST_F(AdsTest, TheOfferWallOpensWithTheAgeRangeAndAnswersItsReceiver) {
     frames(2);
     EXPECT_EQ(messages.back().method, "OnOfferWallClosed");
     OfferWalls::Uninstall();
+}
+
+TEST_F(AdsTest, TheSocialLoginCallsOneOfItsTwoCallbacksOnce) {
+    auto network = std::make_shared<sim::SandboxSocialNetwork>(engine);
+    auto previous = SocialNetwork::install(network);
+    int ok = 0, failed = 0;
+    FacebookManager::instance().Login([&] { ++ok; }, [&] { ++failed; });
+    EXPECT_EQ(ok + failed, 0) << "never inside the call";
+    frames(2);
+    network->scriptFailure("User cancelled");
+    FacebookManager::instance().Login([&] { ++ok; }, [&] { ++failed; });
+    frames(2);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(FacebookManager::instance().RetrieveFacebookPortrait().at("width"), "512");
+    SocialNetwork::install(previous);
+}
+
+// The location prompt through each answer of the system: the messages its object hears.
+TEST_F(AdsTest, LocationRequestFollowsThePermissionFlow) {
+    using A = sim::SandboxPermissions::Answer;
+    struct Case {
+        const char* what;
+        std::vector<A> answers;
+        int checks;  // checkPerm() calls by the screen (the resume adds its own)
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"granted at the prompt", {A::Grant}, 1, {"locationPrompt2"}},
+        {"refused at the prompt", {A::Deny}, 1, {"enableLocation"}},
+        {"refused, then asked again with a reason", {A::Deny, A::Grant}, 2, {"enableLocation", "locationPrompt2"}},
+        {"refused for good", {A::DenyForever}, 2, {"enableLocation", "noLocation"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Preferences::install(std::make_unique<MemoryPreferences>());
+        auto permissions = std::make_shared<sim::SandboxPermissions>(engine);
+        for (A a : c.answers) permissions->scriptAnswer(a);
+        auto previous = Permissions::install(permissions);
+        scene::Node& node = ui->scenes().activeScene().createRoot("Location");
+        auto& location = node.addComponent<LocationRequest>();
+        std::vector<std::string> heard;
+        auto token = location.message.subscribe([&](const std::string& m) { heard.push_back(m); });
+        frames(1);
+        for (int i = 0; i < c.checks; ++i) {
+            location.checkPerm();
+            frames(3);
+        }
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_EQ(Preferences::current().getInt(permission::ACCESS_FINE_LOCATION), 1);
+        node.destroy();
+        frames(1);
+        Permissions::install(previous);
+    }
 }
 
 }  // namespace
