@@ -1,12 +1,14 @@
 #include "app/demo/demo_round_control.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/dialogs/popup_window_control.h"
 #include "app/signin/code_inbox.h"
 #include "app/sound/sound_manager.h"
 #include "game/session/game.h"
 #include "net/connection/connection.h"
+#include "net/connection/exchanges.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/scene/layout_file.h"
@@ -75,19 +77,23 @@ std::string newPhoneNumber() {
     return phone;
 }
 
+void storeKey(const std::string& key) {
+    AppSettings& settings = Game::settings();
+    settings.userKey = key;
+    settings.Save();
+}
+
 }  // namespace
 
-template <class F>
-auto DemoRoundControl::guarded(F f) {
-    std::weak_ptr<bool> alive = alive_;
-    return [alive, f = std::move(f)](auto&&... args) {
-        if (alive.expired()) return;
-        f(std::forward<decltype(args)>(args)...);
+std::function<void()> DemoRoundControl::onScreen(std::function<void()> action) {
+    // A dialog outlives the screen that opened it: its buttons act only while the screen is there.
+    return [screen = node().handle(), action = std::move(action)] {
+        if (screen && action) action();
     };
 }
 
 std::function<void()> DemoRoundControl::choice(std::function<void()> action) {
-    return guarded([this, action = std::move(action)] {
+    return onScreen([this, action = std::move(action)] {
         dismissed_ = nullptr;
         choiceDialog_ = DialogHandle();
         if (action) action();
@@ -134,8 +140,6 @@ void DemoRoundControl::awake() {
 void DemoRoundControl::start() { signIn(); }
 
 void DemoRoundControl::onDestroy() {
-    *alive_ = false;
-    alive_.reset();
     if (instance == this) instance = nullptr;
 }
 
@@ -248,12 +252,15 @@ void DemoRoundControl::signUp() {
     phone_ = newPhoneNumber();
     setHint("Creating your account...");
     Log::log("demo: signing up by phone");
-    Connection::NewSignup(phone_, guarded([this](ConnectionResponse r) {
-        if (!r.hasData()) {
+    // The screen's own requests: closing it stops them, so no callback outlives it.
+    startRoutine(exchange::newSignup(phone_, Game::settings().version, Connection::ReferrerCode(), [this](ConnectionResponse r) {
+        const std::string* key = r.dataAs<std::string>();
+        if (!key) {
             showError(r, Connection::MSG_SIGNUP_PROBLEM, [this] { signUp(); });
             return;
         }
-        Connection::ValidatePhone(phone_, guarded([this](ConnectionResponse v) {
+        storeKey(*key);
+        startRoutine(exchange::confirmPhone(phone_, *key, [this](ConnectionResponse v) {
             if (!v.hasData()) {
                 showError(v, Connection::MSG_CONNECTION, [this] { signUp(); });
                 return;
@@ -265,7 +272,7 @@ void DemoRoundControl::signUp() {
 
 void DemoRoundControl::askForCode() {
     setHint("Waiting for the confirmation code...");
-    startRoutine(CodeInbox::current().fetch(phone_, guarded([this](std::optional<std::string> code) {
+    startRoutine(CodeInbox::current().fetch(phone_, [this](std::optional<std::string> code) {
         if (!code) {
             awaitChoice(PopupWindowControl::ShowSimpleDialog("Sorry", "No confirmation code has arrived yet.",
                                                              choice([this] { askForCode(); }), "Try again",
@@ -281,22 +288,18 @@ void DemoRoundControl::askForCode() {
                                                          choice([this, c] { confirmCode(c); }), "Use code",
                                                          PopupWindowControl::NONE),
                     [this] { askForCode(); });
-    })));
+    }));
 }
 
 void DemoRoundControl::confirmCode(const std::string& code) {
     setHint("Confirming your phone...");
-    Connection::ConfirmCode(phone_, code, guarded([this](ConnectionResponse r) {
+    startRoutine(exchange::confirmCode(phone_, code, Game::settings().userKey, [this](ConnectionResponse r) {
         const std::string* key = r.dataAs<std::string>();
         if (!key) {
             showError(r, "That code was not accepted.", [this] { askForCode(); });
             return;
         }
-        if (*key != "OK") {
-            AppSettings& settings = Game::settings();
-            settings.userKey = *key;
-            settings.Save();
-        }
+        if (*key != "OK") storeKey(*key);
         loadUser();
     }));
 }
@@ -305,12 +308,13 @@ void DemoRoundControl::loadUser() {
     setHint("Loading your account...");
     // An expired key is handled by the client: the player is told, the preferences are cleared
     // and this screen loads again, signing up afresh.
-    Connection::GetUserInfo(guarded([this](ConnectionResponse r) {
+    startRoutine(exchange::userInfo(Game::settings().userKey, [this](ConnectionResponse r) {
         const FullUserPayload* user = r.dataAs<FullUserPayload>();
         if (!user) {
             showError(r, Connection::MSG_CONNECTION, [this] { loadUser(); });
             return;
         }
+        answered();
         Payload payload = Game::payload();
         payload.user = *user;
         Game::setPayload(std::move(payload));
@@ -383,30 +387,38 @@ void DemoRoundControl::startRound() {
     resetBoard();
     setPhase(Phase::Waiting, "Starting a round...");
     SoundManager::PlayClip(Clip::TileSpin, 1.f);
-    Connection::StartNewGame(std::nullopt, guarded([this](ConnectionResponse r) {
+    Game::data = GameData{};
+    startRoutine(exchange::newGame(Game::settings().userKey, std::nullopt, [this](ConnectionResponse r) {
         const GameData* game = r.dataAs<GameData>();
         if (!game) {
             showError(r, Connection::MSG_CONNECTION, [this] { setPhase(Phase::Ready, "Tap SPIN to start a round"); });
             return;
         }
+        Game::data = *game;
+        answered();
         ++rounds_;
         Log::log("demo: round " + std::to_string(rounds_) + " started");
         currentNumber_ = game->initialValue;
         if (tileTween_) tileTween_->restart();
         setPhase(Phase::Place, "Place " + std::to_string(currentNumber_) + " in a glowing slot");
-    }), false);
+    }));
 }
 
 void DemoRoundControl::requestNext(std::optional<int> tile) {
     setPhase(Phase::Waiting, "Spinning...");
     SoundManager::PlayClip(Clip::TileSpin, 1.f);
     startRoutine(NumberExchange::requestNumber(
-        tile, guarded([this](NumberAnswer a) { settle(a); }),
+        NumberRequest{Game::settings().userKey, Game::data.gameID.value_or(""), tile},
+        [this](NumberAnswer a) {
+            if (a.todayTop) a.settleTodayTop(Game::takeTodayTop(a.todayTop->userId, a.todayTop->score), Game::userID);
+            settle(a);
+        },
         // The exchange told the player; the same spin can be tried again.
-        guarded([this, tile] { setPhase(tile ? Phase::Placed : Phase::Respin, "Tap SPIN to try again"); })));
+        [this, tile] { setPhase(tile ? Phase::Placed : Phase::Respin, "Tap SPIN to try again"); }));
 }
 
 void DemoRoundControl::settle(const NumberAnswer& a) {
+    answered();
     lastBox_ = -1;  // the placed tile is final now
     switch (a.status) {
         case GAME_WIN:
@@ -465,25 +477,29 @@ void DemoRoundControl::offerUndo(const NumberAnswer& a) {
                     std::to_string(a.num) + " fits in no free slot.\nUse " + undoText(cost) +
                         " to discard it and play on?\nYou have " + undoText(balance) + ".",
                     choice([this, a] { useUndo(a); }), choice(end), "Undo", "End round", PopupWindowControl::NONE),
-                guarded(end));
+                onScreen(end));
 }
 
 void DemoRoundControl::useUndo(const NumberAnswer& a) {
     setPhase(Phase::Waiting, "Using an undo...");
-    Connection::UseUndo(guarded([this, a](ConnectionResponse r) {
+    startRoutine(exchange::useUndo(Game::settings().userKey, Game::data.gameID.value_or(""), Game::userUndos(),
+                                   [this, a](ConnectionResponse r) {
         const std::int32_t* balance = r.dataAs<std::int32_t>();
         if (!balance) {
+            ++failures_;
             if (r.message) {
                 auto end = [this, a] { roundOver(a, "The undo did not go through."); };
-                awaitChoice(PopupWindowControl::ShowDualDialog("Error", *r.message, choice([this, a] { useUndo(a); }),
+                auto again = [this, a] { retryLater([this, a] { useUndo(a); }); };
+                awaitChoice(PopupWindowControl::ShowDualDialog("Error", *r.message, choice(again),
                                                                choice(end), "Try again", "End round", PopupWindowControl::NONE),
-                            guarded(end));
+                            onScreen(end));
             } else {
                 // The client showed the server's reason already; offer the choice again after it.
                 offerUndo(a);
             }
             return;
         }
+        answered();
         Game::setUserUndos(*balance);
         SoundManager::PlayClip(Clip::UndoSound, 1.f);
         currentNumber_ = 0;
@@ -499,7 +515,7 @@ void DemoRoundControl::roundOver(const NumberAnswer& a, const std::string& why) 
     setPhase(Phase::Over, "Round over: " + std::to_string(score) + " slots filled");
     std::string message = why + "\n\nScore: <b>" + std::to_string(score) + "</b>\nToday: <b>" + std::to_string(a.score) + "</b> points";
     if (a.rank > 0) message += ", rank <b>#" + std::to_string(a.rank) + "</b>";
-    PopupWindowControl::ShowSimpleDialog("Round over", message, guarded([this] { playAgain(); }), "Play again",
+    PopupWindowControl::ShowSimpleDialog("Round over", message, onScreen([this] { playAgain(); }), "Play again",
                                          PopupWindowControl::NONE);
 }
 
@@ -507,7 +523,7 @@ void DemoRoundControl::won() {
     SoundManager::PlayClip(Clip::Win, 1.f);
     setPhase(Phase::Over, "All 33 slots filled!");
     // The win answer carries no day total: read it from the user record.
-    Connection::GetUserInfo(guarded([this](ConnectionResponse r) {
+    startRoutine(exchange::userInfo(Game::settings().userKey, [this](ConnectionResponse r) {
         if (const FullUserPayload* user = r.dataAs<FullUserPayload>(); user && user->stats && user->stats->today) {
             todayScore_ = user->stats->today->score;
             todayRank_ = user->stats->today->rank;
@@ -515,7 +531,7 @@ void DemoRoundControl::won() {
         }
         std::string message = "You filled all 33 slots!\n\nToday: <b>" + std::to_string(todayScore_) + "</b> points";
         if (todayRank_ > 0) message += ", rank <b>#" + std::to_string(todayRank_) + "</b>";
-        PopupWindowControl::ShowSimpleDialog("You won!", message, guarded([this] { playAgain(); }), "Play again",
+        PopupWindowControl::ShowSimpleDialog("You won!", message, onScreen([this] { playAgain(); }), "Play again",
                                              PopupWindowControl::NONE);
     }));
 }
@@ -526,12 +542,27 @@ void DemoRoundControl::playAgain() {
     loadUser();
 }
 
+void DemoRoundControl::retryLater(std::function<void()> retry) {
+    const double wait = failures_ <= 1 ? 0.0 : std::min(30.0, std::ldexp(1.0, failures_ - 2));
+    if (wait <= 0) {
+        retry();
+        return;
+    }
+    setHint("Trying again in " + std::to_string(static_cast<int>(wait)) + " s...");
+    startRoutine([](double delay, std::function<void()> then) -> Routine {
+        co_await seconds(delay);
+        then();
+    }(wait, std::move(retry)));
+}
+
 void DemoRoundControl::showError(const ConnectionResponse& r, const std::string& fallback, std::function<void()> retry) {
+    ++failures_;
+    retry = [this, retry = std::move(retry)] { retryLater(retry); };
     // A failure without a message was shown by the client already (or is silent).
     const std::string message = r.message.value_or(fallback);
     // Closed without the button, the retry still comes: nothing else moves the screen on.
     awaitChoice(PopupWindowControl::ShowSimpleDialog("Error", message, choice(retry), "Try again", PopupWindowControl::NONE),
-                guarded(retry));
+                onScreen(retry));
 }
 
 }  // namespace zorvex

@@ -114,13 +114,18 @@ private:
     void playAgain();
     void resetBoard();
     void showError(const ConnectionResponse& response, const std::string& fallback, std::function<void()> retry);
+    // Runs a retry after a failure, later each time the failure repeats (at once, then 1 s,
+    // 2 s, 4 s ... up to 30 s), so a server that keeps failing is not asked in a loop; an
+    // answer that is read starts the count again.
+    void retryLater(std::function<void()> retry);
+    void answered() { failures_ = 0; }
 
     // The legal empty slots for the current number, the placed tile lifted off.
     rules::Board boardWithoutTile() const;
 
-    // Wraps a callback so it does nothing once this screen is gone.
-    template <class F>
-    auto guarded(F f);
+    // A dialog button's action, which does nothing once this screen is gone (the screen's
+    // requests need no such wrapper: they run on its own routines and stop with it).
+    std::function<void()> onScreen(std::function<void()> action);
     // A dialog the round cannot go on without. Its buttons' actions are wrapped so that they
     // settle it; when it is closed some other way (the back key), `dismissed` runs instead.
     std::function<void()> choice(std::function<void()> action);
@@ -132,6 +137,7 @@ private:
     int lastBox_ = -1;
     int lostBefore_ = -1, lostAfter_ = -1;
     int rounds_ = 0;
+    int failures_ = 0;  // failures in a row
     int todayScore_ = 0, todayRank_ = 0;
     std::string phone_;
     std::array<SlotView, SLOTS> slots_{};
@@ -143,7 +149,6 @@ private:
     scene::Text* spinLabel_ = nullptr;
     scene::Button* spin_ = nullptr;
     scene::Text* hint_ = nullptr;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     DialogHandle choiceDialog_;
     std::function<void()> dismissed_;
     EventTokens events_;

@@ -37,7 +37,8 @@ protected:
         });
         server.handle("/actions/game.php", [this](const ReceivedRequest& r) {
             const std::string action = r.field("action").value_or("");
-            if (action == "newgame") return FakeReply::json(R"({"data":{"gameId":41,"value":500}})");
+            if (action == "newgame") return newGameReply.value_or(FakeReply::json(R"({"data":{"gameId":41,"value":500}})"));
+            if (action == "undo" && undoReply) return *undoReply;
             if (action == "undo") return FakeReply::json(R"({"data":{"undos":)" + std::to_string(undos - 1) + "}}");
             std::lock_guard lock(mutex);
             if (numbers.empty()) return FakeReply::json(R"({"data":{"value":999}})");
@@ -82,12 +83,13 @@ protected:
         ui().advance(0.3);
         return *d;
     }
-    std::vector<ReceivedRequest> spins() const {
+    std::vector<ReceivedRequest> sent(const std::string& action) const {
         std::vector<ReceivedRequest> out;
         for (const auto& r : server.requests())
-            if (r.field("action") == "getnumber") out.push_back(r);
+            if (r.field("action") == action) out.push_back(r);
         return out;
     }
+    std::vector<ReceivedRequest> spins() const { return sent("getnumber"); }
     scene::Automation& ui() { return app->automation(); }
     Phase phase() const { return DemoRoundControl::instance->phase(); }
 
@@ -95,6 +97,7 @@ protected:
     FakeServer server;
     std::mutex mutex;
     std::vector<FakeReply> numbers;
+    std::optional<FakeReply> newGameReply, undoReply;  // instead of the sound answers
     int undos = 3;
     std::unique_ptr<launcher::Launcher> app;
 };
@@ -174,6 +177,64 @@ TEST_F(DemoRoundOutcomes, ClosingTheUndoOfferWithBackDeclinesIt) {
     answerDialog("Round over", "");
     EXPECT_EQ(phase(), Phase::Over);
     for (const auto& r : server.requests()) EXPECT_NE(r.field("action"), "undo");
+}
+
+}  // namespace
+}  // namespace zorvex::e2e
+
+namespace zorvex::e2e {
+namespace {
+
+// A hostile answer ends in one failure the player sees, and nothing asks again by itself.
+TEST_F(DemoRoundOutcomes, AnUndoAnswerThatIsNoUndoShowsOneFailure) {
+    for (const FakeReply& reply : {FakeReply::json(R"({"data":false})"), FakeReply::text("<html>", 200),
+                                   FakeReply::text("", 302)}) {
+        undoReply = reply;
+        const std::size_t before = sent("undo").size();
+        placeFirstAndSpin({FakeReply::json(kLossWithUndo)});
+        const VisibleDialog failed = [&] {
+            answerDialog("No moves", "Undo");
+            return answerDialog("Error", "");
+        }();
+        EXPECT_EQ(failed.message, "Connection Error. Please try again.") << reply.body;
+        ui().advance(10.0);
+        EXPECT_EQ(sent("undo").size() - before, 1u) << reply.body;
+        EXPECT_NE(phase(), Phase::Respin) << "the undo was not taken as done: " << reply.body;
+        EXPECT_EQ(Game::userUndos(), undos);
+        app.reset();
+    }
+}
+
+TEST_F(DemoRoundOutcomes, RetriesAfterRepeatedFailuresBackOff) {
+    undoReply = FakeReply::json(R"({"data":false})");
+    placeFirstAndSpin({FakeReply::json(kLossWithUndo)});
+    answerDialog("No moves", "Undo");
+    auto undos = [&] { return sent("undo").size(); };
+    answerDialog("Error", "Try again");  // the first retry goes at once
+    EXPECT_EQ(undos(), 2u);
+    answerDialog("Error", "Try again");  // the second waits 1 s
+    EXPECT_EQ(undos(), 2u);
+    ui().advance(1.0);
+    EXPECT_EQ(undos(), 3u);
+    answerDialog("Error", "Try again");  // the third 2 s
+    ui().advance(1.0);
+    EXPECT_EQ(undos(), 3u);
+    ui().advance(1.0);
+    EXPECT_EQ(undos(), 4u);
+}
+
+TEST_F(DemoRoundOutcomes, ANewGameAnswerWithoutAGameShowsOneFailure) {
+    newGameReply = FakeReply::json(R"({"data":null})");
+    app = StartGame(data, {"--server", server.baseUrl()});
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(ui().waitUntil([] { return DemoRoundControl::instance && DemoRoundControl::instance->phase() == Phase::Ready; }, 30));
+    ASSERT_TRUE(ui().tap(std::string(ROOT) + "Play/Spin"));
+    const VisibleDialog failed = answerDialog("Error", "");
+    EXPECT_EQ(failed.message, "There was a problem with the connection. Please try again later.");
+    ui().advance(10.0);
+    EXPECT_EQ(sent("newgame").size(), 1u) << "an answer came: no retry";
+    EXPECT_TRUE(sent("getnumber").empty());
+    EXPECT_NE(phase(), Phase::Place) << "no number 0 to place";
 }
 
 }  // namespace
