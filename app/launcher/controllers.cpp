@@ -2,12 +2,14 @@
 
 #include "app/demo/demo_round_control.h"
 #include "app/dialogs/dialog_registry.h"
+#include "app/settings_screen/settings_control.h"
 #include "platform/scene/layout_file.h"
 
 namespace zorvex {
 
 void RegisterGameControllers() {
     RegisterDialogControllers();
+    RegisterSettingsControllers();
     if (!scene::ComponentRegistry::has("DemoRoundControl")) DemoRoundControl::registerType();
 }
 

@@ -31,6 +31,8 @@
 #include "platform/sim/permissions/sandbox_permissions.h"
 #include "platform/sim/social/sandbox_social.h"
 #include "platform/social_network.h"
+#include "platform/web_opener.h"
+#include "platform/sdl/sdl_web_opener.h"
 #include "platform/sim/audio/recording_audio.h"
 #include "platform/sim/headless_ui.h"
 #include "platform/sim/store/sandbox_store.h"
@@ -58,6 +60,7 @@ Launcher::~Launcher() {
     store_.reset();
     adManager_.reset();
     SocialNetwork::install(previousSocial_);
+    WebOpener::install(previousWeb_);
     Permissions::install(previousPermissions_);
     AdController::Uninstall();
     OfferWalls::Uninstall();
@@ -223,6 +226,12 @@ void Launcher::startDeviceServices() {
     // test device that grants what it is asked unless a test scripts otherwise.
     if (headless()) previousPermissions_ = Permissions::install(std::make_shared<sim::SandboxPermissions>(*engine_));
     previousSocial_ = SocialNetwork::install(std::make_shared<sim::SandboxSocialNetwork>(*engine_));
+    // Web pages: the system browser in the window; headless they are recorded.
+    if (headless()) {
+        previousWeb_ = WebOpener::install(std::make_shared<RecordingWebOpener>());
+    } else {
+        previousWeb_ = WebOpener::install(std::make_shared<sdl::SdlWebOpener>());
+    }
 }
 
 void Launcher::startSound() {

@@ -30,6 +30,7 @@ class IAP;
 class AdManager;
 class Permissions;
 class SocialNetwork;
+class WebOpener;
 namespace sim {
 class HeadlessUi;
 class SandboxStore;
@@ -120,6 +121,7 @@ private:
     std::unique_ptr<AdManager> adManager_;
     std::shared_ptr<Permissions> previousPermissions_;
     std::shared_ptr<SocialNetwork> previousSocial_;
+    std::shared_ptr<WebOpener> previousWeb_;
     bool started_ = false;
     bool windowFailed_ = false;
 };

@@ -1,6 +1,8 @@
 #pragma once
-// Small shared helpers of the game.
+// Small shared helpers of the game: number parsing, opening the game's web pages, and the
+// permission and settings operations the permission flows use.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zorvex {
@@ -12,6 +14,15 @@ public:
     static std::int32_t ConvertToInt(std::int32_t value) { return value; }
     static std::int32_t ConvertToInt(std::string_view value);
     static std::int32_t ConvertToInt(const char* value) { return ConvertToInt(std::string_view(value ? value : "")); }
+
+    // Opens `url` outside the game's screens (WebOpener: the system browser on a desktop).
+    static void OpenWeb(const std::string& url);
+
+    // Whether the platform advises explaining why before asking for `permission` again; false
+    // when it cannot tell.
+    static bool ShouldShowRequestPermissionRationale(std::string_view permission);
+    // Opens the system screen with this application's details; failures are swallowed.
+    static void OpenAndroidSettings();
 };
 
 }  // namespace zorvex
