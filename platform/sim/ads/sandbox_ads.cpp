@@ -47,6 +47,8 @@ scene::Text& label(scene::Node* parent, const std::string& name, const std::stri
     n->transform().sizeDelta = {900, size * 1.6f};
     auto& t = n->addComponent<scene::Text>();
     t.setFontSize(size);
+    t.setAlignment(scene::Alignment::MiddleCenter);
+    t.setBold(true);
     t.color = scene::Color::white();
     t.setText(text);
     return t;
@@ -91,9 +93,9 @@ AdOverlay::AdOverlay(Engine& engine, std::string title, double seconds, std::fun
     button->transform().anchorMin = button->transform().anchorMax = {1, 1};
     button->transform().anchoredPosition = {-110, -110};
     button->transform().sizeDelta = {140, 140};
-    button->addComponent<scene::Image>().color = scene::Color{1, 1, 1, 0.25f};
+    button->addComponent<scene::Image>().sprite = "icon_close";
     closeToken_ = button->addComponent<scene::Button>().onClick.subscribe([this] { close(); });
-    label(button, "Label", "X", 72, 0);
+    label(panel, "Note", "Sandbox advertisement: close it to go back to the game", 40, -420);
     root_ = root.handle();
     pass_ = engine_.addPass(Phase::Update, [this](double dt) { tick(dt); });
 }
