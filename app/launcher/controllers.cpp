@@ -3,6 +3,7 @@
 #include "app/demo/demo_round_control.h"
 #include "app/dialogs/dialog_registry.h"
 #include "app/settings_screen/settings_control.h"
+#include "app/utils/disposable_scene_objects.h"
 #include "platform/scene/layout_file.h"
 
 namespace zorvex {
@@ -10,6 +11,7 @@ namespace zorvex {
 void RegisterGameControllers() {
     RegisterDialogControllers();
     RegisterSettingsControllers();
+    DisposableSceneObjects::registerType();
     if (!scene::ComponentRegistry::has("DemoRoundControl")) DemoRoundControl::registerType();
 }
 
