@@ -87,6 +87,8 @@ public:
 
     // Answer: initializationComplete.
     virtual void initialize() = 0;
+    // The user id rewards are signed for (the game's user id, never the user key).
+    virtual void setUserId(const std::string& userId) = 0;
 
     // Answer: bannerLoaded or bannerFailed.
     virtual void loadBanner(const std::string& adUnitId, const AdRequest& request) = 0;

@@ -111,6 +111,11 @@ void AdManager::OnApplicationPause(bool paused) {
     if (instance && instance->sdk_) instance->sdk_->onApplicationPause(paused);
 }
 
+bool AdManager::InterstitialDueAfterSummary() {
+    const int games = Preferences::current().getInt(prefs::GLOBAL_GAME_COUNT, 0);
+    return games > 1 && (games & 1) != 0;
+}
+
 std::optional<AdRewardCallback> AdManager::TakeReward() {
     if (!instance) return std::nullopt;
     return std::exchange(instance->reward_, std::nullopt);
@@ -267,6 +272,7 @@ void AdController::ShowVideo(Callback callback) {
     AdController* self = slot().instance.get();
     if (!self || !self->sdk_->rewardedCanShow()) return ShowInterstial(std::move(callback));
     self->callback_ = std::move(callback);
+    self->sdk_->setUserId(std::to_string(Game::userID));
     self->sdk_->showRewarded();
 }
 

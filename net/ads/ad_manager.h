@@ -52,6 +52,9 @@ public:
     static void ShowRewardedVideo(Callback callback);
     static void ShowInterstial(Callback callback);
     static void OnApplicationPause(bool paused);
+    // The summary's continue rule: an interstitial follows every other finished game (the
+    // preference "global_game_count" greater than 1 and odd).
+    static bool InterstitialDueAfterSummary();
 
     // The ad network's reward callback of the last reward not yet sent; taking it clears it.
     static std::optional<AdRewardCallback> TakeReward();

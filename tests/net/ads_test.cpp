@@ -158,6 +158,14 @@ TEST_F(AdsTest, TheOverlayCountsDownAndOnlyAWatchedVideoPays) {
     EXPECT_TRUE(AdManager::TakeReward().has_value());
 }
 
+TEST_F(AdsTest, AnInterstitialFollowsEveryOtherFinishedGame) {
+    const std::pair<int, bool> cases[] = {{0, false}, {1, false}, {2, false}, {3, true}, {4, false}, {5, true}};
+    for (const auto& [games, due] : cases) {
+        Preferences::current().setInt(prefs::GLOBAL_GAME_COUNT, games);
+        EXPECT_EQ(AdManager::InterstitialDueAfterSummary(), due) << games;
+    }
+}
+
 TEST_F(AdsTest, ASecondManagerStaysInert) {
     start();
     AdManager second(engine, mediation, "app-key");
@@ -203,7 +211,8 @@ TEST_F(AdsTest, EndGameAdPicksByTheGameCountAndFallsBack) {
     frames(3);
     EXPECT_EQ(called, 4);
     EXPECT_EQ(advertising->requests.back(), "showRewarded");
-    EXPECT_TRUE(AdController::instance()->earned.has_value());
+    ASSERT_TRUE(AdController::instance()->earned.has_value());
+    EXPECT_EQ(AdController::instance()->earned->userId, "4321") << "signed for the user id";
 }
 
 TEST_F(AdsTest, TheGameSceneLoadsAnInterstitialWithTheRequestExtrasOthersDropTheBanner) {

@@ -135,7 +135,7 @@ public:
 
     // The next loads of any format fail with this error ("No fill").
     void failNextLoad(std::string error) { failures_.push_back(std::move(error)); }
-    void setUserId(std::string userId) { userId_ = std::move(userId); }
+    void setUserId(const std::string& userId) override { userId_ = userId; }
 
     void initialize() override;
     void loadBanner(const std::string& adUnitId, const AdRequest& request) override;
