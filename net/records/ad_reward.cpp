@@ -1,5 +1,7 @@
 #include "net/records/ad_reward.h"
 
+#include "net/records/hmac.h"
+
 #include <sodium.h>
 
 #include <array>
@@ -10,7 +12,7 @@ namespace {
 
 constexpr std::string_view kVersionLine = "zorvex-ad-reward-1";
 
-using Mac = std::array<unsigned char, crypto_auth_hmacsha256_BYTES>;
+using Mac = store::HmacSha256;
 
 bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -19,16 +21,9 @@ bool wellFormed(const AdReward& r) {
 }
 
 Mac macOf(const AdReward& r, std::string_view key) {
-    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
     std::string payload(kVersionLine);
     payload += '\n' + r.userId + '\n' + r.adUnit + '\n' + r.transactionId + '\n' + std::to_string(r.timeMs);
-    crypto_auth_hmacsha256_state state;
-    crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()), key.size());
-    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(payload.data()), payload.size());
-    Mac mac{};
-    crypto_auth_hmacsha256_final(&state, mac.data());
-    sodium_memzero(&state, sizeof state);
-    return mac;
+    return store::hmacSha256(payload, key);
 }
 
 }  // namespace

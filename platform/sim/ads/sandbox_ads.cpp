@@ -58,24 +58,6 @@ std::string countdownText(double left) { return std::to_string(static_cast<int>(
 
 }  // namespace
 
-// ---- NextFrameQueue -------------------------------------------------------------------------
-
-NextFrameQueue::NextFrameQueue(Engine& engine) : engine_(engine) {
-    pass_ = engine_.addPass(Phase::Input, [this](double) { deliver(); });
-}
-
-void NextFrameQueue::later(std::function<void()> answer) { pending_.emplace_back(engine_.frame(), std::move(answer)); }
-
-void NextFrameQueue::deliver() {
-    const std::uint64_t now = engine_.frame();
-    std::vector<std::function<void()>> due;
-    while (!pending_.empty() && pending_.front().first < now) {
-        due.push_back(std::move(pending_.front().second));
-        pending_.pop_front();
-    }
-    for (auto& answer : due) answer();
-}
-
 // ---- AdOverlay ------------------------------------------------------------------------------
 
 AdOverlay::AdOverlay(Engine& engine, std::string title, double seconds, std::function<void(bool)> done)

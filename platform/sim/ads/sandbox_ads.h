@@ -24,6 +24,7 @@
 #include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/scene/node.h"
+#include "platform/sim/next_frame_queue.h"
 
 namespace zorvex::sim {
 
@@ -31,19 +32,6 @@ namespace zorvex::sim {
 struct AdPresentation {
     bool overlay = false;        // false: instant
     double seconds = 5;          // the overlay's countdown
-};
-
-// Answers requests from the next frame on, in order.
-class NextFrameQueue {
-public:
-    explicit NextFrameQueue(Engine& engine);
-    void later(std::function<void()> answer);
-
-private:
-    void deliver();
-    Engine& engine_;
-    std::deque<std::pair<std::uint64_t, std::function<void()>>> pending_;
-    PassToken pass_;
 };
 
 // A full-screen "advertisement" in the scene graph with a countdown and a close button.

@@ -2,15 +2,7 @@
 
 namespace zorvex::sim {
 
-SandboxPermissions::SandboxPermissions(Engine& engine) : engine_(engine) {
-    pass_ = engine_.addPass(Phase::Input, [this](double) {
-        while (!pending_.empty() && pending_.front().first < engine_.frame()) {
-            auto answer = std::move(pending_.front().second);
-            pending_.pop_front();
-            answer();
-        }
-    });
-}
+SandboxPermissions::SandboxPermissions(Engine& engine) : queue_(engine) {}
 
 void SandboxPermissions::request(std::string_view permission) {
     const std::string p(permission);
@@ -25,7 +17,7 @@ void SandboxPermissions::request(std::string_view permission) {
         answer = answers_.front();
         answers_.pop_front();
     }
-    pending_.emplace_back(engine_.frame(), [this, p, answer] {
+    queue_.later([this, p, answer] {
         if (answer == Answer::Grant) {
             granted_.insert(p);
         } else {
@@ -45,7 +37,7 @@ bool SandboxPermissions::shouldShowRationale(std::string_view permission) const 
 
 bool SandboxPermissions::openApplicationSettings() {
     ++settingsOpened;
-    pending_.emplace_back(engine_.frame(), [this] {
+    queue_.later([this] {
         for (const std::string& p : pendingGrant_) {
             granted_.insert(p);
             deniedForever_.erase(p);

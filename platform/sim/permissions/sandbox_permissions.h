@@ -10,6 +10,7 @@
 
 #include "platform/engine.h"
 #include "platform/permissions.h"
+#include "platform/sim/next_frame_queue.h"
 
 namespace zorvex::sim {
 
@@ -33,11 +34,9 @@ public:
     int settingsOpened = 0;
 
 private:
-    Engine& engine_;
     std::deque<Answer> answers_;
     std::set<std::string> granted_, pendingGrant_, deniedOnce_, deniedForever_;
-    PassToken pass_;
-    std::deque<std::pair<std::uint64_t, std::function<void()>>> pending_;
+    NextFrameQueue queue_;
 };
 
 }  // namespace zorvex::sim

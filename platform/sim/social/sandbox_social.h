@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/sim/next_frame_queue.h"
 #include "platform/social_network.h"
 
 namespace zorvex::sim {
@@ -23,11 +24,9 @@ public:
     std::vector<std::vector<std::string>> logins;  // the permissions of every login
 
 private:
-    Engine& engine_;
     std::string testUserId_;
     std::deque<std::string> failures_;
-    std::deque<std::pair<std::uint64_t, SocialLoginResult>> pending_;
-    PassToken pass_;
+    NextFrameQueue queue_;
     bool loggedIn_ = false;
 };
 
