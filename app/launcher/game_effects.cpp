@@ -1,6 +1,7 @@
 #include "app/launcher/game_effects.h"
 
 #include "app/demo/demo_round_control.h"
+#include "app/startup/set_payload.h"
 
 namespace zorvex::launcher {
 
@@ -12,5 +13,7 @@ void GameEffects::LoadScene(const std::string& name) {
 void GameEffects::BackToMainMenu() { LoadScene(kStartScene); }
 
 int GameEffects::BoardScore() const { return DemoRoundControl::Score(); }
+
+void GameEffects::SetPayload(const Payload& payload) { startup::SetPayload(payload); }
 
 }  // namespace zorvex::launcher

@@ -19,6 +19,7 @@
 #include "net/iap/iap.h"
 #include "net/iap/store_settings.h"
 #include "platform/curl/curl_http.h"
+#include "platform/in_app_browser.h"
 #include "platform/log.h"
 #include "platform/memory_preferences.h"
 #include "platform/paths.h"
@@ -31,9 +32,9 @@
 #include "platform/sim/permissions/sandbox_permissions.h"
 #include "platform/sim/social/sandbox_social.h"
 #include "platform/social_network.h"
-#include "platform/web_opener.h"
-#include "platform/sdl/sdl_web_opener.h"
+#include "platform/sdl/system_browser.h"
 #include "platform/sim/audio/recording_audio.h"
+#include "platform/sim/browser/headless_browser.h"
 #include "platform/sim/headless_ui.h"
 #include "platform/sim/store/sandbox_store.h"
 #include "platform/sqlite/sqlite_preferences.h"
@@ -60,7 +61,6 @@ Launcher::~Launcher() {
     store_.reset();
     adManager_.reset();
     SocialNetwork::install(previousSocial_);
-    WebOpener::install(previousWeb_);
     Permissions::install(previousPermissions_);
     AdController::Uninstall();
     OfferWalls::Uninstall();
@@ -70,6 +70,8 @@ Launcher::~Launcher() {
     sound_.reset();
     audio_.reset();
     automation_.reset();
+    if (browser_) InAppBrowser::install(previousBrowser_);
+    browser_.reset();
     window_.reset();
     windowScenes_.reset();
     headlessUi_.reset();
@@ -146,15 +148,27 @@ bool Launcher::start() {
     http_->setTimeLimits(static_cast<double>(network.httpConnectTimeoutSeconds),
                          static_cast<double>(network.httpLowSpeedSeconds));
     previousHttp_ = HttpClient::install(http_);
+    if (headless()) {
+        auto browser = std::make_shared<sim::HeadlessBrowser>(*engine_);
+        headlessBrowser_ = browser.get();
+        browser_ = std::move(browser);
+    } else {
+        browser_ = std::make_shared<sdl::SystemBrowser>(*engine_, scenes());
+    }
+    previousBrowser_ = InAppBrowser::install(browser_);
     // Portraits and photos are PNGs decoded and encoded by SDL2_image, headless too.
     PictureCodec::install(std::make_shared<SdlPictureCodec>());
 
     startSound();
 
-    // Purchases go to the sandbox store (test mode: approved at once), signed with the dev key
-    // the local server checks too. Its catalogue is the server's undo packs.
-    if (const StoreSettings storeSettings = StoreSettings::Load(); !storeSettings.sandboxStoreKey.empty()) {
-        store_ = std::make_shared<sim::SandboxStore>(*engine_, SandboxReceiptSigner(storeSettings.sandboxStoreKey),
+    // Purchases go to the sandbox store (test mode: approved at once), signed with the key the
+    // server checks: in local mode the local server's own key; against a development server a
+    // key the settings give (the shipped settings have none, so a release has no sandbox store).
+    // Its catalogue is the server's undo packs.
+    const StoreSettings storeSettings = StoreSettings::Load();
+    const std::string sandboxKey = server_ ? server_->config().storeKey : storeSettings.sandboxStoreKey;
+    if (!sandboxKey.empty()) {
+        store_ = std::make_shared<sim::SandboxStore>(*engine_, SandboxReceiptSigner(sandboxKey),
                                                      sim::SandboxStore::defaultFile());
         const std::vector<server::UndoPack> packs = server_ ? server_->config().undoPacks : server::defaultUndoPacks();
         const char* prices[] = {"$0.99", "$2.99", "$6.99", "$9.99"};
@@ -190,7 +204,7 @@ bool Launcher::startServer() {
     std::filesystem::create_directories(folder, ec);
     try {
         server_ = server::startLocalServer(folder.string(), StoreSettings::Load().sandboxStoreKey,
-                                           AdSettings::Load().sandboxAdKey);
+                                           AdSettings::Load().sandboxAdKey);  // empty: a key of the data folder's
     } catch (const std::exception& e) {
         error_ = std::string("the local game server did not start: ") + e.what();
         return false;
@@ -204,13 +218,16 @@ bool Launcher::startServer() {
 
 void Launcher::startAds() {
     const AdSettings settings = AdSettings::Load();
-    if (settings.sandboxAdKey.empty()) {
+    // The sandbox ad network signs rewards with the key the local server checks; against another
+    // server, with the key the settings give (the shipped settings have none: no sandbox ads).
+    const std::string key = server_ ? server_->config().adRewardKey : settings.sandboxAdKey;
+    if (key.empty()) {
         Log::warning("ads: no sandbox ad key; advertisements are off");
         return;
     }
     // In the window a full-screen ad is an overlay with its countdown; headless it is instant.
     const sim::AdPresentation presentation{!headless(), 5.0};
-    const AdRewardSigner sign = SandboxAdRewardSigner(settings.sandboxAdKey);
+    const AdRewardSigner sign = SandboxAdRewardSigner(key);
     mediation_ = std::make_shared<sim::SandboxAdMediation>(*engine_, sign, presentation, settings.interstitialAdUnitId,
                                                            settings.videoAdUnitId);
     adManager_ = std::make_unique<AdManager>(*engine_, mediation_, settings.adMediationAppKey);
@@ -226,12 +243,6 @@ void Launcher::startDeviceServices() {
     // test device that grants what it is asked unless a test scripts otherwise.
     if (headless()) previousPermissions_ = Permissions::install(std::make_shared<sim::SandboxPermissions>(*engine_));
     previousSocial_ = SocialNetwork::install(std::make_shared<sim::SandboxSocialNetwork>(*engine_));
-    // Web pages: the system browser in the window; headless they are recorded.
-    if (headless()) {
-        previousWeb_ = WebOpener::install(std::make_shared<RecordingWebOpener>());
-    } else {
-        previousWeb_ = WebOpener::install(std::make_shared<sdl::SdlWebOpener>());
-    }
 }
 
 void Launcher::startSound() {

@@ -1,15 +1,15 @@
 #include "app/utils/kelvo_utils.h"
 
 #include "net/records/lenient_int.h"
+#include "platform/in_app_browser.h"
 #include "platform/log.h"
 #include "platform/permissions.h"
-#include "platform/web_opener.h"
 
 namespace zorvex {
 
 std::int32_t KelvoUtils::ConvertToInt(std::string_view value) { return lenientInt(value); }
 
-void KelvoUtils::OpenWeb(const std::string& url) { WebOpener::current().open(url); }
+void KelvoUtils::OpenWeb(const std::string& url) { InAppBrowser::current().open(url); }
 
 bool KelvoUtils::ShouldShowRequestPermissionRationale(std::string_view permission) {
     return Permissions::current().shouldShowRationale(permission);

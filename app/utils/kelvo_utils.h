@@ -15,7 +15,9 @@ public:
     static std::int32_t ConvertToInt(std::string_view value);
     static std::int32_t ConvertToInt(const char* value) { return ConvertToInt(std::string_view(value ? value : "")); }
 
-    // Opens `url` outside the game's screens (WebOpener: the system browser on a desktop).
+    // Opens the address in the in-app browser (InAppBrowser::current(): the system browser with
+    // a "Done" bar on the desktop, the headless browser in headless play). The game's web pages
+    // (help, terms, the claim page) open this way.
     static void OpenWeb(const std::string& url);
 
     // Whether the platform advises explaining why before asking for `permission` again; false

@@ -1,7 +1,8 @@
 #pragma once
 // The advertising deployment values kept in the settings asset (assets/AppSettings.json): the
 // mediation SDK's app key, the advertising SDK's three ad units, the offer wall's account
-// values, and the dev key the sandbox ad networks sign reward callbacks with.
+// values, and the key the sandbox ad networks sign reward callbacks with against a development
+// server (the shipped settings have none; local mode uses the local server's own key).
 #include <string>
 
 #include "platform/ads.h"

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,6 +44,9 @@ struct Answer {
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
+    // Further headers of the answer ("Set-Cookie", "Location"), in order; the front sends them
+    // as they are (values never come from the request unchecked).
+    std::vector<std::pair<std::string, std::string>> headers;
 
     static Answer ofJson(const json& doc);
     static Answer text(std::string body);
@@ -50,6 +54,8 @@ struct Answer {
     static Answer data(const json& value);  // {"data": value}
     static Answer success(json fields = json::_object());  // {"status":"success", ...fields}
     static Answer notFound();
+    // 303 See Other to `location` (the browser asks for it with a GET).
+    static Answer redirect(std::string location);
 };
 
 Answer errorAnswer(AnswerStyle style, int code, std::string_view message);
@@ -70,16 +76,21 @@ public:
     std::optional<std::int64_t> optionalInteger(std::string_view name, std::int64_t lo, std::int64_t hi) const;
 };
 
+// The cookies of a request ("Cookie: a=1; b=2"), by name. Only the web pages read them.
+Form parseCookies(std::string_view header);
+
 struct ActionRequest {
     const Form& form;
     std::string_view script;
     std::string_view action;
     std::string_view peer;  // the client's address ("" when unknown)
+    const Form& cookies;
 };
 
 struct PageRequest {
     const Form& query;
     std::string_view path;
+    const Form& cookies;
 };
 
 class Router {
@@ -91,12 +102,24 @@ public:
     void action(const std::string& script, const std::string& name, AnswerStyle style, Action fn);
     void page(const std::string& path, Page fn);
     void pagePrefix(const std::string& prefix, Page fn);
+    // A development page: the HTTP front answers it only to a client on loopback.
+    void devPage(const std::string& path, Page fn);
+    // A page answered at once from memory, never waiting on storage or a long-held lock (the
+    // feeds): the HTTP front runs it on its network thread instead of handing it to a request thread.
+    void quickPage(const std::string& path, Page fn);
     void userRecordFiller(UserRecordFiller fn) { fillers_.push_back(std::move(fn)); }
 
     bool hasScript(std::string_view script) const;
+    bool isDevPage(std::string_view path) const { return devPages_.find(path) != devPages_.end(); }
+    bool isQuickPage(std::string_view path) const { return quickPages_.find(path) != quickPages_.end(); }
+    // How `action` of `script` answers (Envelope for an unknown one), for refusals made before it runs.
+    AnswerStyle styleOf(std::string_view script, std::string_view action) const;
     // `peer` is the client's address (per-address limits count by it).
     Answer post(std::string_view script, const Form& form, std::string_view peer) const;
+    // With the request's cookies (only the web pages read them).
+    Answer post(std::string_view script, const Form& form, std::string_view peer, const Form& cookies) const;
     Answer get(std::string_view path, const Form& query) const;
+    Answer get(std::string_view path, const Form& query, const Form& cookies) const;
     const std::vector<UserRecordFiller>& userRecordFillers() const { return fillers_; }
 
 private:
@@ -107,6 +130,8 @@ private:
     std::map<std::string, std::map<std::string, Entry, std::less<>>, std::less<>> scripts_;
     std::map<std::string, Page, std::less<>> pages_;
     std::vector<std::pair<std::string, Page>> prefixes_;
+    std::set<std::string, std::less<>> devPages_;
+    std::set<std::string, std::less<>> quickPages_;
     std::vector<UserRecordFiller> fillers_;
 };
 

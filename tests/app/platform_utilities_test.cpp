@@ -1,5 +1,4 @@
-// The shared platform helpers: pages open through the installed web opener, the permission
-// helpers ask the installed permission service, the log facade keeps only errors, and
+// The shared platform helpers: the permission helpers ask the installed permission service, the log facade keeps only errors, and
 // scaffolding objects leave a scene loaded beside another.
 #include <gtest/gtest.h>
 
@@ -12,7 +11,6 @@
 #include "platform/permissions.h"
 #include "platform/sim/headless_ui.h"
 #include "platform/sim/permissions/sandbox_permissions.h"
-#include "platform/web_opener.h"
 
 namespace zorvex {
 namespace {
@@ -23,19 +21,6 @@ protected:
     Engine engine{clock};
     sim::HeadlessUi ui{engine};
 };
-
-TEST_F(PlatformUtilities, OpenWebGoesToTheInstalledOpener) {
-    auto web = std::make_shared<RecordingWebOpener>();
-    auto previous = WebOpener::install(web);
-    KelvoUtils::OpenWeb("http://127.0.0.1:8033/faqs.php");
-    EXPECT_EQ(web->opened, std::vector<std::string>{"http://127.0.0.1:8033/faqs.php"});
-    WebOpener::install(previous);
-    // With none installed the page is only logged, without its query.
-    LogCapture logs;
-    KelvoUtils::OpenWeb("http://127.0.0.1:8033/user/?key=0123456789abcdef0123456789abcdef");
-    ASSERT_EQ(logs.lines().size(), 1u);
-    EXPECT_EQ(logs.lines()[0].text.find("0123456789abcdef"), std::string::npos);
-}
 
 TEST_F(PlatformUtilities, PermissionHelpersAskTheDeviceAndTheDesktopGrantsAll) {
     EXPECT_FALSE(KelvoUtils::ShouldShowRequestPermissionRationale(permission::READ_CONTACTS));

@@ -7,7 +7,8 @@
 #include "app/settings_screen/tutorial_hooks.h"
 #include "game/session/game.h"
 #include "net/connection/recording_effects.h"
-#include "platform/web_opener.h"
+#include "platform/in_app_browser.h"
+#include "platform/sim/browser/headless_browser.h"
 #include "tests/app/dialog_fixture.h"
 
 namespace zorvex::dialog_test {
@@ -25,11 +26,11 @@ protected:
         Game::settings().version = "1.2.3";
         Game::settings().server = "http://127.0.0.1:8033/";
         ConnectionEffects::install(effects);
-        previousWeb = WebOpener::install(web);
+        previousBrowser = InAppBrowser::install(browser);
         screen = &scenes.activeScene().createRoot("Screen");
     }
     void TearDown() override {
-        WebOpener::install(previousWeb);
+        InAppBrowser::install(previousBrowser);
         ConnectionEffects::install(nullptr);
         TutorialHooks::InstallHintsStepReached({});
         Game::ResetState();
@@ -45,8 +46,8 @@ protected:
 
     scene::Node* screen = nullptr;
     std::shared_ptr<RecordingEffects> effects = std::make_shared<RecordingEffects>();
-    std::shared_ptr<RecordingWebOpener> web = std::make_shared<RecordingWebOpener>();
-    std::shared_ptr<WebOpener> previousWeb;
+    std::shared_ptr<sim::HeadlessBrowser> browser = std::make_shared<sim::HeadlessBrowser>(engine);
+    std::shared_ptr<InAppBrowser> previousBrowser;
 };
 
 TEST_F(SettingsScreenTest, TheSwitchesStartFromThePreferencesAndSaveWhatIsTapped) {
@@ -135,8 +136,8 @@ TEST_F(SettingsScreenTest, EachHelpPageOpensItsAddressAndReplayClearsTheTutorial
         EXPECT_FALSE(PopupWindow::IsVisible()) << "closed before the action";
         ui.advance(0.15);
         if (pages[i]) {
-            ASSERT_FALSE(web->opened.empty());
-            EXPECT_EQ(web->opened.back(), std::string("http://127.0.0.1:8033/") + pages[i]);
+            ASSERT_FALSE(browser->opened().empty());
+            EXPECT_EQ(browser->opened().back(), std::string("http://127.0.0.1:8033/") + pages[i]);
         } else {
             EXPECT_FALSE(Preferences::current().hasKey(prefs::TUTORIAL));
             ASSERT_TRUE(ui.waitUntil([] { return PopupWindow::IsVisible(); }, 1.0));
@@ -145,7 +146,7 @@ TEST_F(SettingsScreenTest, EachHelpPageOpensItsAddressAndReplayClearsTheTutorial
             ASSERT_TRUE(ui.tap(kPanel + "/Buttons/Bottom/Button1"));
         }
     }
-    EXPECT_EQ(web->opened.size(), 4u);
+    EXPECT_EQ(browser->opened().size(), 4u);
     HelpControl::ShowGameHelp([&] { ++closed; });
     settle();
     ASSERT_TRUE(ui.tap(kPanel + "/Buttons/Bottom/Button1"));

@@ -1,7 +1,6 @@
 // The rescue facilities as the game starts them: in local mode the sandbox ad network and the
 // game's own server share the development reward key, so a watched video pays once; the help
 // dialog opens pages the server really serves.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "app/dialogs/popup_window.h"
@@ -10,7 +9,8 @@
 #include "game/session/game.h"
 #include "net/ads/ad_manager.h"
 #include "net/connection/connection.h"
-#include "platform/web_opener.h"
+#include "platform/in_app_browser.h"
+#include "platform/sim/browser/headless_browser.h"
 #include "server/accounts/code_sender.h"
 #include "server/main/game_server.h"
 
@@ -55,22 +55,6 @@ protected:
         Connection::fetchResponse(info);
     }
 
-    static long fetch(const std::string& url, std::string& body) {
-        CURL* curl = curl_easy_init();
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* out) {
-            static_cast<std::string*>(out)->append(d, s * n);
-            return s * n;
-        });
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-        long status = 0;
-        if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_cleanup(curl);
-        return status;
-    }
-
     DataFolder data;
     std::unique_ptr<launcher::Launcher> app;
 };
@@ -91,8 +75,8 @@ TEST_F(RescuesE2E, AVideoWatchedInLocalModePaysOnce) {
 }
 
 TEST_F(RescuesE2E, TheHelpPagesAreServedByTheGamesServer) {
-    auto* web = dynamic_cast<RecordingWebOpener*>(&WebOpener::current());
-    ASSERT_NE(web, nullptr) << "headless, pages are recorded";
+    auto* browser = dynamic_cast<sim::HeadlessBrowser*>(&InAppBrowser::current());
+    ASSERT_NE(browser, nullptr) << "headless, the headless browser shows the pages";
     const std::string panel = "PopupCanvas/PopupWindow/window";
     for (int button : {1, 2, 4, 5}) {
         HelpControl::ShowGameHelp({});
@@ -101,12 +85,13 @@ TEST_F(RescuesE2E, TheHelpPagesAreServedByTheGamesServer) {
         ASSERT_TRUE(app->automation().tap(panel + "/Content/Frame/Buttons/[Button" + std::to_string(button) + "]"))
             << app->automation().lastError();
         app->automation().advance(0.2);
-        ASSERT_FALSE(web->opened.empty());
-        std::string body;
-        EXPECT_EQ(fetch(web->opened.back(), body), 200) << web->opened.back();
-        EXPECT_NE(body.find("<html"), std::string::npos) << web->opened.back();
+        ASSERT_FALSE(browser->opened().empty());
+        ASSERT_TRUE(app->automation().waitUntil([&] { return !browser->loading(); }, 10.0));
+        EXPECT_EQ(browser->page().status, 200) << browser->opened().back();
+        EXPECT_NE(browser->page().body.find("<html"), std::string::npos) << browser->opened().back();
+        browser->close();
     }
-    EXPECT_EQ(web->opened.size(), 4u);
+    EXPECT_EQ(browser->opened().size(), 4u);
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ protected:
         config.storeKey = kStoreKey;
         config.adRewardKey = kAdKey;
         config.minSpinIntervalMs = 0;  // the rounds below are played by a script
+        config.rateAddress = 0;  // every client of the tests is on one address
+        config.rateAccount = 0;
         ref = std::make_unique<server::GameServer>(config);
         ref->start();
         Game::settings().server = ref->baseUrl();
