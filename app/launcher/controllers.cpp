@@ -4,6 +4,7 @@
 #include "app/dialogs/dialog_registry.h"
 #include "app/settings_screen/settings_control.h"
 #include "app/utils/disposable_scene_objects.h"
+#include "app/widgets/pattern_animation.h"
 #include "app/widgets/portrait_control.h"
 #include "platform/scene/layout_file.h"
 
@@ -13,6 +14,7 @@ void RegisterGameControllers() {
     RegisterDialogControllers();
     RegisterSettingsControllers();
     DisposableSceneObjects::registerType();
+    PatternAnimation::registerTypes();
     if (!scene::ComponentRegistry::has("DemoRoundControl")) DemoRoundControl::registerType();
     if (!scene::ComponentRegistry::has("PortraitControl")) PortraitControl::registerType();
 }
