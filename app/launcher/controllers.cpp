@@ -2,6 +2,9 @@
 
 #include "app/demo/demo_round_control.h"
 #include "app/dialogs/dialog_registry.h"
+#include "app/settings_screen/settings_control.h"
+#include "app/utils/disposable_scene_objects.h"
+#include "app/widgets/pattern_animation.h"
 #include "app/widgets/portrait_control.h"
 #include "platform/scene/layout_file.h"
 
@@ -9,6 +12,9 @@ namespace zorvex {
 
 void RegisterGameControllers() {
     RegisterDialogControllers();
+    RegisterSettingsControllers();
+    DisposableSceneObjects::registerType();
+    PatternAnimation::registerTypes();
     if (!scene::ComponentRegistry::has("DemoRoundControl")) DemoRoundControl::registerType();
     if (!scene::ComponentRegistry::has("PortraitControl")) PortraitControl::registerType();
 }

@@ -32,6 +32,7 @@ protected:
         c.dataDir = (dir_.path() / "data").string();
         c.database = db_.url();
         c.storeKey = kTestStoreKey;
+        c.adRewardKey = testing::kTestAdRewardKey;
         c.syncFull = false;
         c.threads = 8;
         c.passwordHash = "min";
