@@ -1,8 +1,10 @@
 #include "app/launcher/launcher.h"
 
+#include "app/launcher/sign_in_control.h"
+#include "game/board/register_screens.h"
+
 #include <system_error>
 
-#include "app/demo/demo_round_control.h"
 #include "app/dialogs/dialog_registry.h"
 #include "app/dialogs/popup_window_control.h"
 #include "app/launcher/code_inbox.h"
@@ -145,7 +147,8 @@ bool Launcher::start() {
         iap_ = std::make_unique<IAP>(*engine_, store_, storeSettings.storePublicKey);
     }
     RegisterDialogControllers();
-    DemoRoundControl::registerType();
+    SignInControl::registerType();
+    board::RegisterGameScreens();
     ConnectionEffects::install(std::make_shared<GameEffects>());
     if (server_ && server_->outbox()) {
         CodeInbox::install(std::make_shared<OutboxInbox>(*server_->outbox()));

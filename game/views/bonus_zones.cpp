@@ -1,0 +1,63 @@
+#include "game/views/bonus_zones.h"
+
+#include "game/board/board_control.h"
+#include "game/session/game.h"
+
+namespace zorvex::board {
+
+const std::vector<BonusZone>* HomeBonusZoneControl::bonusData() {
+    const Payload& p = Game::payload();
+    if (!p.game || !p.game->config) return nullptr;
+    return &p.game->config->zones;
+}
+
+const BonusZone* HomeBonusZoneControl::GetBonusZoneData(int index) {
+    const std::vector<BonusZone>* zones = bonusData();
+    if (!zones || index < 0 || index >= static_cast<int>(zones->size())) return nullptr;
+    return &(*zones)[static_cast<std::size_t>(index)];
+}
+
+int HomeBonusZoneControl::ReferenceScore(int dailyBefore) {
+    const Payload& p = Game::payload();
+    std::optional<rules::TodayLeader> leader;
+    if (p.game && p.game->leaderboards && !p.game->leaderboards->today.empty()) {
+        const LeaderboardEntryPayload& first = p.game->leaderboards->today.front();
+        leader = rules::TodayLeader{first.user ? first.user->id : 0, first.score};
+    }
+    return rules::referenceScore(leader, Game::userID, dailyBefore);
+}
+
+rules::BonusPoints HomeBonusZoneControl::GetBonusZonePoints(int score, int index) {
+    const std::vector<BonusZone>* zones = bonusData();
+    if (!zones) return {};
+    const int b = BoardControl::InitialDailyScore();
+    return rules::getBonusZonePoints(*zones, score, index, b, ReferenceScore(b));
+}
+
+std::string ZoneDescription(const BonusZone& zone) {
+    std::string out;
+    for (char c : zone.description)
+        if (c != '|') out += c;
+    return out;
+}
+
+std::string ZoneIcon(const BonusZone& zone, int score) {
+    switch (rules::zoneKind(zone, score)) {
+        case rules::ZoneKind::Rocket: return "rocket";
+        case rules::ZoneKind::Multiplier: return "multiplier" + std::to_string(rules::displayMultiplier(zone)) + "x";
+        default: return "";
+    }
+}
+
+std::string FormatN0(long long value) {
+    const bool negative = value < 0;
+    std::string digits = std::to_string(negative ? -value : value);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return negative ? "-" + out : out;
+}
+
+}  // namespace zorvex::board
