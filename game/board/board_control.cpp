@@ -179,7 +179,10 @@ void BoardControl::awake() {
     playingCanvas_ = &root.find("Playing");
     gameOverCanvas_ = &root.find("GameOver");
     gameOverScore_ = root.find("GameOver/Frame/Score").getComponent<scene::Text>();
-    undoCount_ = root.find("Playing/Buttons/Undos/Count").getComponent<scene::Text>();
+    // The undo count sits with the buttons, or in the header where the layout puts it there.
+    Node* undos = root.findOptional("Playing/Buttons/Undos");
+    if (!undos) undos = &root.find("Header/Undos");
+    undoCount_ = undos->find("Count").getComponent<scene::Text>();
     jackpotTitle_ = root.find("Playing/Jackpot/Title").getComponent<scene::Text>();
     jackpotValue_ = root.find("Playing/Jackpot/Value").getComponent<scene::Text>();
     overlay_ = root.findOptional("Overlay");
@@ -191,8 +194,7 @@ void BoardControl::awake() {
     if (highlightsToggle_) events_ += highlightsToggle_->onValueChanged.subscribe([this](bool on) { SetHighlights(on); });
     if (Node* b = root.findOptional("Playing/Buttons/EndGame"))
         events_ += b->getComponent<scene::Button>()->onClick.subscribe([this] { EndGame(); });
-    if (Node* b = root.findOptional("Playing/Buttons/Undos"))
-        if (auto* button = b->getComponent<scene::Button>()) events_ += button->onClick.subscribe([this] { OpenUndo(); });
+    if (auto* button = undos->getComponent<scene::Button>()) events_ += button->onClick.subscribe([this] { OpenUndo(); });
     events_ += Game::OnUndoUpdate.subscribe([this] { showUndoCount(); });
     applySettingsToggles();
     for (BlockControl* b : blocks) b->SetState(BlockState::None);
@@ -447,7 +449,7 @@ void BoardControl::setState(GameState state, bool smooth) {
 
 Routine BoardControl::fade(Node* to, Node* from, bool smooth, double delay) {
     if (delay > 0) co_await seconds(delay);
-    if (to == gameOverCanvas_ && _state == GameState::GameWillEnd) SoundManager::PlayClip(Clip::GameOver, 1.f);
+    if (to == gameOverCanvas_) SoundManager::PlayClip(Clip::GameOver, 1.f);
     if (!smooth) {
         to->setActive(true);
         setAlpha(to, 1);

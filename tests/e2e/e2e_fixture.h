@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/board/board_control.h"
 #include "game/board/board_player.h"
 #include "app/launcher/game_effects.h"
 #include "app/launcher/launcher.h"
@@ -64,6 +65,12 @@ inline void Play(launcher::Launcher& app, board::BoardPlayer& player, double gam
         player.step();
         app.automation().frame();
     }
+}
+
+// The game screen is up with a round ready to spin.
+inline bool RoundReady() {
+    return board::BoardControl::instance && board::BoardControl::State() == board::GameState::Playing &&
+           !board::BoardControl::IsGenerating() && board::BoardControl::instance->currentNumber == 0;
 }
 
 }  // namespace zorvex::e2e

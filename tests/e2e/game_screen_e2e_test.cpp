@@ -1,41 +1,40 @@
-// The demo round played end to end: the launcher brings up the game as the zorvex program
+// The game screen played end to end: the launcher brings up the game as the zorvex program
 // does (the reference server on loopback in local mode, SQLite preferences, real HTTP), and the
 // scripted player taps through it like a person.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "app/demo/demo_round_control.h"
+#include "app/launcher/sign_in_control.h"
 #include "app/settings/app_settings.h"
 #include "app/sound/sound_manager.h"
 #include "e2e_fixture.h"
 #include "game/session/game.h"
+#include "game/summary/new_game_over_control.h"
 #include "net/connection/connection.h"
 #include "platform/log.h"
 #include "platform/sim/audio/recording_audio.h"
 #include "platform/sqlite/sqlite_preferences.h"
 #include "server/accounts/code_sender.h"
 #include "server/core/game_server.h"
+#include "server/core/services.h"
 
 namespace zorvex::e2e {
 namespace {
 
-class DemoRoundE2E : public ::testing::Test {
+using board::BoardControl;
+using board::BoardPlayer;
+using board::TopDialog;
+namespace paths = board::paths;
+
+class GameScreenE2E : public ::testing::Test {
 protected:
     void TearDown() override { AppSettings::SetOverrides({}); }
 
-    static DemoPlayer::Options rounds(int n) {
-        DemoPlayer::Options o;
+    static BoardPlayer::Options rounds(int n) {
+        BoardPlayer::Options o;
         o.rounds = n;
         return o;
-    }
-    // A number in the result dialog's message: "Score: 12" gives 12 for "Score".
-    static int numberAfter(const std::string& text, const std::string& label) {
-        const std::size_t at = text.find(label + ": ");
-        if (at == std::string::npos) return -1;
-        std::size_t i = at + label.size() + 2, end = i;
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-        return end > i ? std::stoi(text.substr(i, end - i)) : -1;
     }
     static bool played(launcher::Launcher& app, Clip clip) {
         const AudioAssetPtr asset = SoundManager::instance ? SoundManager::instance->assetFor(clip) : nullptr;
@@ -43,22 +42,39 @@ protected:
         const auto& all = app.recordedSound()->played();
         return std::any_of(all.begin(), all.end(), [&](const PlayedSound& p) { return p.asset == asset->name(); });
     }
+    static std::string summary(launcher::Launcher& app, const std::string& part) {
+        return app.automation().text(std::string(paths::SUMMARY) + "/Panel/" + part);
+    }
+    // Signs in (confirming the code) until the first round is ready to spin.
+    static void signIn(launcher::Launcher& app) {
+        BoardPlayer player(app.automation(), rounds(1));
+        const double end = app.clock().time() + 120;
+        while (!RoundReady() && app.clock().time() < end) {
+            player.step();
+            app.automation().frame();
+        }
+        ASSERT_TRUE(RoundReady());
+    }
 
     DataFolder data;
 };
 
-TEST_F(DemoRoundE2E, SignsUpByPhoneAndPlaysARoundToItsResult) {
+TEST_F(GameScreenE2E, SignsUpByPhoneAndPlaysARoundWithATakeBackToItsSummary) {
     LogCapture log;
     auto app = StartGame(data);
     ASSERT_TRUE(app);
     ASSERT_NE(app->localServer(), nullptr) << "no --server: the game runs its own";
     EXPECT_EQ(app->serverUrl().rfind("http://127.0.0.1:", 0), 0u);
 
-    DemoPlayer player(app->automation(), rounds(1));
+    BoardPlayer::Options o = rounds(1);
+    o.takeBack = true;
+    o.takeUndo = false;
+    BoardPlayer player(app->automation(), o);
     Play(*app, player);
     ASSERT_TRUE(player.done());
     ASSERT_FALSE(player.failed()) << player.failure();
     EXPECT_TRUE(player.signedUp());
+    EXPECT_EQ(player.takeBacks(), 1);
 
     // The phone was confirmed with the code from the outbox, and the key kept.
     const auto messages = app->localServer()->outbox()->messages();
@@ -70,34 +86,32 @@ TEST_F(DemoRoundE2E, SignsUpByPhoneAndPlaysARoundToItsResult) {
     EXPECT_EQ(key.size(), 32u);
     EXPECT_EQ(Preferences::current().getString("user_key"), key);
 
-    // The round ended with its result on screen, matching the board.
+    // The round ended with its summary on screen, matching the board.
     ASSERT_EQ(player.results().size(), 1u);
     const auto& result = player.results()[0];
-    const auto dialog = TopDialog();
-    ASSERT_TRUE(dialog);
-    EXPECT_TRUE(dialog->title == "Round over" || dialog->title == "You won!") << dialog->title;
-    ASSERT_NE(DemoRoundControl::instance, nullptr);
-    EXPECT_EQ(result.score, DemoRoundControl::Score());
+    ASSERT_NE(BoardControl::instance, nullptr);
+    EXPECT_TRUE(board::NewGameOverControl::Revealed());
+    EXPECT_EQ(result.score, BoardControl::instance->score());
     EXPECT_GT(result.score, 0);
-    if (!result.won) {
-        EXPECT_EQ(numberAfter(dialog->message, "Score"), result.score) << dialog->message;
-        // A fresh account's day total is this round's points (a bonus only from 15 slots on).
-        const int today = numberAfter(dialog->message, "Today");
-        if (result.score < 15) {
-            EXPECT_EQ(today, result.score) << dialog->message;
-        } else {
-            EXPECT_GE(today, result.score) << dialog->message;
-        }
+    // A fresh account's day total is this round's points (a bonus only from 15 slots on).
+    const int today = std::stoi(std::string(summary(*app, "Rows/Today/Total")));
+    if (result.score < 15) {
+        EXPECT_EQ(today, result.score);
+    } else {
+        EXPECT_GE(today, result.score);
     }
-    // Ascending from slot 1 to slot 33, and a move per filled slot.
+    // Ascending from slot 1 to slot 33; a move per filled slot plus the placement taken back.
     std::vector<int> filled;
-    for (int v : DemoRoundControl::instance->board())
+    for (int v : BoardControl::instance->numberArray)
         if (v > 0) filled.push_back(v);
     EXPECT_TRUE(std::is_sorted(filled.begin(), filled.end()));
-    EXPECT_EQ(player.moves(), result.score);
+    EXPECT_EQ(player.moves(), result.score + player.takeBacks());
+    EXPECT_EQ(player.boardRow().find('.') == std::string::npos, result.won);
 
     EXPECT_TRUE(played(*app, Clip::Click));
     EXPECT_TRUE(played(*app, Clip::TileSelect));
+    EXPECT_TRUE(played(*app, Clip::TileDeselect)) << "the take-back";
+    EXPECT_TRUE(played(*app, Clip::TileSpin));
     EXPECT_TRUE(played(*app, result.won ? Clip::Win : Clip::GameOver));
 
     // Neither the code nor the key ever reaches the log.
@@ -107,21 +121,21 @@ TEST_F(DemoRoundE2E, SignsUpByPhoneAndPlaysARoundToItsResult) {
     }
 }
 
-TEST_F(DemoRoundE2E, ASecondLaunchKeepsTheAccountAndTheDayTotal) {
-    int firstId = 0, firstScore = 0;
+TEST_F(GameScreenE2E, ASecondLaunchKeepsTheAccountAndTheDayTotal) {
+    int firstId = 0, firstTotal = 0;
     {
         auto app = StartGame(data);
         ASSERT_TRUE(app);
-        DemoPlayer player(app->automation(), rounds(1));
+        BoardPlayer player(app->automation(), rounds(1));
         Play(*app, player);
         ASSERT_FALSE(player.failed()) << player.failure();
         ASSERT_EQ(player.results().size(), 1u);
         firstId = Game::payload().user->id;
-        firstScore = player.results()[0].score;
+        firstTotal = std::stoi(summary(*app, "Rows/Today/Total"));
     }
     auto app = StartGame(data);
     ASSERT_TRUE(app);
-    DemoPlayer player(app->automation(), rounds(1));
+    BoardPlayer player(app->automation(), rounds(1));
     Play(*app, player);
     ASSERT_FALSE(player.failed()) << player.failure();
     EXPECT_FALSE(player.signedUp()) << "the stored key signs in";
@@ -130,14 +144,129 @@ TEST_F(DemoRoundE2E, ASecondLaunchKeepsTheAccountAndTheDayTotal) {
     EXPECT_EQ(Game::payload().user->id, firstId);
     ASSERT_EQ(player.results().size(), 1u);
     const int second = player.results()[0].score;
-    const auto dialog = TopDialog();
-    ASSERT_TRUE(dialog);
-    if (!player.results()[0].won && firstScore < 15 && second < 15) {
-        EXPECT_EQ(numberAfter(dialog->message, "Today"), firstScore + second) << dialog->message;
+    const int total = std::stoi(summary(*app, "Rows/Today/Total"));
+    if (second < 15) {
+        EXPECT_EQ(total, firstTotal + second);
+    } else {
+        EXPECT_GE(total, firstTotal + second);
     }
 }
 
-TEST_F(DemoRoundE2E, AnExpiredKeySignsUpAgain) {
+TEST_F(GameScreenE2E, AWinWithAscendingNumbersShowsTheCelebrationAndTheSummary) {
+    auto app = StartGame(data);
+    ASSERT_TRUE(app);
+    // The server's test seam: numbers 20, 50, 80, ... so a board filled from slot 1 wins.
+    app->localServer()->services().drawNumber = [](const std::string&, std::int64_t index) {
+        return static_cast<int>(20 + 30 * index);
+    };
+    signIn(*app);
+    scene::Automation& ui = app->automation();
+    for (int slot = 0; slot < 33; ++slot) {
+        ASSERT_TRUE(ui.tap(paths::SPIN)) << "slot " << slot + 1 << ": " << ui.lastError();
+        ASSERT_TRUE(ui.waitUntil([] { return BoardControl::instance->currentNumber != 0; }, 30));
+        ASSERT_TRUE(ui.tap(paths::Slot(slot)));
+        ASSERT_EQ(BoardControl::instance->numberArray[static_cast<std::size_t>(slot)], 20 + 30 * slot);
+    }
+    // The 33rd tile spins by itself; the server answers with the win.
+    ASSERT_TRUE(ui.waitUntil([&] { return ui.isActive(paths::WIN); }, 30));
+    EXPECT_TRUE(played(*app, Clip::Win));
+    ui.advance(1.5);
+    ASSERT_TRUE(ui.tapAt(ui.find(paths::WIN).worldRect().center()));
+    ASSERT_TRUE(ui.waitUntil([] { return board::NewGameOverControl::Revealed(); }, 30));
+    EXPECT_TRUE(ui.isActive(std::string(paths::SUMMARY) + "/Panel/Banners/Victory"));
+    EXPECT_EQ(summary(*app, "Rows/Score/Value"), "33");
+}
+
+TEST_F(GameScreenE2E, HintsAndHighlightsFollowTheSettings) {
+    auto app = StartGame(data);
+    ASSERT_TRUE(app);
+    signIn(*app);
+    scene::Automation& ui = app->automation();
+    ASSERT_TRUE(ui.tap(paths::SPIN));
+    ASSERT_TRUE(ui.waitUntil([] { return BoardControl::instance->currentNumber != 0; }, 30));
+    ASSERT_TRUE(ui.tap(paths::Slot(16)));
+    const int first = BoardControl::instance->numberArray[16];
+    ASSERT_TRUE(ui.tap(paths::SPIN));
+    ASSERT_TRUE(ui.waitUntil([] { return !BoardControl::IsGenerating(); }, 30));
+    if (BoardControl::State() != board::GameState::Playing) GTEST_SKIP() << "the second number ended the round";
+    const int second = BoardControl::instance->currentNumber;
+    const int legal = second >= first ? 24 : 8, illegal = second >= first ? 0 : 32;
+
+    // A new installation: both aids off. The legal slots glow only once highlights are on.
+    EXPECT_FALSE(ui.isActive(paths::Slot(legal) + "/Highlight"));
+    EXPECT_FALSE(ui.isActive(paths::Slot(legal) + "/Value")) << "no hint on an empty slot";
+    ASSERT_TRUE(ui.tap(paths::HIGHLIGHTS));
+    EXPECT_TRUE(ui.isActive(paths::Slot(legal) + "/Highlight"));
+    EXPECT_FALSE(ui.isActive(paths::Slot(illegal) + "/Highlight"));
+    EXPECT_EQ(Preferences::current().getString("highlighting_on"), "true");
+    // Hints: every empty slot shows its suggested number, the dynamic ladder by default.
+    ASSERT_TRUE(ui.tap(paths::HINTS));
+    EXPECT_TRUE(ui.isActive(paths::Slot(illegal) + "/Value"));
+    EXPECT_EQ(ui.text(paths::Slot(16) + "/Value"), std::to_string(first));
+    EXPECT_EQ(ui.text(paths::Slot(0) + "/Value"), std::to_string(first > 1 ? 1 : first));
+    EXPECT_EQ(Preferences::current().getInt("suggestions"), BoardControl::SUGGESTION_ON | BoardControl::SUGGESTION_DYNAMIC);
+    // Off again: the glow goes, the placed number stays.
+    ASSERT_TRUE(ui.tap(paths::HIGHLIGHTS));
+    ASSERT_TRUE(ui.tap(paths::HINTS));
+    EXPECT_FALSE(ui.isActive(paths::Slot(legal) + "/Highlight"));
+    EXPECT_FALSE(ui.isActive(paths::Slot(illegal) + "/Value"));
+    EXPECT_TRUE(ui.isActive(paths::Slot(16) + "/Value"));
+    EXPECT_EQ(Preferences::current().getString("highlighting_on"), "false");
+}
+
+TEST_F(GameScreenE2E, OnlyLegalSlotsTakeTheNumberAndThePlacedTileCanMoveOrComeBack) {
+    auto app = StartGame(data);
+    ASSERT_TRUE(app);
+    signIn(*app);
+    scene::Automation& ui = app->automation();
+    BoardControl& board = *BoardControl::instance;
+
+    ASSERT_TRUE(ui.tap(paths::SPIN));
+    ASSERT_TRUE(ui.waitUntil([&] { return board.currentNumber != 0; }, 30));
+    const int first = board.currentNumber;
+    EXPECT_FALSE(ui.isInteractable(paths::SPIN)) << "spinning before the tile is placed is refused";
+    ASSERT_TRUE(ui.tap(paths::Slot(16)));
+    EXPECT_EQ(board.numberArray[16], first);
+    EXPECT_TRUE(ui.isInteractable(paths::SPIN));
+    ASSERT_TRUE(ui.tap(paths::SPIN));
+    ASSERT_TRUE(ui.waitUntil([] { return !BoardControl::IsGenerating(); }, 30));
+    if (BoardControl::State() != board::GameState::Playing) GTEST_SKIP() << "the second number ended the round";
+    const int second = board.currentNumber;
+
+    // Illegal: the filled slot, and an empty slot on the wrong side of the first number. The
+    // tap is refused visibly and audibly and changes nothing.
+    std::vector<int> illegal{16};
+    if (second > first) illegal.push_back(0);
+    if (second < first) illegal.push_back(32);
+    for (int slot : illegal) {
+        app->recordedSound()->clearPlayed();
+        const auto before = board.numberArray;
+        ASSERT_TRUE(ui.tap(paths::Slot(slot))) << ui.lastError();
+        EXPECT_EQ(board.numberArray, before) << "slot " << slot;
+        EXPECT_EQ(board.currentNumber, second);
+        EXPECT_TRUE(played(*app, Clip::TileDeselect)) << "slot " << slot;
+    }
+    // Legal: it takes the number, the tile moves to another legal slot, and comes back off.
+    const int target = second >= first ? 24 : 8;
+    const int other = second >= first ? 25 : 7;
+    app->recordedSound()->clearPlayed();
+    ASSERT_TRUE(ui.tap(paths::Slot(target)));
+    EXPECT_TRUE(played(*app, Clip::TileSelect));
+    EXPECT_EQ(board.numberArray[static_cast<std::size_t>(target)], second);
+    EXPECT_EQ(ui.text(paths::TILE_SLOT), std::to_string(target + 1));
+    ASSERT_TRUE(ui.tap(paths::Slot(other)));
+    EXPECT_EQ(board.numberArray[static_cast<std::size_t>(target)], -1);
+    EXPECT_EQ(board.numberArray[static_cast<std::size_t>(other)], second);
+    EXPECT_EQ(board.score(), 2);
+    ASSERT_TRUE(ui.tap(paths::Slot(other)));
+    EXPECT_EQ(board.numberArray[static_cast<std::size_t>(other)], -1) << "taken back";
+    EXPECT_EQ(board.score(), 1);
+    EXPECT_EQ(ui.text(paths::TILE_SLOT), "?");
+    EXPECT_FALSE(ui.isInteractable(paths::SPIN)) << "place it first";
+    EXPECT_EQ(ui.text(paths::SPIN_LABEL), "PLACE YOUR TILE");
+}
+
+TEST_F(GameScreenE2E, AnExpiredKeySignsUpAgain) {
     {
         // A key the server never gave out, as after a sign-in on another device.
         auto prefs = SqlitePreferences::open(data.path() / SqlitePreferences::kFileName);
@@ -148,9 +277,9 @@ TEST_F(DemoRoundE2E, AnExpiredKeySignsUpAgain) {
     auto app = StartGame(data);
     ASSERT_TRUE(app);
     std::vector<std::string> lines;
-    DemoPlayer::Options o = rounds(1);
+    BoardPlayer::Options o = rounds(1);
     o.print = [&](const std::string& line) { lines.push_back(line); };
-    DemoPlayer player(app->automation(), o);
+    BoardPlayer player(app->automation(), o);
     Play(*app, player);
     ASSERT_FALSE(player.failed()) << player.failure();
     EXPECT_TRUE(player.signedUp());
@@ -162,7 +291,7 @@ TEST_F(DemoRoundE2E, AnExpiredKeySignsUpAgain) {
     EXPECT_TRUE(toldExpired) << "the player is told before signing up again";
 }
 
-TEST_F(DemoRoundE2E, TheCodeMessagePutAwayWithBackComesBack) {
+TEST_F(GameScreenE2E, TheCodeMessagePutAwayWithBackComesBack) {
     auto app = StartGame(data);
     ASSERT_TRUE(app);
     scene::Automation& ui = app->automation();
@@ -177,11 +306,10 @@ TEST_F(DemoRoundE2E, TheCodeMessagePutAwayWithBackComesBack) {
     ASSERT_EQ(dialog->buttons.size(), 1u);
     EXPECT_EQ(dialog->buttons[0].label, "Use code");
     ASSERT_TRUE(ui.tapAt(dialog->buttons[0].node->worldRect().center()));
-    EXPECT_TRUE(ui.waitUntil(
-        [] { return DemoRoundControl::instance && DemoRoundControl::instance->phase() == DemoRoundControl::Phase::Ready; }, 30));
+    EXPECT_TRUE(ui.waitUntil(RoundReady, 30));
 }
 
-TEST_F(DemoRoundE2E, AnUnreachableServerShowsTheErrorAndRetries) {
+TEST_F(GameScreenE2E, AnUnreachableServerShowsTheErrorAndRetries) {
     // Port 1 on loopback: nothing listens there.
     auto app = StartGame(data, {"--server", "http://127.0.0.1:1/"});
     ASSERT_TRUE(app);
@@ -199,62 +327,28 @@ TEST_F(DemoRoundE2E, AnUnreachableServerShowsTheErrorAndRetries) {
     ASSERT_TRUE(ui.waitUntil([] { return !TopDialog().has_value(); }, 5));
     ASSERT_TRUE(ui.waitUntil([] { return TopDialog().has_value(); }, 30));
     EXPECT_EQ(TopDialog()->title, "Error");
-    EXPECT_EQ(DemoRoundControl::instance->phase(), DemoRoundControl::Phase::SigningIn);
+    ASSERT_NE(launcher::SignInControl::instance, nullptr);
+    EXPECT_FALSE(launcher::SignInControl::instance->signedIn());
 }
 
-TEST_F(DemoRoundE2E, OnlyLegalSlotsTakeTheNumber) {
+TEST_F(GameScreenE2E, AServerThatDiesMidRoundLeavesTheRoundToRetry) {
     auto app = StartGame(data);
     ASSERT_TRUE(app);
+    signIn(*app);
     scene::Automation& ui = app->automation();
-    DemoPlayer signIn(ui, rounds(1));
-    // Until the account is ready (the player confirms the code).
-    const auto ready = [] { return DemoRoundControl::instance && DemoRoundControl::instance->phase() == DemoRoundControl::Phase::Ready; };
-    const double end = app->clock().time() + 120;
-    while (!ready() && app->clock().time() < end) {
-        signIn.step();
-        ui.frame();
-    }
-    ASSERT_TRUE(ready());
-    const std::string slots = "DemoRoundCanvas/Board/Slots/";
-    const auto phase = [] { return DemoRoundControl::instance->phase(); };
-
-    ASSERT_TRUE(ui.tap("DemoRoundCanvas/Play/Spin"));
-    ASSERT_TRUE(ui.waitUntil([&] { return phase() == DemoRoundControl::Phase::Place; }, 30));
-    const int first = DemoRoundControl::instance->currentNumber();
-    ASSERT_TRUE(ui.tap(slots + "17"));
-    EXPECT_EQ(phase(), DemoRoundControl::Phase::Placed);
-    EXPECT_EQ(DemoRoundControl::instance->board()[16], first);
-    // Spinning before it is placed is refused; after, it fetches the next number.
-    ASSERT_TRUE(ui.tap("DemoRoundCanvas/Play/Spin"));
-    ASSERT_TRUE(ui.waitUntil([&] { return phase() != DemoRoundControl::Phase::Waiting; }, 30));
-    if (phase() != DemoRoundControl::Phase::Place) GTEST_SKIP() << "the second number ended the round";
-    const int second = DemoRoundControl::instance->currentNumber();
-
-    // Illegal: the filled slot, and an empty slot on the wrong side of the first number.
-    std::vector<int> illegal{17};
-    if (second > first) illegal.push_back(1);
-    if (second < first) illegal.push_back(33);
-    for (int slot : illegal) {
-        app->recordedSound()->clearPlayed();
-        const auto before = DemoRoundControl::instance->board();
-        ASSERT_TRUE(ui.tap(slots + std::to_string(slot))) << ui.lastError();
-        EXPECT_EQ(DemoRoundControl::instance->board(), before) << "slot " << slot;
-        EXPECT_EQ(phase(), DemoRoundControl::Phase::Place) << "slot " << slot;
-        EXPECT_TRUE(played(*app, Clip::TileDeselect)) << "slot " << slot;
-        EXPECT_FALSE(ui.isActive(slots + std::to_string(slot) + "/Highlight")) << "slot " << slot;
-    }
-    // Legal: it glows, takes the number, and the tile can still move to another legal slot.
-    const int target = second >= first ? 25 : 9;
-    const int other = second >= first ? 26 : 8;
-    EXPECT_TRUE(ui.isActive(slots + std::to_string(target) + "/Highlight"));
-    app->recordedSound()->clearPlayed();
-    ASSERT_TRUE(ui.tap(slots + std::to_string(target)));
-    EXPECT_TRUE(played(*app, Clip::TileSelect));
-    EXPECT_EQ(DemoRoundControl::instance->board()[static_cast<std::size_t>(target - 1)], second);
-    ASSERT_TRUE(ui.tap(slots + std::to_string(other)));
-    EXPECT_EQ(DemoRoundControl::instance->board()[static_cast<std::size_t>(target - 1)], -1);
-    EXPECT_EQ(DemoRoundControl::instance->board()[static_cast<std::size_t>(other - 1)], second);
-    EXPECT_EQ(DemoRoundControl::Score(), 2);
+    ASSERT_TRUE(ui.tap(paths::SPIN));
+    ASSERT_TRUE(ui.waitUntil([] { return BoardControl::instance->currentNumber != 0; }, 30));
+    ASSERT_TRUE(ui.tap(paths::Slot(16)));
+    const int placed = BoardControl::instance->numberArray[16];
+    app->localServer()->stop();
+    ASSERT_TRUE(ui.tap(paths::SPIN));
+    ASSERT_TRUE(ui.waitUntil([] { return TopDialog() && TopDialog()->title == "Sorry"; }, 30));
+    EXPECT_NE(TopDialog()->message.find("problem with your connection"), std::string::npos) << TopDialog()->message;
+    EXPECT_FALSE(BoardControl::IsGenerating());
+    EXPECT_EQ(BoardControl::instance->numberArray[16], placed) << "the tile stays for the next try";
+    EXPECT_EQ(BoardControl::State(), board::GameState::Playing);
+    ui.advance(0.6);
+    EXPECT_TRUE(ui.isInteractable(paths::SPIN));
 }
 
 }  // namespace
