@@ -82,7 +82,7 @@ void BlockControl::SetState(BlockState state) {
                 if (const BlockColor* lost = BoardControl::GetColor(BlockState::Lost)) highlightImage->color = lost->background;
             }
             if (highlight) highlight->setActive(true);
-            if (tile) tile->setActive(true);
+            if (tile) tile->setActive(false);  // the red base shows through
             break;
     }
     if (state != BlockState::Lost && highlightImage && blockState == BlockState::Lost) {

@@ -82,7 +82,7 @@ void NewGameOverControl::Show() {
     if (instance) instance->show();
 }
 bool NewGameOverControl::Showing() { return instance && instance->node().activeSelf(); }
-bool NewGameOverControl::Revealed() { return instance && instance->revealed_; }
+bool NewGameOverControl::Revealed() { return Showing() && instance->revealed_; }
 
 void NewGameOverControl::show() {
     for (const char* b : {"Panel/Banners/Lose", "Panel/Banners/FirstPlace", "Panel/Banners/Jackpot", "Panel/Banners/Victory"})
@@ -283,6 +283,7 @@ void NewGameOverControl::proceed() {
         p.user->stats->today->score = dailyTotalScore;
         p.user->stats->today->rank = rank;
     }
+    revealed_ = false;
     node().setActive(false);
     if (Game::data.challengeID && !Game::data.challengeID->empty()) {
         GameplaySceneControl::BackToMainMenu();

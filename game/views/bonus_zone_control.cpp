@@ -109,6 +109,12 @@ void BonusZoneControl::Reset() {
     if (!instance) return;
     instance->bigZone_->setActive(false);
     instance->bigShown_ = false;
+    // A notification of the last round does not carry over.
+    if (instance->notifyRoutine_) instance->routines().stop(instance->notifyRoutine_);
+    instance->notifyRoutine_ = 0;
+    for (Node* n : {instance->banner_, instance->milestone_, instance->rocket_})
+        if (n) n->setActive(false);
+    instance->backgroundTarget_ = 0;
     instance->index_ = -1;
     instance->placeBigTile(0);
 }

@@ -35,9 +35,17 @@ rules::BonusPoints HomeBonusZoneControl::GetBonusZonePoints(int score, int index
 }
 
 std::string ZoneDescription(const BonusZone& zone) {
+    // The mark goes; where it was the only break between two words, a space stays.
+    const std::string& d = zone.description;
     std::string out;
-    for (char c : zone.description)
-        if (c != '|') out += c;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        if (d[i] != '|') {
+            out += d[i];
+            continue;
+        }
+        const bool spaced = (!out.empty() && out.back() == ' ') || (i + 1 < d.size() && (d[i + 1] == ' ' || d[i + 1] == '\n'));
+        if (!spaced && !out.empty() && i + 1 < d.size()) out += ' ';
+    }
     return out;
 }
 

@@ -46,7 +46,10 @@ void IngameScoreControl::Refresh() {
         const LeaderboardEntryPayload& first = p.game->leaderboards->today.front();
         UserInfo leader = first.ToUserInfo();
         leaderIsPlayer = leader.ID == Game::userID;
-        if (leaderIsPlayer) leader.score = a;
+        if (leaderIsPlayer) {
+            leader.score = a;
+            leader.name = Game::username();  // the feed may only know the leader's id
+        }
         if (winner->ID() != leader.ID) winner->Set(leader, false, 1.f, 1.04f);
         winner->SetPoints(leader.score);
         winner->SetTitle("TODAY'S LEADER");

@@ -23,7 +23,9 @@ void ScoreButtonControl::awake() {
     surfaceImage_ = surface_->getComponent<scene::Image>();
     button_ = surface_->getComponent<scene::Button>();
     label_ = root.find("ButtonSurface/Label").getComponent<scene::Text>();
-    if (Node* s = root.findOptional("Score")) score_ = s->getComponent<scene::Text>();
+    Node* scoreNode = root.findOptional("Score");
+    if (!scoreNode) scoreNode = root.findOptional("ButtonSurface/Score");
+    if (scoreNode) score_ = scoreNode->getComponent<scene::Text>();
     playButton_ = root.findOptional("PlayButton");
     glow_ = root.findOptional("Glow");
     isPressed = false;
@@ -43,7 +45,7 @@ void ScoreButtonControl::awake() {
                 if (BoardControl::instance) BoardControl::instance->PlayButton();
             });
     events_ += BoardControl::OnScoreChange.subscribe([this] {
-        if (score_ && BoardControl::instance) score_->setText(std::to_string(BoardControl::instance->score()));
+        if (score_ && BoardControl::instance) score_->setText(std::to_string(BoardControl::instance->score()) + " / 33");
     });
 }
 
