@@ -44,3 +44,15 @@ function(zorvex_test name folder)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
 endfunction()
+
+# zorvex_floor_check(library): links every object of a floor's library into a program with
+# nothing but the floors it links, so a use of anything above it fails to link. (A program
+# pulls from a static library only the objects it needs; this one takes them all.)
+function(zorvex_floor_check name)
+  set(main ${CMAKE_BINARY_DIR}/floor_check_main.cpp)
+  if(NOT EXISTS ${main})
+    file(WRITE ${main} "int main() { return 0; }\n")
+  endif()
+  add_executable(${name}_floor_check ${main})
+  target_link_libraries(${name}_floor_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+endfunction()

@@ -6,6 +6,7 @@
 //
 // Purchase tokens are secrets of the player's purchase: never log one.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct BillingPurchase {
 };
 // For log lines: the product, order and state, never the token.
 std::string describe(const BillingPurchase& purchase);
+
+// Turns a purchase (every field but the token filled) into the receipt a test-mode store hands
+// out as its purchase token: the proof the game server checks before it credits anything.
+using ReceiptSigner = std::function<std::string(const BillingPurchase& purchase)>;
 
 // The store's response codes of a failed purchase.
 namespace billing_response {

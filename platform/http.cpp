@@ -1,5 +1,7 @@
 #include "platform/http.h"
 
+#include "platform/service_slot.h"
+
 namespace zorvex {
 namespace {
 
@@ -15,10 +17,7 @@ public:
     std::size_t activeTransfers() const override { return 0; }
 };
 
-std::shared_ptr<HttpClient>& installed() {
-    static std::shared_ptr<HttpClient> client = std::make_shared<NoHttpClient>();
-    return client;
-}
+using Slot = ServiceSlot<HttpClient, NoHttpClient>;
 
 }  // namespace
 
@@ -45,12 +44,10 @@ HttpRequest HttpRequest::upload(std::string url, std::vector<HttpPart> parts) {
     return r;
 }
 
-HttpClient& HttpClient::current() { return *installed(); }
+HttpClient& HttpClient::current() { return Slot::current(); }
 
 std::shared_ptr<HttpClient> HttpClient::install(std::shared_ptr<HttpClient> client) {
-    auto previous = std::move(installed());
-    installed() = client ? std::move(client) : std::make_shared<NoHttpClient>();
-    return previous;
+    return Slot::install(std::move(client));
 }
 
 std::string urlEncode(std::string_view text) {

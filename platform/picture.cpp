@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "platform/service_slot.h"
 
 namespace zorvex {
 namespace {
@@ -24,18 +25,13 @@ public:
     }
 };
 
-std::shared_ptr<const PictureCodec>& installed() {
-    static std::shared_ptr<const PictureCodec> codec = std::make_shared<NoPictureCodec>();
-    return codec;
-}
+using Slot = ServiceSlot<const PictureCodec, NoPictureCodec>;
 
 }  // namespace
 
-const PictureCodec& PictureCodec::current() { return *installed(); }
+const PictureCodec& PictureCodec::current() { return Slot::current(); }
 
-void PictureCodec::install(std::shared_ptr<const PictureCodec> codec) {
-    installed() = codec ? std::move(codec) : std::make_shared<NoPictureCodec>();
-}
+void PictureCodec::install(std::shared_ptr<const PictureCodec> codec) { Slot::install(std::move(codec)); }
 
 Picture cropPicture(const Picture& picture, int x, int y, int w, int h) {
     const int x0 = std::clamp(x, 0, std::max(picture.width, 0));

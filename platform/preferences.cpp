@@ -1,22 +1,16 @@
 #include "platform/preferences.h"
 
 #include "platform/memory_preferences.h"
+#include "platform/service_slot.h"
 
 namespace zorvex {
 namespace {
-
-std::unique_ptr<Preferences>& installed() {
-    static std::unique_ptr<Preferences> preferences = std::make_unique<MemoryPreferences>();
-    return preferences;
-}
-
+using Slot = ServiceSlot<Preferences, MemoryPreferences, std::unique_ptr<Preferences>>;
 }  // namespace
 
-Preferences& Preferences::current() { return *installed(); }
+Preferences& Preferences::current() { return Slot::current(); }
 
-void Preferences::install(std::unique_ptr<Preferences> preferences) {
-    // Installing nothing goes back to a fresh in-memory store rather than leaving none.
-    installed() = preferences ? std::move(preferences) : std::make_unique<MemoryPreferences>();
-}
+// Installing nothing goes back to a fresh in-memory store rather than leaving none.
+void Preferences::install(std::unique_ptr<Preferences> preferences) { Slot::install(std::move(preferences)); }
 
 }  // namespace zorvex

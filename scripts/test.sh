@@ -13,6 +13,9 @@ configure() {  # dir, extra cmake args...
     { cat "$dir.configure.log"; exit 1; }
 }
 
+echo "== include floors"
+scripts/check-includes.sh
+
 mkdir -p build
 echo "== normal build"
 configure build/release -DZORVEX_BENCH=ON

@@ -1,6 +1,7 @@
 #include "app/dialogs/dialog_effects.h"
 
 #include "app/dialogs/popup_window_control.h"
+#include "app/sound/sound_manager.h"
 #include "platform/log.h"
 
 namespace zorvex {
@@ -15,6 +16,8 @@ void DialogEffects::ShowSimpleDialog(const std::string& title, const std::string
 }
 
 void DialogEffects::CloseAll() { PopupWindow::CloseAll(); }
+
+void DialogEffects::PlayClick() { SoundManager::PlayClick(); }
 
 void DialogEffects::ShowBackdrop() {
     if (!PopupWindow::instance) return;

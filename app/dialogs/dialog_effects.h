@@ -14,6 +14,7 @@ public:
     void ShowBackdrop() override;
     void CloseWindow() override;
     void LoadScene(const std::string& name) override;
+    void PlayClick() override;
 };
 
 // Installs DialogEffects as the server client's effects (done once at start-up).

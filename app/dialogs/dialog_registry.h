@@ -1,7 +1,7 @@
 #pragma once
 // Registers the dialog controllers (PopupWindow, PopupContent, PopupHeader,
-// PopupUndoAnimation, PopupWindowControl) with the layout reader. Safe to call more than once;
-// the dialog service calls it before it loads its scene.
+// PopupUndoAnimation, PopupWindowControl) and the dialog colour names with the layout reader.
+// Safe to call more than once; the dialog service calls it before it loads its scene.
 namespace zorvex {
 void RegisterDialogControllers();
 }

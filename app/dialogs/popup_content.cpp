@@ -72,37 +72,37 @@ void PopupContent::bind() {
     Node& self = node();
     rectTrans = &self;
     popupWindow = self.parent() ? self.parent()->getComponentInParent<PopupWindow>() : nullptr;
-    Node& frameNode = self.find("Frame");
-    frame = frameNode.getComponent<scene::Image>();
-    titleLabel = LabelControl(&frameNode.find("Title"));
-    titleSeparator = frameNode.findOptional("Separator");
-    messageTrans = &frameNode.find("Message");
-    messageLabel = LabelControl(&frameNode.find("Message/Text"));
-    tapToContinueObj = frameNode.findOptional("TapToContinue");
+    frame = bindChild(kFrame)->getComponent<scene::Image>();
+    titleLabel = LabelControl(bindChild(kTitle));
+    titleSeparator = bindChild(kSeparator);
+    messageTrans = bindChild(kMessage);
+    messageLabel = LabelControl(bindChild(kMessageText));
+    tapToContinueObj = bindChild(kTapToContinue);
 
-    imageGroup = &frameNode.find("Image");
-    image = imageGroup->find("Image").getComponent<scene::Image>();
-    imageButton = imageGroup->find("Image").getComponent<scene::Button>();
-    imageOverlay = imageGroup->find("ImageOverlay").getComponent<scene::Image>();
+    imageGroup = bindChild(kImageGroup);
+    Node* imageNode = bindChild(kImage);
+    image = imageNode->getComponent<scene::Image>();
+    imageButton = imageNode->getComponent<scene::Button>();
+    imageOverlay = bindChild(kImageOverlay)->getComponent<scene::Image>();
     if (imageButton) tokens_ += imageButton->onClick.subscribe([this] { pressImage(); });
 
     // Challenge area: a horizontal strip of profile blocks made from the first block.
-    challengeObject = frameNode.findOptional("ChallengeObject");
+    challengeObject = bindChild(kChallengeObject);
     if (challengeObject) {
-        if (Node* scroll = challengeObject->findOptional("Scroll")) {
+        if (Node* scroll = bindChild(kChallengeScroll)) {
             challengeScrollRect = scroll->getComponent<scene::ScrollRect>();
-            challengeContentOverlay = scroll->findOptional("Overlay");
+            challengeContentOverlay = bindChild(kChallengeOverlay);
             if (challengeScrollRect) {
                 challengeContentTrans = challengeScrollRect->content();
                 tokens_ += challengeScrollRect->onDragBegin.subscribe([this](const scene::PointerEvent&) { onChallengeDragBegin(); });
                 tokens_ += challengeScrollRect->onDragEnd.subscribe([this](const scene::PointerEvent&) { onChallengeDragEnd(); });
             }
         }
-        challengeUndos = challengeObject->findOptional("Undos");
+        challengeUndos = bindChild(kChallengeUndos);
         if (challengeUndos) {
-            challengeUndosLabel = LabelControl(challengeUndos->findOptional("Text"));
-            if (Node* up = challengeUndos->findOptional("ButtonUp")) challengeButtonUp = up->getComponent<scene::Button>();
-            if (Node* down = challengeUndos->findOptional("ButtonDown")) challengeButtonDown = down->getComponent<scene::Button>();
+            challengeUndosLabel = LabelControl(bindChild(kChallengeUndosText));
+            if (Node* up = bindChild(kChallengeButtonUp)) challengeButtonUp = up->getComponent<scene::Button>();
+            if (Node* down = bindChild(kChallengeButtonDown)) challengeButtonDown = down->getComponent<scene::Button>();
         }
     }
     if (challengeContentTrans && challengeContentTrans->childCount() > 0) {
@@ -126,16 +126,16 @@ void PopupContent::bind() {
         }
     }
 
-    challengePlayObject = frameNode.findOptional("ChallengePlay");
+    challengePlayObject = bindChild(kChallengePlay);
     if (challengePlayObject) {
-        challengePlayProfileLeft = challengePlayObject->findOptional("ProfileLeft");
-        challengePlayProfileRight = challengePlayObject->findOptional("ProfileRight");
-        challengePlayRounds = LabelControl(challengePlayObject->findOptional("Rounds/Value"));
+        challengePlayProfileLeft = bindChild(kProfileLeft);
+        challengePlayProfileRight = bindChild(kProfileRight);
+        challengePlayRounds = LabelControl(bindChild(kRounds));
     }
 
-    groupFields = &frameNode.find("InputFields");
+    groupFields = bindChild(kInputFields);
     groupFieldsCanvas = groupFields->getComponent<scene::Canvas>();
-    inputField = &groupFields->find("InputField");
+    inputField = bindChild(kInputField);
     inputField->setActive(false);
     for (int i = 0; i < MAX_INPUTFIELDS; ++i) {
         const std::string name = "[InputField" + std::to_string(i + 1) + "]";
@@ -147,8 +147,8 @@ void PopupContent::bind() {
         inputFields[static_cast<std::size_t>(i)] = f->getComponent<scene::InputField>();
     }
 
-    groupButtons = &frameNode.find("Buttons");
-    button = &groupButtons->find("Button");
+    groupButtons = bindChild(kButtons);
+    button = bindChild(kButton);
     button->setActive(false);
     for (int i = 0; i < MAX_BUTTONS; ++i) {
         const std::string name = "[Button" + std::to_string(i + 1) + "]";

@@ -32,6 +32,37 @@ public:
     static constexpr int MAX_INPUTFIELDS = 4;
     static constexpr int MAX_BUTTONS = 5;
 
+    // The children the content binds, by path below its node.
+    static constexpr scene::BoundChild kFrame{"Frame", "Image"};
+    static constexpr scene::BoundChild kTitle{"Frame/Title", "Text"};
+    static constexpr scene::BoundChild kMessage{"Frame/Message"};
+    static constexpr scene::BoundChild kMessageText{"Frame/Message/Text", "Text"};
+    static constexpr scene::BoundChild kImageGroup{"Frame/Image"};
+    static constexpr scene::BoundChild kImage{"Frame/Image/Image", "Image"};
+    static constexpr scene::BoundChild kImageOverlay{"Frame/Image/ImageOverlay", "Image"};
+    static constexpr scene::BoundChild kInputFields{"Frame/InputFields"};
+    static constexpr scene::BoundChild kInputField{"Frame/InputFields/InputField", "InputField"};  // the template
+    static constexpr scene::BoundChild kButtons{"Frame/Buttons"};
+    static constexpr scene::BoundChild kButton{"Frame/Buttons/Button", "Button"};  // the template
+    static constexpr scene::BoundChild kSeparator{"Frame/Separator", {}, true};
+    static constexpr scene::BoundChild kTapToContinue{"Frame/TapToContinue", {}, true};
+    static constexpr scene::BoundChild kChallengeObject{"Frame/ChallengeObject", {}, true};
+    static constexpr scene::BoundChild kChallengeScroll{"Frame/ChallengeObject/Scroll", "ScrollRect", true};
+    static constexpr scene::BoundChild kChallengeOverlay{"Frame/ChallengeObject/Scroll/Overlay", {}, true};
+    static constexpr scene::BoundChild kChallengeUndos{"Frame/ChallengeObject/Undos", {}, true};
+    static constexpr scene::BoundChild kChallengeUndosText{"Frame/ChallengeObject/Undos/Text", "Text", true};
+    static constexpr scene::BoundChild kChallengeButtonUp{"Frame/ChallengeObject/Undos/ButtonUp", "Button", true};
+    static constexpr scene::BoundChild kChallengeButtonDown{"Frame/ChallengeObject/Undos/ButtonDown", "Button", true};
+    static constexpr scene::BoundChild kChallengePlay{"Frame/ChallengePlay", {}, true};
+    static constexpr scene::BoundChild kProfileLeft{"Frame/ChallengePlay/ProfileLeft", {}, true};
+    static constexpr scene::BoundChild kProfileRight{"Frame/ChallengePlay/ProfileRight", {}, true};
+    static constexpr scene::BoundChild kRounds{"Frame/ChallengePlay/Rounds/Value", "Text", true};
+    static constexpr std::array kBoundChildren{
+        kFrame,           kTitle,           kMessage,           kMessageText,        kImageGroup,          kImage,
+        kImageOverlay,    kInputFields,     kInputField,        kButtons,            kButton,              kSeparator,
+        kTapToContinue,   kChallengeObject, kChallengeScroll,   kChallengeOverlay,   kChallengeUndos,      kChallengeUndosText,
+        kChallengeButtonUp, kChallengeButtonDown, kChallengePlay, kProfileLeft,      kProfileRight,        kRounds};
+
     // Pictures assigned in the layout, searched by name before the picture folder.
     std::vector<std::string> frames;
     std::vector<std::string> images;

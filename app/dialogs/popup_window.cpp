@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "app/dialogs/popup_window_control.h"
+#include "app/dialogs/tutorial_flag.h"
 #include "platform/log.h"
+#include "platform/scene/layout_file.h"
 #include "platform/scene/pictures.h"
 #include "platform/scene/scene_manager.h"
 
@@ -79,10 +81,10 @@ std::string PopupWindow::ResolvePicture(const std::vector<std::string>& assigned
     return {};
 }
 
-std::unique_ptr<ButtonControl> PopupWindow::makeButton(Node* panel, std::string_view path, PopupWindow* owner) {
-    Node* n = panel->findOptional(path);
+std::unique_ptr<ButtonControl> PopupWindow::makeButton(const scene::BoundChild& child) {
+    Node* n = bindChild(child);
     if (!n) return nullptr;
-    return std::make_unique<ButtonControl>(n, owner);
+    return std::make_unique<ButtonControl>(n, this);
 }
 
 void PopupWindow::bind() {
@@ -91,12 +93,12 @@ void PopupWindow::bind() {
     Node& self = node();
     rootCanvas = self.getComponent<scene::Canvas>();
     canvasGroup = self.getComponent<scene::CanvasGroup>();
-    baseImage = self.findOptional("Background");
-    pivot_ = &self.find("PopupWindow");
+    baseImage = bindChild(kBackground);
+    pivot_ = bindChild(kPivot);
     pivotScale_ = pivot_->transform().localScale;
-    windowTrans = &self.find("PopupWindow/window");
+    windowTrans = bindChild(kPanel);
     window = windowTrans->getComponent<scene::Image>();
-    titleLabel = LabelControl(&windowTrans->find("Title"));
+    titleLabel = LabelControl(bindChild(kTitle));
     popupIcon = self.getComponentInChildren<PopupHeader>(true);
     popupContent = self.getComponentInChildren<PopupContent>(true);
     if (popupIcon) popupIcon->bind();
@@ -106,16 +108,36 @@ void PopupWindow::bind() {
         for (auto& b : popupContent->buttons)
             if (b) b->popupWindow = this;
     }
-    challengeUndos = windowTrans->findOptional("Undos");
-    if (challengeUndos) challengeUndosLabel = LabelControl(challengeUndos->findOptional("Text"));
-    textLabel = LabelControl(windowTrans->findOptional("Label"));
-    topRow_ = windowTrans->findOptional("Buttons/Top");
-    closeButton = makeButton(windowTrans, "CloseButton", this);
-    button0 = makeButton(windowTrans, "Buttons/Top/Button", this);
-    button1 = makeButton(windowTrans, "Buttons/Bottom/Button1", this);
-    button2 = makeButton(windowTrans, "Buttons/Bottom/Button2", this);
-    buttonFB = makeButton(windowTrans, "Buttons/FB/Button", this);
-    if (!button1) throw scene::SceneError("PopupWindow '" + self.path() + "': no Buttons/Bottom/Button1");
+    challengeUndos = bindChild(kUndos);
+    challengeUndosLabel = LabelControl(bindChild(kUndosText));
+    textLabel = LabelControl(bindChild(kButtonsTitle));
+    topRow_ = bindChild(kTopRow);
+    bottomRow_ = bindChild(kBottomRow);
+    closeButton = makeButton(kCloseButton);
+    button0 = makeButton(kButton0);
+    button1 = makeButton(kButton1);
+    button2 = makeButton(kButton2);
+    buttonFB = makeButton(kButtonFB);
+}
+
+void PopupWindow::configure(const json& values) {
+    scene::LayoutValues v(values, scene::LayoutContext::current());
+    json templates;
+    if (!v.object("templates", templates)) v.fail("templates", "missing: a dialog window lays itself out from its templates");
+    // Stacked copies are made from the same values: they share what the first window read.
+    static json lastRead;
+    static std::shared_ptr<const PopupTemplates> last;
+    if (!last || !lastRead.same(templates)) {
+        last = PopupTemplates::read(templates);
+        lastRead = templates;
+    }
+    templates_ = last;
+    v.finish({"type", "enabled"});
+}
+
+void PopupWindow::layoutTemplate(PopupType t) {
+    if (!templates_) throw scene::SceneError("PopupWindow '" + node().path() + "': no templates");
+    templates_->get(t, TutorialFlag::IsActive()).apply(*this);
 }
 
 void PopupWindow::awake() {
@@ -437,7 +459,7 @@ void PopupWindow::arrange() {
     }
     // The rows at the bottom: the main buttons, the top row above them, the caption above both.
     float bottom = kPanelBottom;
-    Node* bottomRow = windowTrans->findOptional("Buttons/Bottom");
+    Node* bottomRow = bottomRow_;
     const bool b1 = button1->activeSelf();
     const bool b2 = button2 && button2->activeSelf();
     if (bottomRow) {

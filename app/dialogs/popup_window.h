@@ -3,10 +3,8 @@
 // ordinary dialog; copies stacked above it show dialogs that must not wait. A window is built
 // from a template by rebuild(); its buttons close it before running their callbacks.
 //
-// Parts, by name: "PopupWindow/window" (the panel) below the window, and below the panel
-// "CloseButton", "Title", "Undos", "Label" (the buttons title), "Buttons/Top/Button",
-// "Buttons/Bottom/Button1", "Buttons/Bottom/Button2" and, when present, "Buttons/FB/Button";
-// the header and the content are the first PopupHeader and PopupContent below the window.
+// Its parts are the children it binds (kBoundChildren, paths below the window's node); the
+// header and the content are the first PopupHeader and PopupContent below the window.
 #include <array>
 #include <memory>
 #include <string>
@@ -17,6 +15,7 @@
 #include "app/dialogs/label_control.h"
 #include "app/dialogs/popup_content.h"
 #include "app/dialogs/popup_header.h"
+#include "app/dialogs/popup_template.h"
 #include "app/dialogs/popup_types.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/components.h"
@@ -28,6 +27,25 @@ public:
     static constexpr std::array<float, 6> RATE = {0.f, 0.214f, 0.404f, 0.594f, 0.785f, 1.0f};
     static constexpr std::string_view RESOURCE_PATH = "PopupWindow/";
     static constexpr int DEPTH_STEP = 100;
+
+    // The children the window binds, by path below its node.
+    static constexpr scene::BoundChild kPivot{"PopupWindow"};  // scaled by the pop-in
+    static constexpr scene::BoundChild kPanel{"PopupWindow/window", "Image"};
+    static constexpr scene::BoundChild kTitle{"PopupWindow/window/Title", "Text"};
+    static constexpr scene::BoundChild kButton1{"PopupWindow/window/Buttons/Bottom/Button1", "Button"};
+    static constexpr scene::BoundChild kBackground{"Background", "Image", true};
+    static constexpr scene::BoundChild kUndos{"PopupWindow/window/Undos", {}, true};
+    static constexpr scene::BoundChild kUndosText{"PopupWindow/window/Undos/Text", "Text", true};
+    static constexpr scene::BoundChild kButtonsTitle{"PopupWindow/window/Label", "Text", true};
+    static constexpr scene::BoundChild kTopRow{"PopupWindow/window/Buttons/Top", {}, true};
+    static constexpr scene::BoundChild kBottomRow{"PopupWindow/window/Buttons/Bottom", {}, true};
+    static constexpr scene::BoundChild kCloseButton{"PopupWindow/window/CloseButton", "Button", true};
+    static constexpr scene::BoundChild kButton0{"PopupWindow/window/Buttons/Top/Button", "Button", true};
+    static constexpr scene::BoundChild kButton2{"PopupWindow/window/Buttons/Bottom/Button2", "Button", true};
+    static constexpr scene::BoundChild kButtonFB{"PopupWindow/window/Buttons/FB/Button", "Button", true};
+    static constexpr std::array kBoundChildren{kPivot,        kPanel,  kTitle,      kButton1,     kBackground,
+                                               kUndos,        kUndosText, kButtonsTitle, kTopRow, kBottomRow,
+                                               kCloseButton,  kButton0, kButton2,   kButtonFB};
 
     static PopupWindow* instance;              // the persistent window
     static std::vector<PopupWindow*> instances;  // stacked copies, oldest first
@@ -63,6 +81,8 @@ public:
     static std::string ResolvePicture(const std::vector<std::string>& assigned, std::string_view name);
 
     // --- life cycle ---
+    // Reads the dialog templates ("templates", see popup_template.h).
+    void configure(const json& values) override;
     void awake() override;
     void update() override;
     void lateUpdate() override;
@@ -103,6 +123,7 @@ public:
 
 private:
     void layoutTemplate(PopupType type);
+    std::shared_ptr<const PopupTemplates> templates_;
     void fitTitle(float width, float height);
     float titleHeight_ = 120;
     struct {
@@ -112,13 +133,14 @@ private:
     void cancelDelayedHide();
     // Whether this frame's press is this window's: it was the topmost window when it came.
     bool takesPressThisFrame() const;
-    static std::unique_ptr<ButtonControl> makeButton(scene::Node* panel, std::string_view path, PopupWindow* owner);
+    std::unique_ptr<ButtonControl> makeButton(const scene::BoundChild& child);
 
     bool bound_ = false;
     bool copy_ = false;
     scene::Node* pivot_ = nullptr;  // holds the panel; the scale-in animation scales it
     scene::Vec2 pivotScale_{1, 1};
     scene::Node* topRow_ = nullptr;
+    scene::Node* bottomRow_ = nullptr;
     float tweenTime_ = 1;
     RoutineId delayedHide_ = 0;
 };

@@ -1,14 +1,11 @@
 #include "app/launcher/launcher.h"
 
-#include "app/launcher/sign_in_control.h"
-#include "game/board/register_screens.h"
-
 #include <system_error>
 
-#include "app/dialogs/dialog_registry.h"
 #include "app/dialogs/popup_window_control.h"
-#include "app/launcher/code_inbox.h"
+#include "app/launcher/controllers.h"
 #include "app/launcher/game_effects.h"
+#include "app/launcher/outbox_inbox.h"
 #include "app/settings/app_settings.h"
 #include "app/settings/network_settings.h"
 #include "app/sound/sound_manager.h"
@@ -30,7 +27,7 @@
 #include "platform/sim/headless_ui.h"
 #include "platform/sim/store/sandbox_store.h"
 #include "platform/sqlite/sqlite_preferences.h"
-#include "server/core/game_server.h"
+#include "server/main/game_server.h"
 
 namespace zorvex::launcher {
 
@@ -136,7 +133,7 @@ bool Launcher::start() {
     // Purchases go to the sandbox store (test mode: approved at once), signed with the dev key
     // the local server checks too. Its catalogue is the server's undo packs.
     if (const StoreSettings storeSettings = StoreSettings::Load(); !storeSettings.sandboxStoreKey.empty()) {
-        store_ = std::make_shared<sim::SandboxStore>(*engine_, storeSettings.sandboxStoreKey,
+        store_ = std::make_shared<sim::SandboxStore>(*engine_, SandboxReceiptSigner(storeSettings.sandboxStoreKey),
                                                      sim::SandboxStore::defaultFile());
         const std::vector<server::UndoPack> packs = server_ ? server_->config().undoPacks : server::defaultUndoPacks();
         const char* prices[] = {"$0.99", "$2.99", "$6.99", "$9.99"};
@@ -146,9 +143,7 @@ bool Launcher::start() {
         store_->setCatalogue(std::move(catalogue));
         iap_ = std::make_unique<IAP>(*engine_, store_, storeSettings.storePublicKey);
     }
-    RegisterDialogControllers();
-    SignInControl::registerType();
-    board::RegisterGameScreens();
+    RegisterGameControllers();
     ConnectionEffects::install(std::make_shared<GameEffects>());
     if (server_ && server_->outbox()) {
         CodeInbox::install(std::make_shared<OutboxInbox>(*server_->outbox()));

@@ -41,8 +41,6 @@ class GameServer;
 
 namespace zorvex::launcher {
 
-class CodeInbox;
-
 // The folder with layouts, art and sound recipes: "assets" under the working directory when
 // it holds the layouts, else `fallback` (the build's source tree).
 std::filesystem::path FindAssetsFolder(const std::filesystem::path& fallback);

@@ -1,6 +1,6 @@
 #include "app/launcher/sign_in_control.h"
 
-#include "app/launcher/code_inbox.h"
+#include "app/signin/code_inbox.h"
 #include "app/sound/sound_manager.h"
 #include "game/session/game.h"
 #include "net/connection/connection.h"

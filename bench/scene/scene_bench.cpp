@@ -2,9 +2,9 @@
 // (no drawing), for the demo layout and for a screen of 1,000 text nodes.
 #include "platform/clock.h"
 #include "platform/engine.h"
-#include "platform/scene/demo_control.h"
 #include "platform/scene/layout_file.h"
 #include "platform/sim/headless_ui.h"
+#include "tools/zorvex-view/demo_control.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +23,7 @@ struct World {
 
 void DemoFrame(benchmark::State& state) {
     // Assets from ZORVEX_ASSETS or ./assets: run from the repository root.
-    DemoControl::registerType();
+    view::DemoControl::registerType();
     World w;
     w.ui.scenes().loadScene("demo");
     w.engine.tick(1 / 60.);

@@ -161,7 +161,7 @@ void BoardControl::awake() {
     }
     // The slots, in slot order, linked to their neighbours.
     std::vector<BlockControl*> found;
-    root.find("BlocksPanel").getComponentsInChildren(found);
+    bindChild(kBlocksPanel)->getComponentsInChildren(found);
     std::sort(found.begin(), found.end(), [](BlockControl* a, BlockControl* b) { return a->slotNumber() < b->slotNumber(); });
     int n = 0;
     for (BlockControl* b : found) {
@@ -176,23 +176,23 @@ void BoardControl::awake() {
         b->prev = i > 0 ? blocks[static_cast<std::size_t>(i - 1)] : nullptr;
         b->next = i + 1 < SLOTS ? blocks[static_cast<std::size_t>(i + 1)] : nullptr;
     }
-    playingCanvas_ = &root.find("Playing");
-    gameOverCanvas_ = &root.find("GameOver");
-    gameOverScore_ = root.find("GameOver/Frame/Score").getComponent<scene::Text>();
+    playingCanvas_ = bindChild(kPlaying);
+    gameOverCanvas_ = bindChild(kGameOver);
+    gameOverScore_ = bindChild(kGameOverScore)->getComponent<scene::Text>();
     // The undo count sits with the buttons, or in the header where the layout puts it there.
     Node* undos = root.findOptional("Playing/Buttons/Undos");
     if (!undos) undos = &root.find("Header/Undos");
     undoCount_ = undos->find("Count").getComponent<scene::Text>();
-    jackpotTitle_ = root.find("Playing/Jackpot/Title").getComponent<scene::Text>();
-    jackpotValue_ = root.find("Playing/Jackpot/Value").getComponent<scene::Text>();
+    jackpotTitle_ = bindChild(kJackpotTitle)->getComponent<scene::Text>();
+    jackpotValue_ = bindChild(kJackpotValue)->getComponent<scene::Text>();
     overlay_ = root.findOptional("Overlay");
     if (overlay_) overlay_->setActive(false);
     gameOverCanvas_->setActive(true);
-    if (Node* h = root.findOptional("Playing/Buttons/Hints")) hintsToggle_ = h->getComponent<scene::Toggle>();
-    if (Node* h = root.findOptional("Playing/Buttons/Highlights")) highlightsToggle_ = h->getComponent<scene::Toggle>();
+    if (Node* h = bindChild(kHints)) hintsToggle_ = h->getComponent<scene::Toggle>();
+    if (Node* h = bindChild(kHighlights)) highlightsToggle_ = h->getComponent<scene::Toggle>();
     if (hintsToggle_) events_ += hintsToggle_->onValueChanged.subscribe([this](bool on) { SetHints(on); });
     if (highlightsToggle_) events_ += highlightsToggle_->onValueChanged.subscribe([this](bool on) { SetHighlights(on); });
-    if (Node* b = root.findOptional("Playing/Buttons/EndGame"))
+    if (Node* b = bindChild(kEndGame))
         events_ += b->getComponent<scene::Button>()->onClick.subscribe([this] { EndGame(); });
     if (auto* button = undos->getComponent<scene::Button>()) events_ += button->onClick.subscribe([this] { OpenUndo(); });
     events_ += Game::OnUndoUpdate.subscribe([this] { showUndoCount(); });

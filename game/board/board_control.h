@@ -59,6 +59,19 @@ public:
 
     static BoardControl* instance;
 
+    // The children the board binds (the layout check reads these).
+    static constexpr scene::BoundChild kBlocksPanel{"BlocksPanel"};
+    static constexpr scene::BoundChild kPlaying{"Playing", "CanvasGroup"};
+    static constexpr scene::BoundChild kGameOver{"GameOver", "CanvasGroup"};
+    static constexpr scene::BoundChild kGameOverScore{"GameOver/Frame/Score", "Text"};
+    static constexpr scene::BoundChild kJackpotTitle{"Playing/Jackpot/Title", "Text"};
+    static constexpr scene::BoundChild kJackpotValue{"Playing/Jackpot/Value", "Text"};
+    static constexpr scene::BoundChild kHints{"Playing/Buttons/Hints", "Toggle", true};
+    static constexpr scene::BoundChild kHighlights{"Playing/Buttons/Highlights", "Toggle", true};
+    static constexpr scene::BoundChild kEndGame{"Playing/Buttons/EndGame", "Button", true};
+    static constexpr std::array kBoundChildren{kBlocksPanel, kPlaying,  kGameOver,   kGameOverScore, kJackpotTitle,
+                                               kJackpotValue, kHints,   kHighlights, kEndGame};
+
     static inline Event<> OnScoreChange;
     static inline Event<int> OnNumberGenerated;
     static inline Event<> OnBlockSelected;

@@ -19,10 +19,10 @@ Event<> ScoreButtonControl::OnButtonChange;
 void ScoreButtonControl::awake() {
     instance = this;
     Node& root = node();
-    surface_ = &root.find("ButtonSurface");
+    surface_ = bindChild(kSurface);
     surfaceImage_ = surface_->getComponent<scene::Image>();
     button_ = surface_->getComponent<scene::Button>();
-    label_ = root.find("ButtonSurface/Label").getComponent<scene::Text>();
+    label_ = bindChild(kLabel)->getComponent<scene::Text>();
     Node* scoreNode = root.findOptional("Score");
     if (!scoreNode) scoreNode = root.findOptional("ButtonSurface/Score");
     if (scoreNode) score_ = scoreNode->getComponent<scene::Text>();

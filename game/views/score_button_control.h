@@ -2,6 +2,7 @@
 // The spin button: a surface ("ButtonSurface" with its "Label") that spins on press, the
 // round's score ("Score") and the big play button ("PlayButton"). The number of a spin is not
 // revealed while the button is still held. Its "Glow" child is the button's effect object.
+#include <array>
 #include <string>
 
 #include "platform/event.h"
@@ -17,6 +18,10 @@ public:
     static constexpr scene::Color enabledColor{0.38039216f, 1.f, 0.03137255f, 1.f};
     static constexpr scene::Color disabledColor{0.03137255f, 0.9019608f, 0.50980395f, 1.f};
     static constexpr int adRoll = 1;
+
+    static constexpr scene::BoundChild kSurface{"ButtonSurface", "Button"};
+    static constexpr scene::BoundChild kLabel{"ButtonSurface/Label", "Text"};
+    static constexpr std::array kBoundChildren{kSurface, kLabel};
 
     static ScoreButtonControl* instance;
     static bool isPressed;

@@ -2,22 +2,16 @@
 
 #include "game/session/game.h"
 #include "platform/log.h"
+#include "platform/service_slot.h"
 
 namespace zorvex {
 namespace {
-
-std::shared_ptr<ConnectionEffects>& installed() {
-    static std::shared_ptr<ConnectionEffects> effects = std::make_shared<LoggingEffects>();
-    return effects;
-}
-
+using Slot = ServiceSlot<ConnectionEffects, LoggingEffects>;
 }  // namespace
 
-ConnectionEffects& ConnectionEffects::current() { return *installed(); }
+ConnectionEffects& ConnectionEffects::current() { return Slot::current(); }
 
-void ConnectionEffects::install(std::shared_ptr<ConnectionEffects> effects) {
-    installed() = effects ? std::move(effects) : std::make_shared<LoggingEffects>();
-}
+void ConnectionEffects::install(std::shared_ptr<ConnectionEffects> effects) { Slot::install(std::move(effects)); }
 
 void LoggingEffects::ShowSimpleDialog(const std::string& title, const std::string& message, std::function<void()>,
                                       std::optional<std::string> btnText, int param) {

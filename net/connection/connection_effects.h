@@ -39,6 +39,8 @@ public:
     virtual void SetPayload(const Payload& payload) = 0;
     // The board's current score (0 without a board).
     virtual int BoardScore() const = 0;
+    // The click sound a dialog's button makes (nothing until the game's sound is there).
+    virtual void PlayClick() {}
 
     static ConnectionEffects& current();
     // Installs the game's effects; nothing goes back to the logging default.

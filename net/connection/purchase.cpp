@@ -1,7 +1,6 @@
 // Buying an undo pack: the store purchase, the server's validation, then the user record.
 #include <memory>
 
-#include "app/sound/sound_manager.h"
 #include "game/session/game.h"
 #include "net/connection/connection.h"
 #include "net/iap/iap.h"
@@ -24,7 +23,7 @@ void Connection::Purchase(UndoItem item, std::function<void(bool)> done) {
         ValidatePurchase(product, [item, product, finish](ConnectionResponse validated) {
             if (!validated.hasData()) {
                 ConnectionEffects::current().ShowSimpleDialog(
-                    "Purchase", validated.message.value_or(MSG_PURCHASE_PROBLEM), [] { SoundManager::PlayClick(); },
+                    "Purchase", validated.message.value_or(MSG_PURCHASE_PROBLEM), [] { ConnectionEffects::current().PlayClick(); },
                     std::nullopt, 0);
                 finish(false);
                 return;

@@ -5,6 +5,8 @@
 #include <ctime>
 
 #include "game/session/game.h"
+#include "net/records/date_time.h"
+#include "platform/text/text.h"
 
 namespace zorvex {
 
@@ -23,13 +25,7 @@ long long NumberToInt64(double value) {
     return static_cast<long long>(value);
 }
 
-std::string TrimText(std::string_view text) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    std::size_t b = 0, e = text.size();
-    while (b < e && space(text[b])) ++b;
-    while (e > b && space(text[e - 1])) --e;
-    return std::string(text.substr(b, e - b));
-}
+std::string TrimText(std::string_view text) { return std::string(trimmed(text)); }
 
 std::string LowerText(std::string_view text) {
     std::string out(text);
@@ -65,69 +61,10 @@ std::optional<json> ParseAnswer(std::string_view body) {
     }
 }
 
-namespace {
-
-bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
-    if (at + n > s.size()) return false;
-    int v = 0;
-    for (std::size_t i = at; i < at + n; ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
-        v = v * 10 + (s[i] - '0');
-    }
-    out = v;
-    return true;
-}
-
-}  // namespace
-
 std::optional<std::chrono::system_clock::time_point> ParseRoundTripTime(std::string_view text) {
-    using namespace std::chrono;
-    const std::string trimmed = TrimText(text);
-    std::string_view s = trimmed;
-    int y, mo, d, h, mi, sec;
-    if (s.size() < 19 || !digits(s, 0, 4, y) || s[4] != '-' || !digits(s, 5, 2, mo) || s[7] != '-' ||
-        !digits(s, 8, 2, d) || (s[10] != 'T' && s[10] != ' ') || !digits(s, 11, 2, h) || s[13] != ':' ||
-        !digits(s, 14, 2, mi) || s[16] != ':' || !digits(s, 17, 2, sec))
-        return std::nullopt;
-    const year_month_day date{year(y), month(static_cast<unsigned>(mo)), day(static_cast<unsigned>(d))};
-    if (!date.ok() || h > 23 || mi > 59 || sec > 59) return std::nullopt;
-    std::size_t i = 19;
-    nanoseconds fraction{0};
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        std::size_t start = i;
-        long long value = 0;
-        int used = 0;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-            if (used < 9) {
-                value = value * 10 + (s[i] - '0');
-                ++used;
-            }
-            ++i;
-        }
-        if (i == start) return std::nullopt;
-        for (int k = used; k < 9; ++k) value *= 10;
-        fraction = nanoseconds(value);
-    }
-    minutes offset{0};
-    if (i < s.size()) {
-        if (s[i] == 'Z' || s[i] == 'z') {
-            ++i;
-        } else if (s[i] == '+' || s[i] == '-') {
-            const int sign = s[i] == '-' ? -1 : 1;
-            int oh, om;
-            if (!digits(s, i + 1, 2, oh)) return std::nullopt;
-            std::size_t j = i + 3;
-            if (j < s.size() && s[j] == ':') ++j;
-            if (!digits(s, j, 2, om) || oh > 14 || om > 59) return std::nullopt;
-            offset = minutes(sign * (oh * 60 + om));
-            i = j + 2;
-        }
-    }
-    if (i != s.size()) return std::nullopt;
-    const sys_days days{date};
-    auto local = days + hours(h) + minutes(mi) + std::chrono::seconds(sec);
-    return time_point_cast<system_clock::duration>(local - offset + fraction);
+    const std::optional<DateTimeText> t = readDateTimeText(text);
+    if (!t || t->usOrder || !t->hasSeconds) return std::nullopt;
+    return std::chrono::time_point_cast<std::chrono::system_clock::duration>(t->utc());
 }
 
 std::string FormatRoundTripTime(std::chrono::system_clock::time_point time) {

@@ -4,6 +4,8 @@
 // plug-in when it starts) and the dev key the sandbox store signs receipts with.
 #include <string>
 
+#include "platform/billing.h"
+
 namespace zorvex {
 
 struct StoreSettings {
@@ -13,5 +15,9 @@ struct StoreSettings {
     // Reads the asset in AppSettings::AssetsFolder(); a missing file or member leaves it empty.
     static StoreSettings Load();
 };
+
+// Signs purchases into the game server's sandbox receipts under `key`, for the sandbox store.
+// Throws std::invalid_argument for an empty key.
+ReceiptSigner SandboxReceiptSigner(std::string key);
 
 }  // namespace zorvex

@@ -8,17 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "net/records/date_time.h"
 #include "platform/json/mapper.h"
 
 namespace zorvex {
-
-// A calendar date and time as the server writes it (UTC, whole seconds). The zero value
-// (the epoch) stands for "no date".
-using DateTime = std::chrono::sys_seconds;
-
-// Reads "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS[.fff]]" (or with "T", optionally ending in "Z")
-// and "MM/DD/YYYY[ HH:MM[:SS]]". Anything else, or an impossible date, gives nullopt.
-std::optional<DateTime> parseDateTime(std::string_view text);
 
 // One past winner of the daily prize.
 struct WinnerData {

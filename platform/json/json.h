@@ -34,9 +34,14 @@ enum class jsonType : std::int32_t {
 // The member name of a kind: "_object", "_string", ...
 const char* jsonTypeName(jsonType type);
 
-// Every parse failure and every building error; what() is the whole message.
+// Every parse failure and every building error. message() is the whole message; what() is the
+// same text as a C string, so it ends at the first NUL byte a quoted source text may hold.
 struct JsonError : std::runtime_error {
-    using runtime_error::runtime_error;
+    explicit JsonError(const std::string& message) : std::runtime_error(message), message_(message) {}
+    const std::string& message() const noexcept { return message_; }
+
+private:
+    std::string message_;
 };
 
 struct Rect {
@@ -56,7 +61,8 @@ struct Document;
 
 class json {
 public:
-    // Deepest nesting of objects and arrays the reader accepts.
+    // Deepest nesting of objects and arrays the reader accepts. A document built in code may
+    // nest deeper: writing and releasing it take no stack per level.
     static constexpr int kMaxDepth = 512;
 
     json();  // the _undefined node

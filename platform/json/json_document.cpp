@@ -47,6 +47,19 @@ std::uint64_t hashKey(const char* data, std::size_t size) {
 }
 
 Document::~Document() {
+    // A document built in code holds the documents of the containers put into it, and they hold
+    // theirs: a chain as long as the nesting is deep. Release it here, one document after
+    // another, rather than by recursion through each destructor.
+    std::vector<std::shared_ptr<Document>> held = std::move(deps);
+    while (!held.empty()) {
+        std::shared_ptr<Document> next = std::move(held.back());
+        held.pop_back();
+        if (next.use_count() == 1) {
+            // The last owner: take what it holds, so that it goes with nothing left to release.
+            for (auto& d : next->deps) held.push_back(std::move(d));
+            next->deps.clear();
+        }
+    }
     Block* b = blocks_;
     while (b) {
         Block* next = b->next;

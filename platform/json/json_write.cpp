@@ -1,6 +1,7 @@
 // Writing: compact JSON (stringify) and the loose rendering used in messages (toString).
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 #include "platform/json/json_node.h"
 
@@ -130,73 +131,106 @@ private:
     char* end_;
 };
 
-void write(Out& out, const Node* n) {
-    switch (n->type) {
-        case jsonType::_object:
-            out.put('{');
-            for (std::uint32_t i = 0; i < n->size; ++i) {
-                if (i) out.put(',');
-                out.string(n->members[i].name());
-                out.put(':');
-                write(out, n->members[i].value);
-            }
-            out.put('}');
-            return;
-        case jsonType::_array:
-            out.put('[');
-            for (std::uint32_t i = 0; i < n->size; ++i) {
-                if (i) out.put(',');
-                write(out, n->elements[i]);
-            }
-            out.put(']');
-            return;
-        case jsonType::_number: out.number(n->number); return;
-        case jsonType::_string: out.string(n->str()); return;
-        case jsonType::_boolean:
-            if (n->boolean) {
-                out.put("true", 4);
-            } else {
-                out.put("false", 5);
-            }
-            return;
-        case jsonType::_null: out.put("null", 4); return;
-        case jsonType::_undefined: out.put("undefined", 9); return;
+// Walks the tree under `root` depth first and tells `w` what it meets, in writing order. It keeps
+// its own stack instead of recursing: a document built in code may nest far deeper than the
+// reader's limit, and the thread's stack must not set how deep a document can be written.
+template <class Writer>
+void walk(const Node* root, Writer& w) {
+    struct Open {
+        const Node* node;
+        std::uint32_t next;  // the child to write next
+    };
+    std::vector<Open> open;
+    open.reserve(16);
+    const Node* n = root;
+    for (;;) {
+        if (n->isContainer()) {
+            w.open(n->type);
+            open.push_back({n, 0});
+        } else {
+            w.scalar(n);
+        }
+        // On to the next child of the innermost container that has one left.
+        while (!open.empty() && open.back().next == open.back().node->size) {
+            w.close(open.back().node->type);
+            open.pop_back();
+        }
+        if (open.empty()) return;
+        Open& top = open.back();
+        const std::uint32_t i = top.next++;
+        if (i) w.comma();
+        if (top.node->type == jsonType::_object) {
+            w.key(top.node->members[i].name());
+            n = top.node->members[i].value;
+        } else {
+            n = top.node->elements[i];
+        }
     }
 }
+
+// Compact JSON.
+struct JsonWriter {
+    Out& out;
+    void open(jsonType t) { out.put(t == jsonType::_object ? '{' : '['); }
+    void close(jsonType t) { out.put(t == jsonType::_object ? '}' : ']'); }
+    void comma() { out.put(','); }
+    void key(std::string_view name) {
+        out.string(name);
+        out.put(':');
+    }
+    void scalar(const Node* n) {
+        switch (n->type) {
+            case jsonType::_number: out.number(n->number); return;
+            case jsonType::_string: out.string(n->str()); return;
+            case jsonType::_boolean:
+                if (n->boolean) {
+                    out.put("true", 4);
+                } else {
+                    out.put("false", 5);
+                }
+                return;
+            case jsonType::_null: out.put("null", 4); return;
+            case jsonType::_undefined: out.put("undefined", 9); return;
+            case jsonType::_object:
+            case jsonType::_array: return;  // containers are opened and closed by the walk
+        }
+    }
+};
+
+// The loose rendering of messages: names and strings unquoted, ": " after a name.
+struct LooseWriter {
+    std::string& out;
+    void open(jsonType t) { out += t == jsonType::_object ? '{' : '['; }
+    void close(jsonType t) { out += t == jsonType::_object ? '}' : ']'; }
+    void comma() { out += ','; }
+    void key(std::string_view name) {
+        out += name;
+        out += ": ";
+    }
+    void scalar(const Node* n) {
+        switch (n->type) {
+            case jsonType::_number: appendNumber(out, n->number); return;
+            case jsonType::_string: out += n->str(); return;
+            case jsonType::_boolean: out += n->boolean ? "true" : "false"; return;
+            case jsonType::_null: out += "null"; return;
+            case jsonType::_undefined: out += "undefined"; return;
+            case jsonType::_object:
+            case jsonType::_array: return;
+        }
+    }
+};
 
 }  // namespace
 
 void writeJson(std::string& out, const Node* n) {
     Out o(out);
-    write(o, n);
+    JsonWriter w{o};
+    walk(n, w);
 }
 
 void writeLoose(std::string& out, const Node* n) {
-    switch (n->type) {
-        case jsonType::_object:
-            out += '{';
-            for (std::uint32_t i = 0; i < n->size; ++i) {
-                if (i) out += ',';
-                out += n->members[i].name();
-                out += ": ";
-                writeLoose(out, n->members[i].value);
-            }
-            out += '}';
-            return;
-        case jsonType::_array:
-            out += '[';
-            for (std::uint32_t i = 0; i < n->size; ++i) {
-                if (i) out += ',';
-                writeLoose(out, n->elements[i]);
-            }
-            out += ']';
-            return;
-        case jsonType::_number: appendNumber(out, n->number); return;
-        case jsonType::_string: out += n->str(); return;
-        case jsonType::_boolean: out += n->boolean ? "true" : "false"; return;
-        case jsonType::_null: out += "null"; return;
-        case jsonType::_undefined: out += "undefined"; return;
-    }
+    LooseWriter w{out};
+    walk(n, w);
 }
 
 }  // namespace zorvex::json_detail

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "platform/text/text.h"
+
 namespace zorvex {
 
 namespace {
@@ -11,14 +13,6 @@ namespace {
 std::string withPath(const std::string& message, const std::string& path) {
     if (path.empty()) return message;
     return message + " Path '" + path + "'.";
-}
-
-bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isWhite(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isWhite(s.back())) s.remove_suffix(1);
-    return s;
 }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
@@ -147,7 +141,7 @@ std::optional<std::int64_t> readInteger(const json& node, const Path& path, std:
         }
         case jsonType::_string: {
             const std::string text = node.string_value();
-            const std::string_view s = trim(text);
+            const std::string_view s = trimmed(text);
             if (s.empty()) return std::nullopt;
             auto parsed = parseWhole(s);
             if (!parsed) fail("Could not convert string to integer: " + text + ".", path);
@@ -169,7 +163,7 @@ std::optional<double> readFloating(const json& node, const Path& path, const cha
         case jsonType::_number: return node.number_value();
         case jsonType::_string: {
             const std::string text = node.string_value();
-            std::string_view s = trim(text);
+            std::string_view s = trimmed(text);
             if (s.empty()) return std::nullopt;
             if (s == "NaN") return std::nan("");
             if (s == "Infinity") return HUGE_VAL;
@@ -197,7 +191,7 @@ std::optional<bool> readBool(const json& node, const Path& path) {
         case jsonType::_number: return node.number_value() != 0;
         case jsonType::_string: {
             const std::string text = node.string_value();
-            const std::string_view s = trim(text);
+            const std::string_view s = trimmed(text);
             if (s.empty()) return std::nullopt;
             if (equalsIgnoreCase(s, "true")) return true;
             if (equalsIgnoreCase(s, "false")) return false;
@@ -314,7 +308,7 @@ json parseDocument(std::string_view text) {
     } catch (const JsonError& e) {
         // The parser's message ends with the whole source text; a mapping failure is logged by
         // its callers, and documents such as the user record must not reach the log.
-        std::string message = e.what();
+        std::string message = e.message();
         if (const auto text = message.find("\nText: "); text != std::string::npos) message.erase(text);
         throw MappingError(message);
     }

@@ -1,18 +1,25 @@
 #pragma once
 // Behaviour: the base of screen and widget controllers.
 //
-//   class DemoControl : public Behaviour {
+//   class ScoreScreen : public Behaviour {
 //   public:
+//       // The children it binds, by fixed path below its node: declared once, bound once.
+//       static constexpr BoundChild kTitle{"Panel/Title", "Text"};
+//       static constexpr BoundChild kPlay{"Panel/Buttons/Play", "Button"};
+//       static constexpr BoundChild kBadge{"Panel/Badge", "Image", true};  // optional
+//       static constexpr std::array kBoundChildren{kTitle, kPlay, kBadge};
 //       void awake() override {
-//           title_ = node().find("Panel/Title").getComponent<Text>();   // fixed child names
-//           events_ += node().find("Panel/Buttons/Play").getComponent<Button>()->onClick.subscribe([this] { play(); });
+//           title_ = bindChild(kTitle)->getComponent<Text>();
+//           events_ += bindChild(kPlay)->getComponent<Button>()->onClick.subscribe([this] { play(); });
 //       }
 //   };
-//   ComponentRegistry::addController<DemoControl>("DemoControl");   // once, at start-up
+//   ComponentRegistry::addController<ScoreScreen>("ScoreScreen");   // once, at start-up
 //
-// A layout file attaches it with {"type": "DemoControl", ...values}; the values reach
-// configure() before awake(). Routines started with startRoutine() belong to the behaviour:
-// they stop when its node is deactivated or destroyed (the frames are freed, never resumed).
+// A layout file attaches it with {"type": "ScoreScreen", ...values}; the values reach
+// configure() before awake(). The registry keeps the declared children, so checkLayoutFiles
+// reports a layout that lacks one before any player opens the screen. Routines started with
+// startRoutine() belong to the behaviour: they stop when its node is deactivated or destroyed
+// (the frames are freed, never resumed).
 #include "platform/json/json.h"
 #include "platform/routine.h"
 #include "platform/scene/node.h"
@@ -23,6 +30,15 @@
 namespace zorvex::scene {
 
 class SceneManager;
+
+// A child a controller binds: its path below the controller's node and, when not empty, the
+// type name of a component it must carry. Optional children may be missing; when present they
+// must still carry the component.
+struct BoundChild {
+    std::string_view path;
+    std::string_view component = {};
+    bool optional = false;
+};
 
 class Behaviour : public Component {
 public:
@@ -37,6 +53,10 @@ public:
     // Values from the layout file (the component's object); called before awake.
     virtual void configure(const json& values) { (void)values; }
     const json& layoutValues() const { return props_; }
+
+    // A child the controller declares in its kBoundChildren, found by path: SceneError when a
+    // required one is missing or lacks its component; nullptr for a missing optional one.
+    Node* bindChild(const BoundChild& child);
 
     // Routines owned by this behaviour.
     template <class T>

@@ -28,113 +28,145 @@ void LayoutContext::fail(const std::string& what) const {
 }
 
 namespace {
+const LayoutContext* gConfiguring = nullptr;
+}  // namespace
+
+const LayoutContext& LayoutContext::current() {
+    static const LayoutContext none;
+    return gConfiguring ? *gConfiguring : none;
+}
+
+namespace {
 
 const char* kindName(const json& v) { return jsonTypeName(v.type()); }
 
-// Reads the members of one object, remembering which were used so leftovers can be reported.
-class Values {
-public:
-    Values(const json& object, const LayoutContext& where) : obj_(object), where_(where) {}
+std::map<std::string, Color, std::less<>>& colorNames() {
+    static std::map<std::string, Color, std::less<>> names;
+    return names;
+}
 
-    bool has(std::string_view key) const { return obj_.indexOf(key) >= 0; }
-    json get(std::string_view key) {
-        used_.insert(std::string(key));
-        const int i = obj_.indexOf(key);
-        return i < 0 ? json() : obj_.value(static_cast<std::size_t>(i));
-    }
-    [[noreturn]] void fail(std::string_view key, const std::string& what) const { where_.fail(std::string(key) + ": " + what); }
+}  // namespace
 
-    bool number(std::string_view key, float& out) {
-        if (!has(key)) return false;
-        json v = get(key);
-        if (v.type() != jsonType::_number) fail(key, std::string("expected a number, got ") + kindName(v));
-        out = static_cast<float>(v.number_value());
-        return true;
-    }
-    bool integer(std::string_view key, int& out) {
-        float f = 0;
-        if (!number(key, f)) return false;
-        out = static_cast<int>(f);
-        return true;
-    }
-    bool boolean(std::string_view key, bool& out) {
-        if (!has(key)) return false;
-        json v = get(key);
-        if (v.type() != jsonType::_boolean) fail(key, std::string("expected true or false, got ") + kindName(v));
-        out = v.boolean_value();
-        return true;
-    }
-    bool string(std::string_view key, std::string& out) {
-        if (!has(key)) return false;
-        json v = get(key);
-        if (v.type() != jsonType::_string) fail(key, std::string("expected a string, got ") + kindName(v));
-        out = v.string_value();
-        return true;
-    }
-    bool vec2(std::string_view key, Vec2& out) {
-        if (!has(key)) return false;
-        json v = get(key);
-        if (v.type() != jsonType::_array || v.length() != 2 || v.value(0).type() != jsonType::_number ||
-            v.value(1).type() != jsonType::_number)
-            fail(key, "expected [x, y], got " + v.stringify());
-        out = {static_cast<float>(v.value(0).number_value()), static_cast<float>(v.value(1).number_value())};
-        return true;
-    }
-    bool color(std::string_view key, Color& out) {
-        if (!has(key)) return false;
-        json v = get(key);
-        if (v.type() == jsonType::_string) {
-            if (!parseColor(v.string_value(), out)) fail(key, "not a colour: \"" + v.string_value() + "\"");
+void addLayoutColor(std::string name, Color color) { colorNames()[std::move(name)] = color; }
+
+LayoutValues::LayoutValues(const json& object, const LayoutContext& where) : obj_(object), where_(where) {}
+
+bool LayoutValues::has(std::string_view key) const { return obj_.indexOf(key) >= 0; }
+
+json LayoutValues::get(std::string_view key) {
+    used_.insert(std::string(key));
+    const int i = obj_.indexOf(key);
+    return i < 0 ? json() : obj_.value(static_cast<std::size_t>(i));
+}
+
+void LayoutValues::fail(std::string_view key, const std::string& what) const { where_.fail(std::string(key) + ": " + what); }
+
+bool LayoutValues::number(std::string_view key, float& out) {
+    if (!has(key)) return false;
+    json v = get(key);
+    if (v.type() != jsonType::_number) fail(key, std::string("expected a number, got ") + kindName(v));
+    out = static_cast<float>(v.number_value());
+    return true;
+}
+
+bool LayoutValues::integer(std::string_view key, int& out) {
+    float f = 0;
+    if (!number(key, f)) return false;
+    out = static_cast<int>(f);
+    return true;
+}
+
+bool LayoutValues::boolean(std::string_view key, bool& out) {
+    if (!has(key)) return false;
+    json v = get(key);
+    if (v.type() != jsonType::_boolean) fail(key, std::string("expected true or false, got ") + kindName(v));
+    out = v.boolean_value();
+    return true;
+}
+
+bool LayoutValues::string(std::string_view key, std::string& out) {
+    if (!has(key)) return false;
+    json v = get(key);
+    if (v.type() != jsonType::_string) fail(key, std::string("expected a string, got ") + kindName(v));
+    out = v.string_value();
+    return true;
+}
+
+bool LayoutValues::vec2(std::string_view key, Vec2& out) {
+    if (!has(key)) return false;
+    json v = get(key);
+    if (v.type() != jsonType::_array || v.length() != 2 || v.value(0).type() != jsonType::_number ||
+        v.value(1).type() != jsonType::_number)
+        fail(key, "expected [x, y], got " + v.stringify());
+    out = {static_cast<float>(v.value(0).number_value()), static_cast<float>(v.value(1).number_value())};
+    return true;
+}
+
+bool LayoutValues::color(std::string_view key, Color& out) {
+    if (!has(key)) return false;
+    json v = get(key);
+    if (v.type() == jsonType::_string) {
+        if (auto it = colorNames().find(v.string_value()); it != colorNames().end()) {
+            out = it->second;
             return true;
         }
-        if (v.type() == jsonType::_array && (v.length() == 3 || v.length() == 4)) {
-            float c[4] = {1, 1, 1, 1};
-            for (std::size_t i = 0; i < v.length(); ++i) {
-                if (v.value(i).type() != jsonType::_number) fail(key, "colour channels must be numbers");
-                c[i] = static_cast<float>(v.value(i).number_value());
-            }
-            // 0..1 channels, or 0..255 when any exceeds 1.
-            const bool bytes = c[0] > 1 || c[1] > 1 || c[2] > 1 || c[3] > 1;
-            const float k = bytes ? 1 / 255.f : 1.f;
-            out = {c[0] * k, c[1] * k, c[2] * k, v.length() == 4 ? c[3] * k : 1.f};
-            return true;
-        }
-        fail(key, "expected \"#RRGGBB[AA]\" or [r, g, b(, a)], got " + v.stringify());
-    }
-    bool alignment(std::string_view key, Alignment& out) {
-        std::string s;
-        if (!string(key, s)) return false;
-        if (!parseAlignment(s, out)) fail(key, "unknown alignment \"" + s + "\"");
+        if (!parseColor(v.string_value(), out)) fail(key, "not a colour: \"" + v.string_value() + "\"");
         return true;
     }
-    template <class E>
-    bool choice(std::string_view key, E& out, std::initializer_list<std::pair<std::string_view, E>> options) {
-        std::string s;
-        if (!string(key, s)) return false;
-        for (const auto& [name, value] : options)
-            if (s == name) {
-                out = value;
-                return true;
-            }
-        std::string list;
-        for (const auto& [name, value] : options) list += (list.empty() ? "" : ", ") + std::string(name);
-        fail(key, "unknown value \"" + s + "\" (expected one of " + list + ")");
-    }
-    // Everything not read is a mistake in the file.
-    void finish(std::initializer_list<std::string_view> ignored = {}) const {
-        for (std::size_t i = 0; i < obj_.length(); ++i) {
-            const std::string_view k = obj_.key(i);
-            bool skip = used_.count(std::string(k)) > 0;
-            for (std::string_view ig : ignored) skip = skip || ig == k;
-            if (!skip) where_.fail("unknown property '" + std::string(k) + "'");
+    if (v.type() == jsonType::_array && (v.length() == 3 || v.length() == 4)) {
+        float c[4] = {1, 1, 1, 1};
+        for (std::size_t i = 0; i < v.length(); ++i) {
+            if (v.value(i).type() != jsonType::_number) fail(key, "colour channels must be numbers");
+            c[i] = static_cast<float>(v.value(i).number_value());
         }
+        // 0..1 channels, or 0..255 when any exceeds 1.
+        const bool bytes = c[0] > 1 || c[1] > 1 || c[2] > 1 || c[3] > 1;
+        const float k = bytes ? 1 / 255.f : 1.f;
+        out = {c[0] * k, c[1] * k, c[2] * k, v.length() == 4 ? c[3] * k : 1.f};
+        return true;
     }
+    fail(key, "expected \"#RRGGBB[AA]\", a colour name or [r, g, b(, a)], got " + v.stringify());
+}
 
-private:
-    const json& obj_;
-    const LayoutContext& where_;
-    std::set<std::string> used_;
-};
+bool LayoutValues::alignment(std::string_view key, Alignment& out) {
+    std::string s;
+    if (!string(key, s)) return false;
+    if (!parseAlignment(s, out)) fail(key, "unknown alignment \"" + s + "\"");
+    return true;
+}
+
+LayoutContext LayoutValues::inner(std::string_view key) const {
+    LayoutContext at = where_;
+    at.component += (at.component.empty() ? "" : ".") + std::string(key);
+    return at;
+}
+
+bool LayoutValues::object(std::string_view key, json& out) {
+    if (!has(key)) return false;
+    out = get(key);
+    if (out.type() != jsonType::_object) fail(key, std::string("expected an object, got ") + kindName(out));
+    return true;
+}
+
+bool LayoutValues::array(std::string_view key, json& out) {
+    if (!has(key)) return false;
+    out = get(key);
+    if (out.type() != jsonType::_array) fail(key, std::string("expected an array, got ") + kindName(out));
+    return true;
+}
+
+void LayoutValues::finish(std::initializer_list<std::string_view> ignored) const {
+    for (std::size_t i = 0; i < obj_.length(); ++i) {
+        const std::string_view k = obj_.key(i);
+        bool skip = used_.count(std::string(k)) > 0;
+        for (std::string_view ig : ignored) skip = skip || ig == k;
+        if (!skip) where_.fail("unknown property '" + std::string(k) + "'");
+    }
+}
+
+namespace {
+
+using Values = LayoutValues;
 
 void readGraphic(Graphic& g, Values& v) {
     v.color("color", g.color);
@@ -359,13 +391,14 @@ void readTween(Component& c, const json& obj, const LayoutContext& where) {
 struct Entry {
     ComponentRegistry::Factory factory;
     ComponentRegistry::Reader reader;
+    std::vector<BoundChild> bound;
 };
 
 std::map<std::string, Entry, std::less<>>& registry() {
     static std::map<std::string, Entry, std::less<>> r = [] {
         std::map<std::string, Entry, std::less<>> m;
         auto builtin = [&m](std::string_view name, ComponentRegistry::Factory f, ComponentRegistry::Reader rd) {
-            m[std::string(name)] = Entry{std::move(f), std::move(rd)};
+            m[std::string(name)] = Entry{std::move(f), std::move(rd), {}};
         };
         builtin(Image::kTypeName, [] { return std::make_unique<Image>(); }, readImage);
         builtin(Text::kTypeName, [] { return std::make_unique<Text>(); }, readText);
@@ -431,8 +464,14 @@ int gPrefabDepth = 0;
 
 }  // namespace
 
-void ComponentRegistry::add(std::string typeName, Factory factory, Reader reader) {
-    registry()[std::move(typeName)] = Entry{std::move(factory), std::move(reader)};
+void ComponentRegistry::add(std::string typeName, Factory factory, Reader reader, std::vector<BoundChild> bound) {
+    registry()[std::move(typeName)] = Entry{std::move(factory), std::move(reader), std::move(bound)};
+}
+
+const std::vector<BoundChild>& ComponentRegistry::boundChildren(std::string_view typeName) {
+    static const std::vector<BoundChild> none;
+    auto it = registry().find(typeName);
+    return it == registry().end() ? none : it->second.bound;
 }
 
 bool ComponentRegistry::has(std::string_view typeName) { return registry().count(typeName) > 0; }
@@ -451,7 +490,15 @@ std::unique_ptr<Component> ComponentRegistry::create(std::string_view typeName, 
     if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
         b->setRegisteredName(std::string(typeName));
         b->setLayoutValues(values);
-        b->configure(values);
+        const LayoutContext* outer = gConfiguring;
+        gConfiguring = &where;
+        try {
+            b->configure(values);
+        } catch (...) {
+            gConfiguring = outer;
+            throw;
+        }
+        gConfiguring = outer;
     } else if (it->second.reader) {
         it->second.reader(*c, values, where);
     }
@@ -608,6 +655,26 @@ bool loadLayoutScene(const std::string& name, Scene& scene) {
     return true;
 }
 
+std::vector<std::string> checkBoundChildren(const Node& root) {
+    std::vector<std::string> problems;
+    auto visit = [&problems](const Node& n, auto& self) -> void {
+        for (const auto& c : n.components()) {
+            for (const BoundChild& b : ComponentRegistry::boundChildren(c->typeName())) {
+                const Node* child = n.findOptional(b.path);
+                const std::string who = "node '" + n.path() + "': " + std::string(c->typeName());
+                if (!child) {
+                    if (!b.optional) problems.push_back(who + " binds \"" + std::string(b.path) + "\", which is missing");
+                } else if (!b.component.empty() && !child->getComponentByName(b.component)) {
+                    problems.push_back(who + " binds \"" + std::string(b.path) + "\" as " + std::string(b.component) + ", which it does not carry");
+                }
+            }
+        }
+        for (const auto& k : n.children()) self(*k, self);
+    };
+    visit(root, visit);
+    return problems;
+}
+
 std::vector<std::string> checkLayoutFiles(const std::string& folder) {
     namespace fs = std::filesystem;
     std::vector<std::string> errors;
@@ -624,8 +691,11 @@ std::vector<std::string> checkLayoutFiles(const std::string& folder) {
         const std::string text = ss.str();
         try {
             // A prefab file holds one "root", a scene file a list of "roots".
-            if (text.find("\"roots\"") != std::string::npos) parseSceneLayout(text, f.string());
-            else parsePrefab(text, f.string());
+            std::vector<std::unique_ptr<Node>> roots;
+            if (text.find("\"roots\"") != std::string::npos) roots = parseSceneLayout(text, f.string());
+            else roots.push_back(parsePrefab(text, f.string()));
+            for (const auto& r : roots)
+                for (const std::string& p : checkBoundChildren(*r)) errors.push_back(f.string() + ": " + p);
         } catch (const SceneError& e) {
             errors.emplace_back(e.what());
         }

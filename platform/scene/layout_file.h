@@ -39,15 +39,30 @@
 //   ContentSizeFitter horizontalFit, verticalFit: Unconstrained|MinSize|PreferredSize
 //   Tween        property Scale|Alpha|Position, from, to, duration, delay,
 //                ease Linear|OutQuad|InOutQuad|OutBack, loop Once|Repeat|PingPong, playOnEnable
-//   a controller any values; they reach its configure()
+//   a controller any values; they reach its configure(). Their format is the controller's
+//                own, documented with it (the dialog window's "templates", for one). A
+//                controller reads them with LayoutValues and LayoutContext::current(), the
+//                reader of every component above (same kinds, same messages, unknown
+//                properties refused), so its errors name the file and node as well.
+//
+// Colour names: besides "#RRGGBB[AA]", [r, g, b(, a)] and the few names parseColor knows, a
+// colour may be a name added with addLayoutColor() ("BUTTONCOLOR_GREEN"): the code that owns a
+// palette adds it once at start-up, next to its controllers.
+//
+// Bound children: a controller that binds children by path declares them when it is registered
+// (addController<T>(name) takes T::kBoundChildren when T has it); checkLayoutFiles then reports
+// a layout whose controller node lacks one of them, or whose child lacks the component named.
 //
 // Any error (missing file, bad JSON, unknown component or property, a value of the wrong kind)
 // is reported as one message naming the file and the node path; nothing half-built is kept.
 #include "platform/json/json.h"
+#include "platform/scene/behaviour.h"
 #include "platform/scene/node.h"
 
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +78,58 @@ struct LayoutContext {
     std::string nodePath;
     std::string component;
     [[noreturn]] void fail(const std::string& what) const;
+    // While a controller's configure() runs: where its values are (for its own LayoutValues);
+    // an empty context otherwise.
+    static const LayoutContext& current();
 };
+
+// Reads the members of one layout object (a component's or a controller's values), remembering
+// which were read so that finish() can refuse the rest. Every getter returns false when the key
+// is absent and fails through the context when the value has the wrong kind.
+class LayoutValues {
+public:
+    LayoutValues(const json& object, const LayoutContext& where);
+
+    bool has(std::string_view key) const;
+    json get(std::string_view key);
+    [[noreturn]] void fail(std::string_view key, const std::string& what) const;
+    const LayoutContext& where() const { return where_; }
+    // The context for a nested object under `key` (its errors read "Component.key.inner: ...").
+    LayoutContext inner(std::string_view key) const;
+
+    bool number(std::string_view key, float& out);
+    bool integer(std::string_view key, int& out);
+    bool boolean(std::string_view key, bool& out);
+    bool string(std::string_view key, std::string& out);
+    bool vec2(std::string_view key, Vec2& out);
+    bool color(std::string_view key, Color& out);
+    bool alignment(std::string_view key, Alignment& out);
+    bool object(std::string_view key, json& out);
+    bool array(std::string_view key, json& out);
+    template <class E>
+    bool choice(std::string_view key, E& out, std::initializer_list<std::pair<std::string_view, E>> options) {
+        std::string s;
+        if (!string(key, s)) return false;
+        for (const auto& [name, value] : options)
+            if (s == name) {
+                out = value;
+                return true;
+            }
+        std::string list;
+        for (const auto& [name, value] : options) list += (list.empty() ? "" : ", ") + std::string(name);
+        fail(key, "unknown value \"" + s + "\" (expected one of " + list + ")");
+    }
+    // Everything not read (and not in `ignored`) is a mistake in the file.
+    void finish(std::initializer_list<std::string_view> ignored = {}) const;
+
+private:
+    json obj_;
+    LayoutContext where_;
+    std::set<std::string, std::less<>> used_;
+};
+
+// A colour name that layout files may use wherever a colour goes.
+void addLayoutColor(std::string name, Color color);
 
 // Maps component type names to factories. The built-in components are always there;
 // controllers are added by the code that owns them, once at start-up.
@@ -73,12 +139,17 @@ public:
     // Reads the layout values into a fresh component; fails through the context.
     using Reader = std::function<void(Component&, const json& values, const LayoutContext&)>;
 
-    static void add(std::string typeName, Factory factory, Reader reader = {});
+    static void add(std::string typeName, Factory factory, Reader reader = {}, std::vector<BoundChild> bound = {});
+    // A controller; its bound children are T::kBoundChildren when T declares them.
     template <class T>
     static void addController(std::string typeName) {
-        add(std::move(typeName), [] { return std::unique_ptr<Component>(new T()); });
+        std::vector<BoundChild> bound;
+        if constexpr (requires { T::kBoundChildren; }) bound.assign(std::begin(T::kBoundChildren), std::end(T::kBoundChildren));
+        add(std::move(typeName), [] { return std::unique_ptr<Component>(new T()); }, {}, std::move(bound));
     }
     static bool has(std::string_view typeName);
+    // The children a registered type binds (empty for unknown types and plain components).
+    static const std::vector<BoundChild>& boundChildren(std::string_view typeName);
     static std::vector<std::string> names();
     // A fresh component of that type with its layout values applied (controllers get
     // configure()); nullptr when the name is unknown.
@@ -94,9 +165,14 @@ std::vector<std::unique_ptr<Node>> parseSceneLayout(std::string_view text, const
 // Reads assets/layouts/<name>.json into the scene; logs the error and returns false.
 bool loadLayoutScene(const std::string& name, Scene& scene);
 
+// The bound children a node's controllers declare that its subtree lacks, one message each
+// (naming the node, the controller and the child).
+std::vector<std::string> checkBoundChildren(const Node& root);
+
 // Reads every layout file below a folder (scenes and prefabs, without loading them anywhere)
-// and returns one message per file that fails. A test that registers every controller can
-// check all the game's screens with it.
+// and returns one message per problem: a file that fails to read, and every bound child a
+// controller in it lacks. A test that registers every controller checks all the game's
+// screens with it.
 std::vector<std::string> checkLayoutFiles(const std::string& folder);
 
 // Assets by name, below the asset folder.

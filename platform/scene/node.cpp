@@ -26,15 +26,6 @@ Node* childNamed(const Node& n, std::string_view name) {
 
 const Rect kCanvasRect{0, 0, kReferenceWidth, kReferenceHeight};
 
-void computeRect(const RectTransform& t, const Rect& p, Rect& rect, Vec2& pivotPos) {
-    const Vec2 amin{p.x + t.anchorMin.x * p.width, p.y + t.anchorMin.y * p.height};
-    const Vec2 amax{p.x + t.anchorMax.x * p.width, p.y + t.anchorMax.y * p.height};
-    const Vec2 span = amax - amin;
-    const Vec2 size = span + t.sizeDelta;
-    pivotPos = amin + span * t.pivot + t.anchoredPosition;
-    rect = {pivotPos.x - size.x * t.pivot.x, pivotPos.y - size.y * t.pivot.y, size.x, size.y};
-}
-
 }  // namespace
 
 // --- Component ---
@@ -231,6 +222,16 @@ void Node::refreshActive() {
 
 // --- transform ---
 
+Rect RectTransform::rectIn(const Rect& p, Vec2* pivotPos) const {
+    const Vec2 amin{p.x + anchorMin.x * p.width, p.y + anchorMin.y * p.height};
+    const Vec2 amax{p.x + anchorMax.x * p.width, p.y + anchorMax.y * p.height};
+    const Vec2 span = amax - amin;
+    const Vec2 size = span + sizeDelta;
+    const Vec2 pivotAt = amin + span * pivot + anchoredPosition;
+    if (pivotPos) *pivotPos = pivotAt;
+    return {pivotAt.x - size.x * pivot.x, pivotAt.y - size.y * pivot.y, size.x, size.y};
+}
+
 Rect Node::parentRect() const {
     if (parent_) return parent_->localRect();
     return kCanvasRect;
@@ -238,25 +239,16 @@ Rect Node::parentRect() const {
 
 Rect Node::localRect() const {
     if (!parent_ && getComponent<Canvas>()) return kCanvasRect;
-    Rect rect;
-    Vec2 pivot;
-    computeRect(transform_, parentRect(), rect, pivot);
-    return rect;
+    return transform_.rectIn(parentRect());
 }
 
 WorldMap Node::worldMap() const {
     WorldMap parentMap;
     if (parent_) parentMap = parent_->worldMap();
     if (!parent_ && getComponent<Canvas>()) return parentMap;  // a root canvas fills the screen unscaled
-    Rect rect;
     Vec2 pivotPos;
-    computeRect(transform_, parentRect(), rect, pivotPos);
-    const Vec2 s = transform_.localScale;
-    const Vec2 ownOffset{pivotPos.x * (1 - s.x), pivotPos.y * (1 - s.y)};
-    WorldMap m;
-    m.offset = parentMap.offset + ownOffset * parentMap.scale;
-    m.scale = parentMap.scale * s;
-    return m;
+    transform_.rectIn(parentRect(), &pivotPos);
+    return parentMap.child(pivotPos, transform_.localScale);
 }
 
 Rect Node::worldRect() const { return worldMap().apply(localRect()); }

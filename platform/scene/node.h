@@ -130,6 +130,9 @@ struct RectTransform {
     Vec2 sizeDelta{100, 100};
     Vec2 localScale{1, 1};
     bool operator==(const RectTransform&) const = default;
+    // The rectangle this transform gives its node inside a parent rectangle (both in the
+    // parent's frame); `pivotPos`, when given, receives where the pivot lands.
+    Rect rectIn(const Rect& parent, Vec2* pivotPos = nullptr) const;
 };
 
 // Maps a node's own coordinates to canvas coordinates: canvas = offset + local * scale.
@@ -138,6 +141,11 @@ struct WorldMap {
     Vec2 scale{1, 1};
     Vec2 apply(Vec2 p) const { return offset + p * scale; }
     Rect apply(const Rect& r) const { return {offset.x + r.x * scale.x, offset.y + r.y * scale.y, r.width * scale.x, r.height * scale.y}; }
+    // The map of a child scaled by `scale` about `pivotPos` (in this map's local frame).
+    WorldMap child(Vec2 pivotPos, Vec2 childScale) const {
+        const Vec2 ownOffset{pivotPos.x * (1 - childScale.x), pivotPos.y * (1 - childScale.y)};
+        return {offset + ownOffset * scale, scale * childScale};
+    }
 };
 
 class Node {
@@ -174,6 +182,7 @@ public:
     Node& find(std::string_view path);
     // Optional lookup: nullptr when any step is missing.
     Node* findOptional(std::string_view path);
+    const Node* findOptional(std::string_view path) const { return const_cast<Node*>(this)->findOptional(path); }
     // The first node in this subtree (depth-first, self included) with the given name.
     Node* findDeep(std::string_view name);
 

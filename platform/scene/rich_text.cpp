@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/text/text.h"
+
 namespace zorvex::scene {
 
 namespace {
@@ -13,11 +15,8 @@ const FontMetrics* gMetrics = nullptr;
 
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '"' || s.front() == '\'')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '"' || s.back() == '\'')) s.remove_suffix(1);
-    return s;
-}
+// An attribute value without the spaces and quotes around it.
+std::string_view trim(std::string_view s) { return trimmed(s, " \"'"); }
 
 bool parseFloat(std::string_view s, float& out) {
     s = trim(s);

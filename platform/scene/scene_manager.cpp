@@ -11,15 +11,6 @@ namespace {
 SceneManager* gCurrent = nullptr;
 const Rect kCanvas{0, 0, kReferenceWidth, kReferenceHeight};
 
-void computeRect(const RectTransform& t, const Rect& p, Rect& rect, Vec2& pivotPos) {
-    const Vec2 amin{p.x + t.anchorMin.x * p.width, p.y + t.anchorMin.y * p.height};
-    const Vec2 amax{p.x + t.anchorMax.x * p.width, p.y + t.anchorMax.y * p.height};
-    const Vec2 span = amax - amin;
-    const Vec2 size = span + t.sizeDelta;
-    pivotPos = amin + span * t.pivot + t.anchoredPosition;
-    rect = {pivotPos.x - size.x * t.pivot.x, pivotPos.y - size.y * t.pivot.y, size.x, size.y};
-}
-
 void collectTree(Node& n, std::vector<Node*>& out) {
     out.push_back(&n);
     for (const auto& c : n.children()) collectTree(*c, out);
@@ -97,6 +88,8 @@ SceneManager::~SceneManager() {
 }
 
 SceneManager* SceneManager::current() { return gCurrent; }
+
+double SceneManager::currentFrameTime() { return gCurrent ? gCurrent->deltaTime() : 1.0 / 60; }
 
 void SceneManager::reportFailure(Component& c, const char* phase, const char* what) {
     std::string where = c.node_ ? c.node_->path() : std::string("(detached)");
@@ -495,11 +488,8 @@ void SceneManager::collect(Node& n, const WorldMap& parentMap, const Rect& paren
         rect = kCanvas;
     } else {
         Vec2 pivotPos;
-        computeRect(n.transform_, parentRect, rect, pivotPos);
-        const Vec2 s = n.transform_.localScale;
-        const Vec2 ownOffset{pivotPos.x * (1 - s.x), pivotPos.y * (1 - s.y)};
-        map.offset = parentMap.offset + ownOffset * parentMap.scale;
-        map.scale = parentMap.scale * s;
+        rect = n.transform_.rectIn(parentRect, &pivotPos);
+        map = parentMap.child(pivotPos, n.transform_.localScale);
     }
     const Rect world = map.apply(rect);
     for (const auto& c : n.components_) {

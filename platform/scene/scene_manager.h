@@ -99,6 +99,8 @@ public:
 
     // The most recently made manager still alive (nullptr when none).
     static SceneManager* current();
+    // The current manager's frame time; a 60 Hz frame when none runs (a component driven by hand).
+    static double currentFrameTime();
 
     // --- scenes ---
     // Reads a scene by name into `scene` (roots added); false after logging the error. The

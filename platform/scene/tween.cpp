@@ -47,8 +47,7 @@ void Tween::apply(float t) {
 
 void Tween::update() {
     if (!playing_) return;
-    SceneManager* m = SceneManager::current();
-    elapsed_ += static_cast<float>(m ? m->deltaTime() : 1.0 / 60);
+    elapsed_ += static_cast<float>(SceneManager::currentFrameTime());
     const float active = elapsed_ - delay;
     if (active < 0) return;
     const float d = std::max(1e-4f, duration);

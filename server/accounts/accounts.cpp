@@ -10,12 +10,12 @@
 
 #include "platform/log.h"
 #include "server/accounts/code_sender.h"
-#include "server/accounts/users.h"
 #include "server/core/random.h"
 #include "server/core/services.h"
-#include "server/game/scores.h"
 #include "server/http/router.h"
 #include "server/storage/storage.h"
+#include "server/tables/scores.h"
+#include "server/tables/users.h"
 
 namespace zorvex::server {
 

@@ -5,16 +5,10 @@
 #include <sstream>
 
 #include "platform/json/json.h"
+#include "platform/text/text.h"
 
 namespace zorvex::server {
 namespace {
-
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 std::string normalKey(std::string key) {
     for (char& c : key) {
@@ -81,7 +75,7 @@ std::vector<std::string> splitList(const std::string& v) {
     std::stringstream ss(v);
     std::string item;
     while (std::getline(ss, item, ',')) {
-        item = trim(item);
+        item = std::string(trimmed(item));
         if (!item.empty()) out.push_back(item);
     }
     return out;
@@ -117,8 +111,8 @@ std::string ServerConfig::databasePath() const {
 }
 
 void applySetting(ServerConfig& c, const std::string& rawKey, const std::string& rawValue) {
-    const std::string key = normalKey(trim(rawKey));
-    const std::string v = trim(rawValue);
+    const std::string key = normalKey(std::string(trimmed(rawKey)));
+    const std::string v(trimmed(rawValue));
     if (key == "address") c.address = v;
     else if (key == "port") c.port = static_cast<int>(toInt(key, v, 0, 65535));
     else if (key == "threads") c.threads = static_cast<int>(toInt(key, v, 1, 1024));
@@ -162,8 +156,8 @@ void applySetting(ServerConfig& c, const std::string& rawKey, const std::string&
         for (const auto& item : splitList(v)) {
             const auto colon = item.find(':');
             UndoPack p;
-            p.undos = static_cast<int>(toInt(key, trim(item.substr(0, colon)), 1, 100000));
-            p.productId = colon == std::string::npos ? "zorvex.undos." + std::to_string(p.undos) : trim(item.substr(colon + 1));
+            p.undos = static_cast<int>(toInt(key, std::string(trimmed(item.substr(0, colon))), 1, 100000));
+            p.productId = colon == std::string::npos ? "zorvex.undos." + std::to_string(p.undos) : std::string(trimmed(item.substr(colon + 1)));
             c.undoPacks.push_back(p);
         }
     } else if (key == "undo_cost") {
@@ -192,7 +186,7 @@ void loadConfigFile(ServerConfig& config, const std::string& path) {
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
-        const std::string t = trim(line);
+        const std::string t(trimmed(line));
         if (t.empty() || t[0] == '#') continue;
         const auto eq = t.find('=');
         if (eq == std::string::npos) throw ConfigError(path + ":" + std::to_string(number) + ": expected key = value");

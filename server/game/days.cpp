@@ -4,8 +4,8 @@
 #include "server/core/random.h"
 #include "server/core/services.h"
 #include "server/game/prizes.h"
-#include "server/game/scores.h"
 #include "server/storage/storage.h"
+#include "server/tables/scores.h"
 
 namespace zorvex::server {
 namespace {

@@ -8,12 +8,12 @@
 
 #include "platform/json/json.h"
 #include "platform/log.h"
-#include "server/accounts/users.h"
 #include "server/core/services.h"
 #include "server/game/prizes.h"
-#include "server/game/scores.h"
 #include "server/http/router.h"
 #include "server/storage/storage.h"
+#include "server/tables/scores.h"
+#include "server/tables/users.h"
 
 namespace zorvex::server {
 namespace {

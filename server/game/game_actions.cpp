@@ -1,31 +1,20 @@
-#include <cstdio>
 #include <limits>
 #include <memory>
 
 #include "game/rules/board_rules.h"
 #include "game/rules/bonus_rules.h"
 #include "platform/log.h"
-#include "server/accounts/users.h"
 #include "server/core/random.h"
 #include "server/core/services.h"
-#include "server/game/games.h"
+#include "server/game/game.h"
 #include "server/game/prizes.h"
-#include "server/game/scores.h"
 #include "server/http/router.h"
 #include "server/storage/storage.h"
+#include "server/tables/games.h"
+#include "server/tables/scores.h"
+#include "server/tables/users.h"
 
 namespace zorvex::server {
-
-std::string formatAmount(double amount) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", amount);
-    return buf;
-}
-
-double prizeAmount(const ServerConfig& config, const std::string& name) {
-    auto it = config.prizes.find(name);
-    return it == config.prizes.end() ? 0.0 : it->second;
-}
 
 namespace {
 

@@ -3,20 +3,10 @@
 #include <charconv>
 
 #include "platform/log.h"
+#include "platform/text/text.h"
 #include "server/storage/storage.h"
 
 namespace zorvex::server {
-namespace {
-
-std::string trimmed(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(b, e - b + 1));
-}
-
-}  // namespace
-
 Answer Answer::ofJson(const json& doc) {
     Answer a;
     a.body = doc.stringify();
@@ -94,7 +84,7 @@ std::optional<std::string> Form::optionalText(std::string_view name, std::size_t
     for (unsigned char c : *v) {
         if (c < 0x20 && c != '\t') throw ApiError(ERROR_INVALID_PARAMS, "The field " + std::string(name) + " is not valid.");
     }
-    return trimmed(*v);
+    return std::string(trimmed(*v));
 }
 
 std::string Form::text(std::string_view name, std::size_t maxLength) const {
@@ -106,7 +96,7 @@ std::string Form::text(std::string_view name, std::size_t maxLength) const {
 std::optional<std::int64_t> Form::optionalInteger(std::string_view name, std::int64_t lo, std::int64_t hi) const {
     auto v = get(name);
     if (!v) return std::nullopt;
-    const std::string t = trimmed(*v);
+    const std::string t(trimmed(*v));
     std::int64_t n = 0;
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
     if (t.empty() || ec != std::errc() || p != t.data() + t.size() || n < lo || n > hi) {

@@ -5,7 +5,7 @@
 // Adding actions from another folder: write a function `void registerXActions(Router&,
 // Services&)` that calls `router.action(...)` (and `router.page(...)` for GET paths, or
 // `router.userRecordFiller(...)` to add members to the "userinfo" record), and add one call to it
-// in server/core/modules.cpp. Each action declares the form of its answers (AnswerStyle), so an
+// in server/main/modules.cpp. Each action declares the form of its answers (AnswerStyle), so an
 // ApiError thrown anywhere in it reaches the client in the form the client reads.
 #include <cstdint>
 #include <functional>

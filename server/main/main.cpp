@@ -6,7 +6,7 @@
 
 #include "platform/log.h"
 #include "server/config/config.h"
-#include "server/core/game_server.h"
+#include "server/main/game_server.h"
 
 namespace {
 std::binary_semaphore* stopSignal = nullptr;

@@ -12,13 +12,13 @@
 #include <memory>
 
 #include "platform/log.h"
-#include "server/accounts/users.h"
 #include "server/core/calendar.h"
 #include "server/core/random.h"
 #include "server/core/services.h"
 #include "server/http/router.h"
 #include "server/social/social.h"
 #include "server/storage/storage.h"
+#include "server/tables/users.h"
 
 namespace zorvex::server {
 namespace {

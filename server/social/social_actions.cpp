@@ -4,14 +4,14 @@
 #include <variant>
 
 #include "platform/log.h"
-#include "server/accounts/users.h"
 #include "server/core/random.h"
 #include "server/core/services.h"
-#include "server/game/scores.h"
 #include "server/http/router.h"
 #include "server/social/profile_image.h"
 #include "server/social/social.h"
 #include "server/storage/storage.h"
+#include "server/tables/scores.h"
+#include "server/tables/users.h"
 
 namespace zorvex::server {
 

@@ -1,12 +1,12 @@
 #include <memory>
 
 #include "platform/log.h"
-#include "server/accounts/users.h"
 #include "server/core/services.h"
 #include "server/http/router.h"
 #include "server/storage/storage.h"
-#include "server/store/sandbox_receipt.h"
+#include "net/records/sandbox_receipt.h"
 #include "server/store/store.h"
+#include "server/tables/users.h"
 
 namespace zorvex::server {
 namespace {

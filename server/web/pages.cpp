@@ -2,10 +2,10 @@
 #include <memory>
 
 #include "platform/log.h"
-#include "server/accounts/users.h"
 #include "server/core/services.h"
 #include "server/http/router.h"
 #include "server/storage/storage.h"
+#include "server/tables/users.h"
 #include "server/web/html.h"
 #include "server/web/web.h"
 

@@ -16,7 +16,7 @@
 #include "platform/sim/audio/recording_audio.h"
 #include "platform/sqlite/sqlite_preferences.h"
 #include "server/accounts/code_sender.h"
-#include "server/core/game_server.h"
+#include "server/main/game_server.h"
 #include "server/core/services.h"
 
 namespace zorvex::e2e {

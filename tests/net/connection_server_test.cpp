@@ -5,12 +5,12 @@
 #include "game/rules/board_rules.h"
 #include "net/exchanges/number_exchange.h"
 #include "net/image/image_loader.h"
-#include "platform/paths.h"
 #include "net/records/game_payload.h"
 #include "net/records/player_list.h"
+#include "platform/paths.h"
 #include "server/accounts/code_sender.h"
-#include "server/core/game_server.h"
-#include "server/store/sandbox_receipt.h"
+#include "net/records/sandbox_receipt.h"
+#include "server/main/game_server.h"
 #include "tests/net/connection_fixture.h"
 
 namespace zorvex::testing {

@@ -11,7 +11,7 @@
 #include "net/iap/store_settings.h"
 #include "net/iap/undo_item.h"
 #include "platform/sim/store/sandbox_store.h"
-#include "server/core/game_server.h"
+#include "server/main/game_server.h"
 #include "tests/net/connection_fixture.h"
 
 namespace zorvex::testing {
@@ -74,7 +74,7 @@ protected:
 
     // A store (its file in the test folder) and the IAP over it, loaded with the three packs.
     void openStore(const std::string& key) {
-        store = std::make_shared<sim::SandboxStore>(engine, key, folder / "sandbox-store.json");
+        store = std::make_shared<sim::SandboxStore>(engine, SandboxReceiptSigner(key), folder / "sandbox-store.json");
         store->setCatalogue(catalogue());
         tokenWatch = store->purchaseSucceededEvent.subscribe(
             [this](const BillingPurchase& p) { tokens.push_back(p.purchaseToken); });
@@ -330,7 +330,7 @@ TEST_F(IapTest, PacksLeftOwnedAreFinishedAtTheNextStart) {
     signUp("5550101013");
     const int before = Game::userUndos();
     {
-        sim::SandboxStore earlier(engine, devKey(), folder / "sandbox-store.json");
+        sim::SandboxStore earlier(engine, SandboxReceiptSigner(devKey()), folder / "sandbox-store.json");
         earlier.setCatalogue(catalogue());
         earlier.init("public-key");
         earlier.purchaseProduct(kPacks[0].productId);
@@ -361,7 +361,7 @@ TEST_F(IapTest, PacksLeftOwnedAreFinishedAtTheNextStart) {
 // moves on to the second at the next attempt.
 TEST_F(IapTest, TheConsumptionQueueRotatesPastAFailure) {
     {
-        sim::SandboxStore earlier(engine, devKey(), folder / "sandbox-store.json");
+        sim::SandboxStore earlier(engine, SandboxReceiptSigner(devKey()), folder / "sandbox-store.json");
         earlier.setCatalogue(catalogue());
         earlier.init("public-key");
         for (const auto& pack : {kPacks[0], kPacks[1]}) {
@@ -370,7 +370,7 @@ TEST_F(IapTest, TheConsumptionQueueRotatesPastAFailure) {
         }
         engine.runFor(0.1);
     }
-    store = std::make_shared<sim::SandboxStore>(engine, devKey(), folder / "sandbox-store.json");
+    store = std::make_shared<sim::SandboxStore>(engine, SandboxReceiptSigner(devKey()), folder / "sandbox-store.json");
     store->setCatalogue(catalogue());
     store->failNextConsume("Service unavailable");
     struct Attempt {
@@ -405,7 +405,7 @@ TEST(IapInstance, WithoutAStoreAPurchaseFailsAtOnceAndASecondInstanceStaysInert)
     EXPECT_EQ(got, std::optional<bool>(false));
 
     const auto folder = std::filesystem::temp_directory_path() / ("zorvex-iap-one-" + std::to_string(::getpid()));
-    auto store = std::make_shared<sim::SandboxStore>(engine, "k", folder / "s.json");
+    auto store = std::make_shared<sim::SandboxStore>(engine, SandboxReceiptSigner("k"), folder / "s.json");
     IAP first(engine, store, "public-key");
     IAP second(engine, store, "public-key");
     EXPECT_EQ(IAP::instance, &first);

@@ -286,6 +286,36 @@ TEST(Records, PlayerListRowsConvertUntilTheFirstBadPosition) {
     EXPECT_EQ(ranking[2].date - *parseDateTime("2026-12-22"), std::chrono::hours(10));
 }
 
+// The tables' dates: ISO or US order, an optional time (seconds optional, a fraction dropped),
+// UTC only ("Z" at most).
+TEST(Records, TableDatesReadTheirFormsOnly) {
+    using namespace std::chrono;
+    const DateTime day{sys_days{2026y / December / 21}};
+    struct Case {
+        const char* text;
+        std::optional<DateTime> expected;
+    };
+    const std::vector<Case> cases = {
+        {"2026-12-21", day},
+        {" 2026-12-21\t", day},
+        {"2026-12-21 10:30", day + 10h + 30min},
+        {"2026-12-21T10:30:15Z", day + 10h + 30min + 15s},
+        {"2026-12-21 10:30:15.999", day + 10h + 30min + 15s},
+        {"12/21/2026", day},
+        {"12/21/2026 23:59:59", day + 23h + 59min + 59s},
+        {"2026-12-21T10:30:15z", std::nullopt},
+        {"2026-12-21T10:30:15+02:00", std::nullopt},
+        {"2026-12-21T10:30.5", std::nullopt},
+        {"2026-12-21T24:00", std::nullopt},
+        {"2026-02-30", std::nullopt},
+        {"2026-12-21T", std::nullopt},
+        {"2026-12-21x", std::nullopt},
+        {"21.12.2026", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseDateTime(c.text), c.expected) << c.text;
+}
+
 TEST(Records, DailyRoundsAndVocabularyRecordsRead) {
     const auto rounds = JsonMapper::fromText<DailyRounds>(R"({"data": {"2026-12-22": {"7": [3, 5], "8": []}}})");
     const auto* day = rounds.data.find("2026-12-22");

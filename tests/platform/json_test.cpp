@@ -3,6 +3,7 @@
 #include "platform/json/json.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cmath>
 #include <functional>
@@ -19,7 +20,7 @@ std::string parseError(std::string_view source) {
     try {
         json::JSONParse(source);
     } catch (const JsonError& e) {
-        return e.what();
+        return e.message();
     }
     return "(parsed)";
 }
@@ -71,6 +72,9 @@ TEST(JsonParse, FailuresReportMessageCursorAndWholeText) {
         {"{\"\xE2\x82\xAC\":}", "Unexpected '}'", 6},
         {"\"\xF0\x9F\x98\x80\\q\"", "Bad string", 4},
         {"[\"\xFF\xC3(\" x]", "Expected ',' instead of 'x'", 8},  // bytes that are no sequence count one each
+        // A NUL byte is white space, and the text is quoted whole, past it.
+        {std::string("[1\0 2]", 6), "Expected ',' instead of '2'", 5},
+        {std::string("\0{\0\"a\":}\0", 9), "Unexpected '}'", 8},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseError(c.source), syntaxError(c.message, c.at, c.source)) << "source: " << c.source;
@@ -402,6 +406,66 @@ TEST(JsonRobust, DepthLimit) {
     for (int i = 0; i < 100000; ++i) mixed += i % 2 ? "[" : "{\"k\":";
     EXPECT_THROW(json::JSONParse(mixed), JsonError);
 }
+
+// Runs `body` on a thread with a stack of `bytes`, the size a phone gives its threads.
+void onSmallStack(std::size_t bytes, std::function<void()> body) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+    pthread_t thread;
+    auto run = [](void* p) -> void* {
+        (*static_cast<std::function<void()>*>(p))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, &body), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+// Built in code, a document nests as deep as its builder likes (each container pushed into the
+// one before it); it is written and released without the thread's stack growing per level.
+void writeAndReleaseDeepDocuments() {
+    constexpr int kDepth = 100000;
+    struct Case {
+        jsonType kind;
+        std::string open, looseOpen;
+        char close;
+    };
+    const std::vector<Case> cases = {
+        {jsonType::_array, "[", "[", ']'},
+        {jsonType::_object, "{\"k\":", "{k: ", '}'},
+    };
+    for (const Case& c : cases) {
+        const bool array = c.kind == jsonType::_array;
+        json root = array ? json::_array() : json::_object();
+        json inner = root;
+        for (int i = 0; i < kDepth; ++i) {
+            json next = array ? json::_array() : json::_object();
+            if (array) {
+                inner._push(next);
+            } else {
+                inner._set("k", next);
+            }
+            inner = next;
+        }
+        const std::string empty = array ? "[]" : "{}";
+        std::string compact, loose;
+        for (int i = 0; i < kDepth; ++i) {
+            compact += c.open;
+            loose += c.looseOpen;
+        }
+        compact += empty + std::string(kDepth, c.close);
+        loose += empty + std::string(kDepth, c.close);
+        EXPECT_EQ(root.stringify(), compact) << jsonTypeName(c.kind);
+        EXPECT_EQ(root.toString(), loose) << jsonTypeName(c.kind);
+        // The innermost node outlives the outer handles; then the whole chain goes.
+        root = json();
+        EXPECT_EQ(inner.stringify(), empty);
+        inner = json();
+    }
+}
+
+TEST(JsonRobust, DeepDocumentBuiltInCodeIsWrittenAndReleased) { onSmallStack(1 << 20, writeAndReleaseDeepDocuments); }
 
 TEST(JsonRobust, LargeInputs) {
     std::string big(4 << 20, 'x');

@@ -3,10 +3,10 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene/art.h"
-#include "platform/scene/demo_control.h"
 #include "platform/scene/layout_file.h"
 #include "platform/scene/pictures.h"
 #include "platform/sim/headless_ui.h"
+#include "tools/zorvex-view/demo_control.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ class SceneDemo : public ::testing::Test {
 protected:
     SceneDemo() : engine(clock), ui(engine) {
         Resources::setRoot(std::string(ZORVEX_SOURCE_DIR) + "/assets");
-        DemoControl::registerType();
+        view::DemoControl::registerType();
         op = ui.scenes().loadScene("demo");
         ui.automation().frames(2);
         ui.automation().advance(0.5);  // the panel's scale-in
@@ -44,7 +44,7 @@ TEST_F(SceneDemo, PlaysLikeAPersonWould) {
     // Rows are cloned from the hidden first row; the list scrolls to show the last one.
     Node& content = a().find("Canvas/Panel/List/Viewport/Content");
     EXPECT_FALSE(content.child(0)->activeSelf());
-    EXPECT_EQ(content.childCount(), 1u + DemoControl::kRows);
+    EXPECT_EQ(content.childCount(), 1u + view::DemoControl::kRows);
     ASSERT_TRUE(a().tap("Canvas/Panel/Buttons/Challenge"));
     EXPECT_EQ(a().text("Canvas/Panel/List/Viewport/Content/Row9/Name"), "Challenger 1");
     EXPECT_FALSE(a().tap("Canvas/Panel/List/Viewport/Content/Row9"));  // below the visible part

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -141,6 +142,85 @@ TEST(SceneLayoutFile, CheckingAFolderReportsEveryBrokenFile) {
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_NE(errors[0].find("Typo.json: node 'P': unknown component type \"Buton\""), std::string::npos) << errors[0];
     EXPECT_NE(errors[1].find("broken.json: node 'A': rect.size: expected [x, y]"), std::string::npos) << errors[1];
+}
+
+// A controller that binds two children: a required label and an optional badge.
+class Badged : public Behaviour {
+public:
+    static constexpr BoundChild kLabel{"Label", "Text"};
+    static constexpr BoundChild kBadge{"Panel/Badge", "Image", true};
+    static constexpr std::array kBoundChildren{kLabel, kBadge};
+    Color tint;
+    void configure(const json& values) override {
+        LayoutValues v(values, LayoutContext::current());
+        v.color("tint", tint);
+        v.finish({"type"});
+    }
+    void awake() override {
+        bindChild(kLabel);
+        bindChild(kBadge);
+    }
+};
+
+TEST(SceneLayoutFile, ControllersDeclareTheChildrenTheyBindAndTheCheckFindsTheMissingOnes) {
+    ComponentRegistry::addController<Badged>("Badged");
+    struct Case {
+        const char* children;
+        const char* problem;  // nullptr: the layout is sound
+    };
+    const Case cases[] = {
+        {R"([{"name": "Label", "components": [{"type": "Text"}]}])", nullptr},
+        {R"([{"name": "Label", "components": [{"type": "Text"}]},
+             {"name": "Panel", "children": [{"name": "Badge", "components": [{"type": "Image"}]}]}])", nullptr},
+        {R"([])", "node 'Screen': Badged binds \"Label\", which is missing"},
+        {R"([{"name": "Label", "components": [{"type": "Image"}]}])", "node 'Screen': Badged binds \"Label\" as Text, which it does not carry"},
+        {R"([{"name": "Label", "components": [{"type": "Text"}]}, {"name": "Panel", "children": [{"name": "Badge"}]}])",
+         "Badged binds \"Panel/Badge\" as Image, which it does not carry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.children);
+        AssetFolder assets;
+        assets.write("screen.json", std::string(R"({"roots": [{"name": "Screen", "components": [{"type": "Badged"}], "children": )") +
+                                        c.children + "}]}");
+        const std::vector<std::string> errors = checkLayoutFiles(Resources::root() + "/layouts");
+        if (!c.problem) {
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("screen.json: "), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(c.problem), std::string::npos) << errors[0];
+        // The controller refuses the same layout when it binds its children.
+        SceneManager scenes;
+        LogCapture log;
+        scenes.loadScene("screen");
+        scenes.tick(1 / 60.);
+        EXPECT_TRUE(log.containsText("Badged")) << "awake should have failed on the same child";
+    }
+}
+
+TEST(SceneLayoutFile, ControllerValuesAreReadLikeComponentValuesWithNamedColours) {
+    ComponentRegistry::addController<Badged>("Badged");
+    addLayoutColor("TINT_TEST", Color::rgba8(1, 2, 3));
+    const char* screen = R"({"roots": [{"name": "Screen", "components": [{"type": "Badged", "tint": %s}],
+                             "children": [{"name": "Label", "components": [{"type": "Text"}]}]}]})";
+    auto layout = [screen](const std::string& tint) {
+        std::string text(screen);
+        text.replace(text.find("%s"), 2, tint);
+        return text;
+    };
+    auto roots = parseSceneLayout(layout("\"TINT_TEST\""), "screen.json");
+    EXPECT_EQ(roots[0]->getComponent<Badged>()->tint, Color::rgba8(1, 2, 3));
+    for (const auto& [tint, message] : std::vector<std::pair<std::string, std::string>>{
+             {"\"TINT_NONE\"", "screen.json: node 'Screen': Badged.tint: not a colour: \"TINT_NONE\""},
+             {"12", "screen.json: node 'Screen': Badged.tint: expected \"#RRGGBB[AA]\", a colour name or [r, g, b(, a)]"}}) {
+        try {
+            parseSceneLayout(layout(tint), "screen.json");
+            ADD_FAILURE() << tint << " was accepted";
+        } catch (const SceneError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(SceneLayoutFile, PrefabsLoadByNameAndNestInsideLayouts) {

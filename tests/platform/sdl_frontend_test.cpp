@@ -3,11 +3,11 @@
 #include "platform/clock.h"
 #include "platform/engine.h"
 #include "platform/scene/automation.h"
-#include "platform/scene/demo_control.h"
 #include "platform/scene/layout_file.h"
 #include "platform/sdl/desktop_window.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sim/headless_ui.h"
+#include "tools/zorvex-view/demo_control.h"
 
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ class SdlDemo : public ::testing::Test {
 protected:
     SdlDemo() : engine(clock), ui(engine) {
         scene::Resources::setRoot(std::string(ZORVEX_SOURCE_DIR) + "/assets");
-        scene::DemoControl::registerType();
+        view::DemoControl::registerType();
         ui.scenes().loadScene("demo");
         ui.automation().frames(2);
         ui.automation().advance(0.5);  // the panel's scale-in

@@ -12,8 +12,8 @@
 #include "platform/json/json.h"
 #include "server/accounts/code_sender.h"
 #include "server/core/clock.h"
-#include "server/core/game_server.h"
 #include "server/core/services.h"
+#include "server/main/game_server.h"
 #include "tests/server/temp_dir.h"
 
 namespace zorvex::server::testing {

@@ -10,7 +10,7 @@
 
 #include "platform/json/json.h"
 #include "server/core/clock.h"
-#include "server/core/game_server.h"
+#include "server/main/game_server.h"
 #include "server/storage/storage.h"
 #include "tests/server/server_fixture.h"
 #include "tests/server/temp_dir.h"

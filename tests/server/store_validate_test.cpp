@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "server/store/sandbox_receipt.h"
+#include "net/records/sandbox_receipt.h"
 #include "tests/server/social_server.h"
 
 namespace zorvex::server {

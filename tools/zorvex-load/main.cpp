@@ -31,7 +31,7 @@
 #include "game/rules/board_rules.h"
 #include "platform/json/json.h"
 #include "platform/log.h"
-#include "server/core/game_server.h"
+#include "server/main/game_server.h"
 #include "server/storage/storage.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "game/views/bonus_zone_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
-#include "server/core/game_server.h"
+#include "server/main/game_server.h"
 #include "server/core/services.h"
 
 using namespace zorvex;

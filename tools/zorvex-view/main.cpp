@@ -10,11 +10,11 @@
 #include "platform/clock.h"
 #include "platform/engine.h"
 #include "platform/log.h"
-#include "platform/scene/demo_control.h"
 #include "platform/scene/layout_file.h"
 #include "platform/sdl/desktop_window.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sim/headless_ui.h"
+#include "tools/zorvex-view/demo_control.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         if (probe) std::fclose(probe);
     }
     scene::Resources::setRoot(assets);
-    scene::DemoControl::registerType();
+    view::DemoControl::registerType();
 
     if (!shot.empty()) {
         SimClock clock;

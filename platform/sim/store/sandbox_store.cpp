@@ -11,7 +11,6 @@
 #include "platform/json/mapper.h"
 #include "platform/log.h"
 #include "platform/paths.h"
-#include "server/store/sandbox_receipt.h"
 
 namespace zorvex::sim {
 namespace {
@@ -81,9 +80,9 @@ std::int64_t micros(const std::string& price) {
 
 }  // namespace
 
-SandboxStore::SandboxStore(Engine& engine, std::string devKey, std::filesystem::path file, std::string packageName)
-    : engine_(engine), devKey_(std::move(devKey)), file_(std::move(file)), packageName_(std::move(packageName)) {
-    if (devKey_.empty()) throw std::invalid_argument("the sandbox store needs its signing key");
+SandboxStore::SandboxStore(Engine& engine, ReceiptSigner sign, std::filesystem::path file, std::string packageName)
+    : engine_(engine), sign_(std::move(sign)), file_(std::move(file)), packageName_(std::move(packageName)) {
+    if (!sign_) throw std::invalid_argument("the sandbox store needs its receipt signer");
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
     load();
     pass_ = engine_.addPass(Phase::Input, [this](double) { deliver(); });
@@ -170,8 +169,7 @@ void SandboxStore::purchaseProduct(const std::string& productId) {
     purchase.purchaseTime = nowMs();
     purchase.purchaseState =
         outcome.kind == Outcome::Kind::Pending ? PurchaseState::Pending : PurchaseState::Purchased;
-    purchase.purchaseToken = store::signSandboxReceipt(
-        {purchase.productId, purchase.orderId, purchase.packageName, purchase.purchaseTime}, devKey_);
+    purchase.purchaseToken = sign_(purchase);
     owned_.push_back(purchase);
     save();
     later([this, purchase] { purchaseSucceededEvent.raise(purchase); });

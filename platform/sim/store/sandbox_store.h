@@ -5,8 +5,8 @@
 // file of its own (they survive restarts until consumed), refuses to sell a product the player
 // already owns ("Item already owned", code 7), and answers every request with one of its two
 // events in the next frame, on the main thread. Order ids come from libsodium's CSPRNG; the
-// purchase token is the sandbox receipt: the purchase signed with HMAC-SHA256 under the dev
-// key, which the game server verifies before it credits anything.
+// purchase token is the receipt its signer makes of the purchase (the launcher hands it the
+// game server's sandbox receipt format, signed under the dev key the server verifies).
 //
 // Like a store's test mode it approves purchases at once, without a confirmation step; tests
 // script other outcomes (cancel, fail with a code, pending) with scriptPurchase().
@@ -38,9 +38,8 @@ public:
         std::string error = "Error";                 // for Fail
     };
 
-    // `devKey`: the key receipts are signed with (must not be empty). `file`: where owned
-    // purchases are kept.
-    SandboxStore(Engine& engine, std::string devKey, std::filesystem::path file,
+    // `sign`: makes each purchase's token (must be set). `file`: where owned purchases are kept.
+    SandboxStore(Engine& engine, ReceiptSigner sign, std::filesystem::path file,
                  std::string packageName = "com.zorvex.game");
     ~SandboxStore() override;
     SandboxStore(const SandboxStore&) = delete;
@@ -79,7 +78,7 @@ private:
     const Product* product(const std::string& productId) const;
 
     Engine& engine_;
-    std::string devKey_;
+    ReceiptSigner sign_;
     std::filesystem::path file_;
     std::string packageName_;
     std::vector<Product> catalogue_;

@@ -1,8 +1,10 @@
-#include "platform/scene/demo_control.h"
+#include "tools/zorvex-view/demo_control.h"
 
 #include "platform/scene/layout_file.h"
 
-namespace zorvex::scene {
+namespace zorvex::view {
+
+using namespace scene;
 
 namespace {
 void label(Node& button, const std::string& text, Color color) {
@@ -14,16 +16,15 @@ void label(Node& button, const std::string& text, Color color) {
 void DemoControl::registerType() { ComponentRegistry::addController<DemoControl>("DemoControl"); }
 
 void DemoControl::awake() {
-    Node& panel = node().find("Panel");
-    title_ = panel.find("Title").getComponent<Text>();
-    body_ = panel.find("Frame/Body").getComponent<Text>();
-    soundLabel_ = panel.find("Options/Label").getComponent<Text>();
-    name_ = panel.find("Name").getComponent<InputField>();
-    rowTemplate_ = &panel.find("List/Viewport/Content/Row");
+    title_ = bindChild(kTitle)->getComponent<Text>();
+    body_ = bindChild(kBody)->getComponent<Text>();
+    soundLabel_ = bindChild(kSoundLabel)->getComponent<Text>();
+    name_ = bindChild(kName)->getComponent<InputField>();
+    rowTemplate_ = bindChild(kRow);
 
-    Node& play = panel.find("Buttons/Play");
-    Node& challenge = panel.find("Buttons/Challenge");
-    Node& settings = panel.find("Buttons/Settings");
+    Node& play = *bindChild(kPlay);
+    Node& challenge = *bindChild(kChallenge);
+    Node& settings = *bindChild(kSettings);
     label(play, "Play", Color::rgba8(102, 255, 10));
     label(challenge, "Challenge", Color::rgba8(21, 235, 255));
     label(settings, "Settings", Color::rgba8(236, 193, 0));
@@ -38,7 +39,7 @@ void DemoControl::awake() {
     });
     events_ += settings.getComponent<Button>()->onClick.subscribe(
         [this] { body_->setText("<b>Settings</b> open here.\n<size=80%>Tap <color=#2AAFFF>Play</color> to start a round.</size>"); });
-    events_ += panel.find("Options/Sound").getComponent<Toggle>()->onValueChanged.subscribe(
+    events_ += bindChild(kSound)->getComponent<Toggle>()->onValueChanged.subscribe(
         [this](bool on) { soundLabel_->setText(on ? "Sound effects on" : "Sound effects off"); });
 }
 
@@ -56,4 +57,4 @@ void DemoControl::addRow(int rank, const std::string& name, int score) {
     row.setActive(true);
 }
 
-}  // namespace zorvex::scene
+}  // namespace zorvex::view

@@ -1,4 +1,4 @@
-#include "server/game/scores.h"
+#include "server/tables/scores.h"
 
 #include <algorithm>
 

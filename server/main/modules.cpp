@@ -4,11 +4,11 @@
 
 #include "server/accounts/accounts.h"
 #include "server/accounts/code_sender.h"
-#include "server/core/game_server.h"
 #include "server/core/services.h"
 #include "server/game/feeds.h"
-#include "server/game/games.h"
+#include "server/game/game.h"
 #include "server/http/router.h"
+#include "server/main/game_server.h"
 #include "server/social/social.h"
 #include "server/store/store.h"
 #include "server/web/web.h"

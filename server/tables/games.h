@@ -1,5 +1,5 @@
 #pragma once
-// A game as stored, and the game actions of "actions/game.php".
+// A game as stored.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,8 +9,6 @@
 namespace zorvex::server {
 
 class StoreTx;
-class Router;
-struct Services;
 
 enum class GameState : char {
     Playing = 'P',  // a number is pending or about to be dealt
@@ -53,7 +51,5 @@ struct GameRow {
 std::optional<GameRow> loadGame(StoreTx& tx, std::int64_t id);
 std::int64_t insertGame(StoreTx& tx, const GameRow& g);
 void saveGame(StoreTx& tx, const GameRow& g);
-
-void registerGameActions(Router& router, Services& services);
 
 }  // namespace zorvex::server

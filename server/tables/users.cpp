@@ -1,12 +1,12 @@
-#include "server/accounts/users.h"
+#include "server/tables/users.h"
 
 #include <sodium.h>
 
 #include "server/core/random.h"
 #include "server/core/services.h"
-#include "server/game/scores.h"
 #include "server/http/router.h"
 #include "server/storage/storage.h"
+#include "server/tables/scores.h"
 
 namespace zorvex::server {
 namespace {

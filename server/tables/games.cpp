@@ -1,4 +1,4 @@
-#include "server/game/games.h"
+#include "server/tables/games.h"
 
 #include <charconv>
 

@@ -1,7 +1,8 @@
 #pragma once
 // Receipts of the sandbox store. The sandbox store (the client's test-mode billing) signs each
-// purchase with HMAC-SHA256 under a shared development key; the server verifies the signature
-// before it credits a pack. Both sides link these two functions, so the format lives in one place.
+// purchase with HMAC-SHA256 under a shared development key (the launcher hands it a signer made
+// of signSandboxReceipt); the server verifies the signature before it credits a pack. Both sides
+// link the model, so the format lives in one place.
 //
 // A receipt is "<payload>.<mac>", both parts unpadded URL-safe Base64; the payload is the four
 // fields below, one per line, after a version line. Fields may not contain a line break.

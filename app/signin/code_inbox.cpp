@@ -1,37 +1,25 @@
-#include "app/launcher/code_inbox.h"
+#include "app/signin/code_inbox.h"
 
 #include "net/connection/server_request.h"
 #include "platform/log.h"
-#include "server/accounts/code_sender.h"
+#include "platform/service_slot.h"
 
-namespace zorvex::launcher {
+namespace zorvex {
 namespace {
-std::shared_ptr<CodeInbox>& installed() {
-    static std::shared_ptr<CodeInbox> inbox = std::make_shared<ServerPageInbox>();
-    return inbox;
-}
+using Slot = ServiceSlot<CodeInbox, ServerPageInbox>;
+}  // namespace
 
 // A code is six digits; anything else is not taken as one.
-bool plausibleCode(const std::string& code) {
+bool PlausibleCode(const std::string& code) {
     if (code.size() < 4 || code.size() > 10) return false;
     for (char c : code)
         if (c < '0' || c > '9') return false;
     return true;
 }
-}  // namespace
 
-CodeInbox& CodeInbox::current() { return *installed(); }
+CodeInbox& CodeInbox::current() { return Slot::current(); }
 
-void CodeInbox::install(std::shared_ptr<CodeInbox> inbox) {
-    installed() = inbox ? std::move(inbox) : std::make_shared<ServerPageInbox>();
-}
-
-Routine OutboxInbox::fetch(std::string phone, Callback done) {
-    std::optional<std::string> code = outbox_.latestFor(phone);
-    if (code && !plausibleCode(*code)) code.reset();
-    if (done) done(std::move(code));
-    co_return;
-}
+void CodeInbox::install(std::shared_ptr<CodeInbox> inbox) { Slot::install(std::move(inbox)); }
 
 Routine ServerPageInbox::fetch(std::string phone, Callback done) {
     HttpResponse r = co_await Transfer(HttpRequest::get(ServerBaseUrl() + "dev/outbox?phone=" + urlEncode(phone)));
@@ -41,9 +29,9 @@ Routine ServerPageInbox::fetch(std::string phone, Callback done) {
     } else if (std::optional<json> answer = ParseAnswer(r.body);
                answer && answer->getType("code", jsonType::_string).type() == jsonType::_string) {
         code = answer->getString("code");
-        if (!plausibleCode(*code)) code.reset();
+        if (!PlausibleCode(*code)) code.reset();
     }
     if (done) done(std::move(code));
 }
 
-}  // namespace zorvex::launcher
+}  // namespace zorvex

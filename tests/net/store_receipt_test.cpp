@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "server/store/sandbox_receipt.h"
+#include "net/records/sandbox_receipt.h"
 
 namespace zorvex::store {
 namespace {

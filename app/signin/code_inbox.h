@@ -1,8 +1,9 @@
 #pragma once
 // Where the game finds the confirmation code a phone sign-up sends. On a phone the code comes
-// in a text message; in local mode the embedded server's dev outbox holds it, and a dev-mode
-// server elsewhere serves it on its "dev/outbox" page. The start-up shows it to the player as
-// an arriving message. Codes are never logged.
+// in a text message; in local mode the embedded server's dev outbox holds it (the launcher
+// installs an inbox that reads it), and a dev-mode server elsewhere serves it on its
+// "dev/outbox" page. The start-up shows it to the player as an arriving message. Codes are
+// never logged.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,11 +11,7 @@
 
 #include "platform/routine.h"
 
-namespace zorvex::server {
-class DevOutbox;
-}
-
-namespace zorvex::launcher {
+namespace zorvex {
 
 class CodeInbox {
 public:
@@ -28,20 +25,13 @@ public:
     static void install(std::shared_ptr<CodeInbox> inbox);
 };
 
-// Reads the embedded server's outbox directly; the outbox must outlive it.
-class OutboxInbox final : public CodeInbox {
-public:
-    explicit OutboxInbox(const server::DevOutbox& outbox) : outbox_(outbox) {}
-    Routine fetch(std::string phone, Callback done) override;
-
-private:
-    const server::DevOutbox& outbox_;
-};
-
 // Asks a dev-mode server's "dev/outbox?phone=" page.
 class ServerPageInbox final : public CodeInbox {
 public:
     Routine fetch(std::string phone, Callback done) override;
 };
 
-}  // namespace zorvex::launcher
+// Whether `code` can be a confirmation code (4 to 10 digits); an inbox passes on nothing else.
+bool PlausibleCode(const std::string& code);
+
+}  // namespace zorvex

@@ -84,7 +84,7 @@ private:
 // `storeKey`: the sandbox store's receipt key (empty: no purchase is accepted).
 std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey = {});
 
-// Registers every action and page on the router (server/core/modules.cpp).
+// Registers every action and page on the router (server/main/modules.cpp).
 void registerModules(Router& router, Services& services);
 
 }  // namespace zorvex::server

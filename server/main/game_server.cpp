@@ -1,4 +1,4 @@
-#include "server/core/game_server.h"
+#include "server/main/game_server.h"
 
 #include <filesystem>
 #include <stdexcept>

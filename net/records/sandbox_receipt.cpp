@@ -1,4 +1,4 @@
-#include "server/store/sandbox_receipt.h"
+#include "net/records/sandbox_receipt.h"
 
 #include <sodium.h>
 
