@@ -660,7 +660,8 @@ Routine BoardControl::gameWin() {
     SpeedPlayTimer = {};
     SoundManager::StopTickSound();
     ScoreButtonControl::setButtonEnabled(false);
-    BigBlockControl::Set("33", "★");
+    BigBlockControl::Set("33", "");
+    ScoreButtonControl::SetButtonLabel("");
     co_await seconds(2);
     SoundManager::PlayClip(Clip::Win, 1.f);
     co_await seconds(1);

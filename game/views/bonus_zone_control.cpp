@@ -30,6 +30,10 @@ int leaderScore() {
 }
 }  // namespace
 
+void BonusZoneControl::configure(const json& values) {
+    if (values.has("notification")) notificationPath_ = values.getString("notification");
+}
+
 void BonusZoneControl::awake() {
     instance = this;
     Node& root = node();
@@ -39,7 +43,7 @@ void BonusZoneControl::awake() {
     bigZone_ = &root.find("BigZone");
     bigValue_ = textOf(bigZone_, "Value");
     if (Node* i = bigZone_->findOptional("Icon")) bigIcon_ = i->getComponent<scene::Image>();
-    notification_ = root.findOptional("Notification");
+    notification_ = notificationPath_.empty() ? root.findOptional("Notification") : root.root()->findOptional(notificationPath_);
     if (notification_) {
         if (Node* bg = notification_->findOptional("Background")) background_ = bg->getComponent<scene::CanvasGroup>();
         banner_ = notification_->findOptional("Banner");

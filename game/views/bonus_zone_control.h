@@ -3,7 +3,8 @@
 // "Text", "Value"), the big zone tile that rides over the current zone ("BigZone" with "Value"
 // and "Icon"), and the zone-reached notification ("Notification" with "Background" and
 // "Banner" holding "Title", "Message" and the icons "Rocket", "2x", "3x", "4x"; "Milestone"
-// with "Label1" and "Label2"; the full-board "Rocket").
+// with "Label1" and "Label2"; the full-board "Rocket"). The notification may sit elsewhere on
+// the screen (above the board) with its path in the layout value "notification".
 #include <string>
 #include <vector>
 
@@ -29,12 +30,14 @@ public:
     int mode = 1;   // 1 plain, 2 multiplier, 3 rocket
     int level = 0;
 
+    void configure(const json& values) override;
     void awake() override;
     void start() override;
     void update() override;
     void onDestroy() override;
 
 private:
+    std::string notificationPath_;  // below the scene root, when it is not the child "Notification"
     Routine setUp();
     Routine notify(bool effect);
     void onScoreChange();
