@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/dialogs/popup_content.h"
 #include "app/dialogs/popup_window.h"
 #include "app/dialogs/popup_window_control.h"
 #include "app/sound/sound_manager.h"
@@ -706,7 +707,9 @@ void BoardControl::offerUndo() {
     };
     offerOpen_ = true;
     offerSeenAt_ = time() + 1.0;  // the window needs a moment to open
-    PopupWindowControl::ShowUndoAlert(
+    static const char* pictures[] = {"image_undo_used", "image_undo_used2", "image_undo_used3"};
+    const std::string picture = undoUsed >= 0 && undoUsed < 3 ? pictures[undoUsed] : "";
+    DialogHandle handle = PopupWindowControl::ShowUndoAlert(
         text,
         guard([this] {
             SoundManager::PlayClick();
@@ -731,6 +734,12 @@ void BoardControl::offerUndo() {
             endRoundFromOffer();
         }),
         label, "End Round", PopupWindowControl::NONE);
+    if (!picture.empty()) {
+        startRoutine([](DialogHandle h, std::string name) -> Routine {
+            co_await h;
+            if (PopupWindow* w = h.window(); w && w->popupContent) w->popupContent->SetImage(name, "");
+        }(handle, picture));
+    }
 }
 
 void BoardControl::endRoundFromOffer() {
