@@ -184,8 +184,14 @@ void BlockControl::update() {
         const float amp = 18.f * (shake_ / 0.32f);
         auto& t = node().transform();
         t.anchoredPosition = {shakeBase_.x + amp * std::sin(shake_ * 60.f), shakeBase_.y};
-        if (baseImage) baseImage->color = shake_ > 0 ? scene::Color{1.f, 0.45f, 0.45f, 0.9f} : baseImage->color;
+        // A red flash on whatever shows: the tile of a filled slot, the face of an empty one.
+        const scene::Color refused{1.f, 0.45f, 0.45f, 0.95f};
+        if (shake_ > 0) {
+            if (baseImage) baseImage->color = refused;
+            if (tileImage) tileImage->color = refused;
+        }
         if (shake_ == 0) {
+            if (tileImage) tileImage->color = scene::Color::white();
             t.anchoredPosition = shakeBase_;
             SetColor(BoardControl::GetColor(blockState == BlockState::Highlighted && !BoardControl::HighlightsEnabled()
                                                 ? BlockState::None
