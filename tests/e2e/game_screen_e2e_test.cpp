@@ -11,6 +11,7 @@
 #include "e2e_fixture.h"
 #include "game/session/game.h"
 #include "game/summary/new_game_over_control.h"
+#include "game/views/bonus_zone_control.h"
 #include "net/connection/connection.h"
 #include "platform/log.h"
 #include "platform/sim/audio/recording_audio.h"
@@ -107,6 +108,15 @@ TEST_F(GameScreenE2E, SignsUpByPhoneAndPlaysARoundWithATakeBackToItsSummary) {
     EXPECT_TRUE(std::is_sorted(filled.begin(), filled.end()));
     EXPECT_EQ(player.moves(), result.score + player.takeBacks());
     EXPECT_EQ(player.boardRow().find('.') == std::string::npos, result.won);
+    if (!result.won) {
+        // The server's neighbourhood on today's board: the new player alone, framed as such.
+        const std::string entry = std::string(paths::SUMMARY) + "/Panel/Ranking/0";
+        EXPECT_TRUE(app->automation().isActive(entry));
+        EXPECT_EQ(summary(*app, "Ranking/0/Portrait/Name"), Game::username());
+        EXPECT_EQ(summary(*app, "Ranking/0/Portrait/Title"), "#1");
+        EXPECT_TRUE(app->automation().isActive(entry + "/Border"));
+        EXPECT_FALSE(app->automation().isActive(std::string(paths::SUMMARY) + "/Panel/Ranking/1"));
+    }
 
     EXPECT_TRUE(played(*app, Clip::Click));
     EXPECT_TRUE(played(*app, Clip::TileSelect));
@@ -162,10 +172,19 @@ TEST_F(GameScreenE2E, AWinWithAscendingNumbersShowsTheCelebrationAndTheSummary) 
     signIn(*app);
     scene::Automation& ui = app->automation();
     for (int slot = 0; slot < 33; ++slot) {
+        ASSERT_TRUE(ui.waitUntil([&] { return ui.isInteractable(paths::SPIN); }, 30)) << "slot " << slot + 1;
         ASSERT_TRUE(ui.tap(paths::SPIN)) << "slot " << slot + 1 << ": " << ui.lastError();
         ASSERT_TRUE(ui.waitUntil([] { return BoardControl::instance->currentNumber != 0; }, 30));
         ASSERT_TRUE(ui.tap(paths::Slot(slot)));
         ASSERT_EQ(BoardControl::instance->numberArray[static_cast<std::size_t>(slot)], 20 + 30 * slot);
+        if (slot == 14) {
+            // The 15th tile reaches the server's first bonus zone.
+            ASSERT_TRUE(ui.waitUntil([] { return board::BonusZoneControl::NotificationShowing(); }, 5));
+            EXPECT_EQ(board::BonusZoneControl::NotificationTitle(), "You reached the Double Zone");
+            EXPECT_EQ(ui.text(paths::ROOT + std::string("/ZoneArea/Zones/BigZone/Value")), "30");
+            ui.advance(0.4);
+            EXPECT_TRUE(played(*app, Clip::Notification));
+        }
     }
     // The 33rd tile spins by itself; the server answers with the win.
     ASSERT_TRUE(ui.waitUntil([&] { return ui.isActive(paths::WIN); }, 30));
