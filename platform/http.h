@@ -9,9 +9,10 @@
 // The answer arrives on the main thread, while the engine ticks. Stopping the routine that
 // waits abandons the transfer: nothing calls back afterwards.
 //
-// A transport failure (no connection, a reset, an answer larger than the body limit) and an
-// HTTP status of 400 or more both count as failures: `ok()` is false and `error` says why; the
-// status is kept when the server answered.
+// A transport failure (no connection, a reset, an answer larger than the body limit, a
+// connection not made within the connect time-out, an answer that stalls below the low-speed
+// limit) and an HTTP status of 400 or more all count as failures: `ok()` is false and `error`
+// says why; the status is kept when the server answered.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -77,6 +78,19 @@ public:
     std::size_t maxBodyBytes() const { return maxBodyBytes_; }
     void setMaxBodyBytes(std::size_t bytes) { maxBodyBytes_ = bytes == 0 ? kDefaultMaxBodyBytes : bytes; }
 
+    // Every transfer's time limits: the connection must be made within `connectSeconds`, and
+    // an answer that moves less than 1 byte per second for `lowSpeedSeconds` fails. Settings;
+    // 10 s and 30 s unless changed (a value of 0 or less keeps the default). They apply to
+    // transfers started afterwards.
+    static constexpr double kDefaultConnectSeconds = 10.0;
+    static constexpr double kDefaultLowSpeedSeconds = 30.0;
+    double connectSeconds() const { return connectSeconds_; }
+    double lowSpeedSeconds() const { return lowSpeedSeconds_; }
+    void setTimeLimits(double connectSeconds, double lowSpeedSeconds) {
+        connectSeconds_ = connectSeconds > 0 ? connectSeconds : kDefaultConnectSeconds;
+        lowSpeedSeconds_ = lowSpeedSeconds > 0 ? lowSpeedSeconds : kDefaultLowSpeedSeconds;
+    }
+
     // The process-wide client the game uses. Until the application installs one, every
     // request fails at once with "no HTTP client installed".
     static HttpClient& current();
@@ -90,6 +104,8 @@ protected:
 
 private:
     std::size_t maxBodyBytes_ = kDefaultMaxBodyBytes;
+    double connectSeconds_ = kDefaultConnectSeconds;
+    double lowSpeedSeconds_ = kDefaultLowSpeedSeconds;
 };
 
 // application/x-www-form-urlencoded: letters, digits and "-._~" stay, a space becomes "+",

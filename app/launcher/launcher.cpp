@@ -122,8 +122,10 @@ bool Launcher::start() {
     // frame waits up to its own length for it, so the game's time-outs (10 s for a number)
     // stay at least as long in real time.
     if (headless()) http_->setFrameWait(17);
-    if (const auto limit = NetworkSettings::Load().httpMaxBodyBytes; limit > 0)
-        http_->setMaxBodyBytes(static_cast<std::size_t>(limit));
+    const NetworkSettings network = NetworkSettings::Load();
+    if (network.httpMaxBodyBytes > 0) http_->setMaxBodyBytes(static_cast<std::size_t>(network.httpMaxBodyBytes));
+    http_->setTimeLimits(static_cast<double>(network.httpConnectTimeoutSeconds),
+                         static_cast<double>(network.httpLowSpeedSeconds));
     previousHttp_ = HttpClient::install(http_);
     // Portraits and photos are PNGs decoded and encoded by SDL2_image, headless too.
     PictureCodec::install(std::make_shared<SdlPictureCodec>());

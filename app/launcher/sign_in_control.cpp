@@ -1,5 +1,8 @@
 #include "app/launcher/sign_in_control.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/signin/code_inbox.h"
 #include "app/sound/sound_manager.h"
 #include "game/session/game.h"
@@ -148,6 +151,7 @@ void SignInControl::loadUser() {
             showError(r, Connection::MSG_CONNECTION, [this] { loadUser(); });
             return;
         }
+        answered();
         Payload payload = Game::payload();
         payload.user = *user;
         ConnectionEffects::current().SetPayload(payload);
@@ -166,6 +170,7 @@ void SignInControl::loadFeed() {
             showError(r, Connection::MSG_CONNECTION, [this] { loadFeed(); });
             return;
         }
+        answered();
         Payload payload = Game::payload();
         payload.game = *game;
         ConnectionEffects::current().SetPayload(payload);
@@ -175,7 +180,22 @@ void SignInControl::loadFeed() {
     }));
 }
 
+void SignInControl::retryLater(std::function<void()> retry) {
+    const double wait = failures_ <= 1 ? 0.0 : std::min(30.0, std::ldexp(1.0, failures_ - 2));
+    if (wait <= 0) {
+        retry();
+        return;
+    }
+    setStatus("Trying again in " + std::to_string(static_cast<int>(wait)) + " s...");
+    startRoutine([](double delay, std::function<void()> then) -> Routine {
+        co_await seconds(delay);
+        then();
+    }(wait, std::move(retry)));
+}
+
 void SignInControl::showError(const ConnectionResponse& r, const std::string& fallback, std::function<void()> retry) {
+    ++failures_;
+    retry = [this, retry = std::move(retry)] { retryLater(retry); };
     // A failure without a message was shown by the client already (or is silent).
     const std::string message = r.message.value_or(fallback);
     // Closed without the button, the retry still comes: nothing else moves the screen on.

@@ -44,6 +44,11 @@ private:
     void loadFeed();
     void setStatus(const std::string& text);
     void showError(const ConnectionResponse& response, const std::string& fallback, std::function<void()> retry);
+    // Runs a retry after a failure, later each time the failure repeats (at once, then 1 s,
+    // 2 s, 4 s ... up to 30 s), so a server that keeps failing is not asked in a loop; an
+    // answer that is read starts the count again.
+    void retryLater(std::function<void()> retry);
+    void answered() { failures_ = 0; }
     template <class F>
     auto guarded(F f);
     std::function<void()> choice(std::function<void()> action);
@@ -52,6 +57,7 @@ private:
     scene::Text* status_ = nullptr;
     std::string phone_;
     bool signedIn_ = false;
+    int failures_ = 0;  // failures in a row
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     DialogHandle choiceDialog_;
     std::function<void()> dismissed_;

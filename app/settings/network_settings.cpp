@@ -4,7 +4,11 @@
 
 namespace zorvex {
 
-ZORVEX_FIELDS(NetworkSettings) { v("httpMaxBodyBytes", r.httpMaxBodyBytes); }
+ZORVEX_FIELDS(NetworkSettings) {
+    v("httpMaxBodyBytes", r.httpMaxBodyBytes);
+    v("httpConnectTimeoutSeconds", r.httpConnectTimeoutSeconds);
+    v("httpLowSpeedSeconds", r.httpLowSpeedSeconds);
+}
 
 NetworkSettings NetworkSettings::Load() { return ReadSettingsAsset<NetworkSettings>("network settings"); }
 

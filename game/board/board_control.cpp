@@ -1,6 +1,7 @@
 #include "game/board/board_control.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/dialogs/popup_content.h"
 #include "app/dialogs/popup_window.h"
@@ -753,12 +754,23 @@ void BoardControl::useUndo() {
     if (_state == GameState::Standby) return;
     undoRunning_ = true;
     undoTimer = time() + 2.0;
+    // After repeated failures the request waits (1 s, 2 s, 4 s ... up to 30 s), so a player or
+    // a bot pressing again and again against a failing server does not ask in a loop.
+    const double wait = undoFailures_ <= 1 ? 0.0 : std::min(30.0, std::ldexp(1.0, undoFailures_ - 2));
+    startRoutine([](BoardControl* self, double delay) -> Routine {
+        if (delay > 0) co_await seconds(delay);
+        self->sendUndo();
+    }(this, wait));
+}
+
+void BoardControl::sendUndo() {
     std::weak_ptr<bool> alive = alive_;
     Connection::UseUndo([this, alive](ConnectionResponse r) {
         if (alive.expired()) return;
         undoRunning_ = false;
         const std::int32_t* balance = r.dataAs<std::int32_t>();
         if (!balance) {
+            ++undoFailures_;
             // The client has told the player why (or the message says it); offer again.
             if (r.message) {
                 offerOpen_ = true;
@@ -773,6 +785,7 @@ void BoardControl::useUndo() {
             }
             return;
         }
+        undoFailures_ = 0;
         Game::setUserUndos(*balance);
         SoundManager::PlayClip(Clip::UndoSound, 1.f);
         ++undoUsed;

@@ -178,6 +178,7 @@ private:
     Routine openUndoOffer(bool smooth);
     void offerUndo();
     void useUndo();
+    void sendUndo();
     void endRoundFromOffer();
     void applySettingsToggles();
 
@@ -199,6 +200,7 @@ private:
     // ends as if "End Round" had been chosen, so the round never waits for nothing.
     bool offerOpen_ = false;
     bool undoRunning_ = false;
+    int undoFailures_ = 0;  // undo requests that failed in a row: each next one waits longer
     double offerSeenAt_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     EventTokens events_;

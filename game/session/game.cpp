@@ -9,6 +9,27 @@ Payload& Game::payload() {
     return *_payload;
 }
 
+bool Game::takeTodayTop(std::int32_t userId, std::int32_t score) {
+    Payload& p = payload();
+    std::int32_t current = 0;
+    if (p.game && p.game->leaderboards && !p.game->leaderboards->today.empty()) {
+        const auto& first = p.game->leaderboards->today.front();
+        current = first.user ? first.user->id : 0;
+    }
+    if (userId == current) return false;
+    if (p.game) {
+        if (!p.game->leaderboards) p.game->leaderboards.emplace();
+        LeaderboardEntryPayload leader;
+        leader.user = UserPayload{};
+        leader.user->id = userId;
+        leader.user->username = "?";
+        leader.user->profile_image = "";
+        leader.score = score;
+        p.game->leaderboards->today = {leader};
+    }
+    return true;
+}
+
 void Game::setPayload(Payload value) {
     const bool sameUndos = _payload && _payload->user && value.user &&
                            _payload->user->undo_buttons == value.user->undo_buttons;

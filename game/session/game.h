@@ -34,6 +34,10 @@ public:
     // both have a user with the same undo count.
     static Payload& payload();
     static void setPayload(Payload value);
+    // A new leader of the day named by the server ("today_top"): when `userId` is not the
+    // first of the feed's "today" list (0 when that list is empty), the list becomes that one
+    // entry (user name "?", no portrait, that score). Returns whether the leader changed.
+    static bool takeTodayTop(std::int32_t userId, std::int32_t score);
 
     // A signed-in user's record is loaded (says nothing about the network).
     static bool online();

@@ -5,7 +5,9 @@
 #include <ctime>
 
 #include "game/session/game.h"
+#include "net/connection/connection.h"
 #include "net/records/date_time.h"
+#include "platform/log.h"
 #include "platform/text/text.h"
 
 namespace zorvex {
@@ -51,6 +53,90 @@ RoutineOf<HttpResponse> Transfer(HttpRequest request) {
     } catch (const WaitAbandoned&) {
         co_return HttpResponse{0, "the request was dropped before an answer came", {}};
     }
+}
+
+RoutineOf<std::optional<HttpResponse>> TransferWithin(HttpRequest request, double seconds) {
+    try {
+        // Named: GCC 12 destroys a temporary awaiter of a co_await expression twice.
+        TimedOutsideWait<HttpResponse> answer = HttpClient::current().send(std::move(request)).within(seconds);
+        co_return co_await answer;
+    } catch (const WaitAbandoned&) {
+        co_return HttpResponse{0, "the request was dropped before an answer came", {}};
+    }
+}
+
+std::string LoggedBody(std::string_view body) {
+    if (body.size() <= kLoggedBodyBytes) return std::string(body);
+    return std::string(body.substr(0, kLoggedBodyBytes)) + "... (" + std::to_string(body.size()) + " bytes)";
+}
+
+std::string TransportProblem(const HttpResponse& response, bool emptyIsAnswer) {
+    if (!response.ok()) return response.error;
+    if (response.status < 200 || response.status >= 300) return "HTTP status " + std::to_string(response.status);
+    if (response.body.empty() && !emptyIsAnswer) return "an empty answer";
+    return {};
+}
+
+std::optional<std::string> TextMember(const json& answer, std::string_view key) {
+    if (answer.getType(key, jsonType::_string).type() != jsonType::_string) return std::nullopt;
+    return answer.getString(key);
+}
+
+void ShowErrorDialog(const json& answer, bool requireCode) {
+    std::string text = Connection::MSG_UNKNOWN_ERROR;
+    if (!requireCode || answer.has("code"))
+        if (std::optional<std::string> message = TextMember(answer, "message")) text = *message;
+    ConnectionEffects::current().ShowSimpleDialog("Error", text, nullptr, std::nullopt, ConnectionEffects::NEW_INSTANCE);
+}
+
+RoutineOf<ServerReply> Send(HttpRequest request, ExchangeRules rules, ResponseCallback callback) {
+    using Outcome = ServerReply::Outcome;
+    ServerReply reply;
+    auto report = [&](std::optional<std::string> message) {
+        if (rules.handlesFailures || !callback) return;
+        callback(ConnectionResponse(std::move(message), {}));
+    };
+    HttpResponse r = co_await Transfer(std::move(request));
+    reply.error = TransportProblem(r, rules.emptyIsAnswer);
+    if (!reply.error.empty()) {
+        Log::warning("REQUEST ERROR " + std::string(rules.name) + ": " + reply.error);
+        reply.outcome = Outcome::Failed;
+        if (rules.transportFailure) report(rules.transportFailure);
+        co_return reply;
+    }
+    reply.body = std::move(r.body);
+    if (rules.form == AnswerForm::Text) {
+        reply.outcome = Outcome::Answer;
+        co_return reply;
+    }
+    std::optional<json> parsed = ParseAnswer(reply.body);
+    if (!parsed) {
+        Log::warning("unreadable answer to " + std::string(rules.name) + " (" + std::to_string(reply.body.size()) +
+                     " bytes)");
+        reply.outcome = Outcome::Failed;
+        reply.error = "no JSON";
+        if (rules.unreadable || rules.transportFailure) report(rules.unreadable ? rules.unreadable : rules.transportFailure);
+        co_return reply;
+    }
+    reply.answer = *parsed;
+    if (rules.form == AnswerForm::Envelope && !reply.answer.has("data")) {
+        ShowErrorDialog(reply.answer, true);
+        reply.outcome = Outcome::Reported;
+        if (!rules.handlesFailures && callback) callback(ConnectionResponse(std::nullopt, {}));
+        co_return reply;
+    }
+    if (rules.form == AnswerForm::Checked && reply.answer.has("code")) {
+        reply.outcome = Outcome::Reported;
+        if (NumberToInt32(reply.answer.getNumber("code")) == Connection::ERROR_USER_NOT_SIGNED) {
+            Connection::logout();
+            co_return reply;
+        }
+        ShowErrorDialog(reply.answer, true);
+        if (!rules.handlesFailures && callback) callback(ConnectionResponse(std::nullopt, {}));
+        co_return reply;
+    }
+    reply.outcome = Outcome::Answer;
+    co_return reply;
 }
 
 std::optional<json> ParseAnswer(std::string_view body) {

@@ -1,7 +1,6 @@
 #include "net/exchanges/number_exchange.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "game/session/game.h"
 #include "net/connection/connection_effects.h"
@@ -11,34 +10,12 @@
 namespace zorvex {
 namespace {
 
-// The answer of a request that runs beside the routine waiting for it, so that the waiting
-// routine can give up on it at a deadline.
-struct Pending {
-    std::optional<HttpResponse> response;
-};
-
-Routine receive(HttpRequest request, std::shared_ptr<Pending> pending) {
-    pending->response = co_await Transfer(std::move(request));
-}
-
-FollowingOwner& helpers() {
-    static FollowingOwner* owner = new FollowingOwner();  // lives for the whole run
-    return *owner;
-}
-
-// Stops the helper request when the waiting routine ends, however it ends.
-struct StopOnExit {
-    RoutineId id;
-    ~StopOnExit() {
-        if (helpers().isRunning(id)) helpers().get().stop(id);
-    }
-};
-
 std::optional<Ranking> readRanking(const json& rows) {
-    const std::string wrapped = "{\"data\":" + rows.stringify() + "}";
-    Log::log("ranking === " + wrapped);
+    json wrapped = json::_object();
+    wrapped._set("data", rows);
+    Log::log("ranking === " + LoggedBody(wrapped.stringify()));
     try {
-        PlayerListObject list = JsonMapper::fromText<PlayerListObject>(wrapped);
+        PlayerListObject list = JsonMapper::fromJson<PlayerListObject>(wrapped);
         Ranking ranking;
         ranking.Data.reserve(list.Data.size());
         for (const auto& row : list.Data) ranking.Data.push_back(PlayerListObject::ConvertToRanking(row));
@@ -48,32 +25,6 @@ std::optional<Ranking> readRanking(const json& rows) {
         Log::log(std::string("Error:") + e.what());
         return std::nullopt;
     }
-}
-
-// "today_top": a new leader of the day replaces the feed's "today" list with a single entry.
-// Returns whether the leader is the signed-in player.
-bool takeTodayTop(const json& top, bool& leaderChanged) {
-    const auto topId = NumberToInt32(top.getNumber("user_id"));
-    const auto topScore = NumberToInt32(top.getNumber("score"));
-    Payload& payload = Game::payload();
-    std::int32_t current = 0;
-    if (payload.game && payload.game->leaderboards && !payload.game->leaderboards->today.empty()) {
-        const auto& first = payload.game->leaderboards->today.front();
-        current = first.user ? first.user->id : 0;
-    }
-    if (topId == current) return false;
-    if (payload.game) {
-        if (!payload.game->leaderboards) payload.game->leaderboards.emplace();
-        LeaderboardEntryPayload leader;
-        leader.user = UserPayload{};
-        leader.user->id = topId;
-        leader.user->username = "?";
-        leader.user->profile_image = "";
-        leader.score = topScore;
-        payload.game->leaderboards->today = {leader};
-    }
-    leaderChanged = true;
-    return topId == Game::userID;
 }
 
 NumberAnswer readNumberAnswer(const json& data) {
@@ -94,8 +45,8 @@ NumberAnswer readNumberAnswer(const json& data) {
         // The optional members are looked up only when present: probing a missing one would log
         // an error for an ordinary answer.
         json top = data.has("today_top") ? data.getObject("today_top") : json();
-        if (top.type() == jsonType::_object && takeTodayTop(top, a.leaderChanged))
-            a.status = a.status == GAME_LOSE ? GAME_LOSE_HIGHSCORE : GAME_END_HIGHSCORE;
+        if (top.type() == jsonType::_object)
+            a.todayTop = TodayTop{NumberToInt32(top.getNumber("user_id")), NumberToInt32(top.getNumber("score"))};
         json rows = data.has("ranking") ? data.getArray("ranking") : json();
         if (rows.type() == jsonType::_array) a.r = readRanking(rows);
         json today = data.has("today") ? data.getObject("today") : json();
@@ -120,35 +71,35 @@ void abandonSpin(const std::function<void()>& abandoned) {
 
 }  // namespace
 
-Routine NumberExchange::requestNumber(std::optional<int> tile, std::function<void(NumberAnswer)> callback,
+void NumberAnswer::settleTodayTop(bool replaced, std::int32_t me) {
+    if (!todayTop || !replaced) return;
+    leaderChanged = true;
+    if (todayTop->userId != me) return;
+    if (status == GAME_LOSE) status = GAME_LOSE_HIGHSCORE;
+    else if (status == GAME_END) status = GAME_END_HIGHSCORE;
+}
+
+Routine NumberExchange::requestNumber(NumberRequest request, std::function<void(NumberAnswer)> callback,
                                       std::function<void()> abandoned) {
-    std::vector<HttpField> fields{{"action", "getnumber"},
-                                  {"user_key", Game::settings().userKey},
-                                  {"game_id", Game::data.gameID.value_or("")}};
-    if (tile) fields.push_back({"tile", std::to_string(*tile)});
-    auto pending = std::make_shared<Pending>();
-    HttpRequest request = ServerPost("actions/game.php", std::move(fields));
-    const double deadline = Engine::current().clock().time() + NUMBER_TIMEOUT;
-    StopOnExit helper{helpers().get().start(receive(std::move(request), pending))};
-    Clock* clock = &Engine::current().clock();
-    // Named, not a temporary of the co_await expression: GCC 12 loses a temporary awaiter's
-    // predicate across the suspension.
-    UntilWait answered = untilOwning([pending, clock, deadline] { return pending->response.has_value() || clock->time() >= deadline; });
-    co_await answered;
-    if (!pending->response) {
+    std::vector<HttpField> fields{{"action", "getnumber"}, {"user_key", request.userKey}, {"game_id", request.gameId}};
+    if (request.tile) fields.push_back({"tile", std::to_string(*request.tile)});
+    // The answer and the time limit race: whichever comes first wins, and a late answer's
+    // transfer is dropped with the wait.
+    HttpRequest post = ServerPost("actions/game.php", std::move(fields));
+    std::optional<HttpResponse> r = co_await TransferWithin(std::move(post), NUMBER_TIMEOUT);
+    if (!r) {
         Log::log("Error getting random number: no answer in time");
         abandonSpin(abandoned);
         co_return;
     }
-    const HttpResponse& r = *pending->response;
-    if (!r.ok()) {
-        Log::log("Error getting random number: " + r.error);
+    if (const std::string problem = TransportProblem(*r); !problem.empty()) {
+        Log::log("Error getting random number: " + problem);
         abandonSpin(abandoned);
         co_return;
     }
-    Log::log("RESPONSE =====> " + r.body);
-    std::optional<json> answer = ParseAnswer(r.body);
-    if (!answer || !answer->has("data")) {
+    Log::log("RESPONSE =====> " + LoggedBody(r->body));
+    std::optional<json> answer = ParseAnswer(r->body);
+    if (!answer || answer->getObject("data").type() != jsonType::_object) {
         abandonSpin(abandoned);
         co_return;
     }
@@ -156,17 +107,35 @@ Routine NumberExchange::requestNumber(std::optional<int> tile, std::function<voi
     if (callback) callback(std::move(result));
 }
 
+Routine NumberExchange::requestNumber(std::optional<int> tile, std::function<void(NumberAnswer)> callback,
+                                      std::function<void()> abandoned) {
+    auto installing = [callback = std::move(callback)](NumberAnswer a) {
+        if (a.todayTop) a.settleTodayTop(Game::takeTodayTop(a.todayTop->userId, a.todayTop->score), Game::userID);
+        if (callback) callback(std::move(a));
+    };
+    // Named, not temporaries of the co_await expression: GCC 12 destroys those twice.
+    NumberRequest request{Game::settings().userKey, Game::data.gameID.value_or(""), tile};
+    std::function<void(NumberAnswer)> then = std::move(installing);
+    co_await requestNumber(std::move(request), std::move(then), std::move(abandoned));
+}
+
 Routine NumberExchange::speedPlay(std::function<void(std::optional<std::chrono::system_clock::time_point>)> callback) {
+    std::string userKey = Game::settings().userKey;
+    std::string gameId = Game::data.gameID.value_or("");
+    co_await speedPlay(std::move(userKey), std::move(gameId), std::move(callback));
+}
+
+Routine NumberExchange::speedPlay(std::string userKey, std::string gameId,
+                                  std::function<void(std::optional<std::chrono::system_clock::time_point>)> callback) {
     ConnectionEffects::current().ShowBackdrop();
-    HttpRequest request = ServerPost("actions/game.php", {{"action", "speedplay"},
-                                                          {"game_id", Game::data.gameID.value_or("")},
-                                                          {"user_key", Game::settings().userKey}});
+    HttpRequest request =
+        ServerPost("actions/game.php", {{"action", "speedplay"}, {"game_id", gameId}, {"user_key", userKey}});
     HttpResponse r = co_await Transfer(std::move(request));
     std::optional<std::chrono::system_clock::time_point> end;
-    if (!r.ok()) {
-        Log::warning("REQUEST ERROR " + r.error);
+    if (const std::string problem = TransportProblem(r); !problem.empty()) {
+        Log::warning("REQUEST ERROR " + problem);
     } else {
-        Log::log("data========= " + r.body);
+        Log::log("data========= " + LoggedBody(r.body));
         std::optional<json> answer = ParseAnswer(r.body);
         if (answer && answer->has("data")) {
             json data = answer->getObject("data");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "net/records/player_list.h"
 #include "platform/routine.h"
@@ -24,6 +25,12 @@ inline constexpr std::int32_t GAME_END_JACKPOT = -1005;
 inline constexpr std::int32_t GAME_LOSE_HIGHSCORE = -1006;
 inline constexpr std::int32_t GAME_LOSE_JACKPOT = -1007;
 
+// "today_top" of an answer that ends the round: the day's leader after this spin.
+struct TodayTop {
+    std::int32_t userId = 0;
+    std::int32_t score = 0;
+};
+
 // What one "getnumber" answer says (the callback's status, endtime, free, num, undoable,
 // score, rank and r).
 struct NumberAnswer {
@@ -35,9 +42,23 @@ struct NumberAnswer {
     std::int32_t score = 0;                                          // today's total
     std::int32_t rank = 0;                                           // today's rank
     std::optional<Ranking> r;                                        // the ranking neighbourhood
+    std::optional<TodayTop> todayTop;                                // the day's leader, when named
     // Today's leader was replaced in the feed's "today" list: the in-game leaderboard should
     // refresh.
     bool leaderChanged = false;
+
+    // Settles "today_top" once the caller has handed it to the session: `replaced` says
+    // whether it named a new leader there, `me` is the signed-in player's id. A new leader
+    // who is the player makes the loss a high score (-1002 to -1006, -1003 to -1004).
+    void settleTodayTop(bool replaced, std::int32_t me);
+};
+
+// One "getnumber" request: whose game, and the slot (1 to 33) where the previous number was
+// placed, when one was chosen since the last spin.
+struct NumberRequest {
+    std::string userKey;
+    std::string gameId;
+    std::optional<int> tile;
 };
 
 class NumberExchange {
@@ -53,12 +74,19 @@ public:
     // dialogs close, the "Sorry" dialog tells the player, and `abandoned` runs so the board
     // can stop its spin (the transfer is dropped; a late answer is never read). Exactly one
     // of the two runs, unless the routine is stopped first.
+    static Routine requestNumber(NumberRequest request, std::function<void(NumberAnswer)> callback,
+                                 std::function<void()> abandoned);
+    // The same for the signed-in player's current game; a new leader of the day goes into the
+    // session's feed before `callback` runs.
     static Routine requestNumber(std::optional<int> tile, std::function<void(NumberAnswer)> callback,
                                  std::function<void()> abandoned);
 
     // The "speedplay" exchange: behind the dialog layer's backdrop, asks for the speed play's
     // end time; when the server's end lies more than 34 s ahead of this device's clock, waits
     // until it is 34 s away. `callback` receives the end time, or none on any failure.
+    static Routine speedPlay(std::string userKey, std::string gameId,
+                             std::function<void(std::optional<std::chrono::system_clock::time_point>)> callback);
+    // The same for the signed-in player's current game.
     static Routine speedPlay(std::function<void(std::optional<std::chrono::system_clock::time_point>)> callback);
 };
 

@@ -136,6 +136,11 @@ OutsideWait<HttpResponse> CurlHttp::send(HttpRequest request) {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.limit));
+    // No connection made in time, or an answer that stalls, fails the transfer instead of
+    // holding it for ever (curl's own connect limit is 300 s, and a stall has none).
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectSeconds() * 1000.0));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(lowSpeedSeconds() + 0.5)));
     // curl's own "Expect: 100-continue" would hold every larger POST for a round trip.
     t.headers = curl_slist_append(nullptr, "Expect:");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);

@@ -4,8 +4,9 @@
 // every transfer on without blocking and hands finished ones to their waiting routines, which
 // resume in the same frame's routines phase. No thread, no callback into game code.
 //
-// TLS certificates and host names are always verified. No time-out is imposed on a request:
-// callers that need one race the answer against their own timer and stop the routine.
+// TLS certificates and host names are always verified. Every transfer has the client's connect
+// time-out and low-speed limit (HttpClient::setTimeLimits); callers that need a shorter limit
+// for a whole exchange race the answer against their own timer (OutsideWait::within).
 #include <cstddef>
 #include <memory>
 

@@ -41,7 +41,22 @@ public:
         s_.storage.write([&](StoreTx& tx) {
             const UserRow user = requireUser(tx, r.form);
             const auto challenge = r.form.optionalInteger("challenge_id", 1, kMaxId);
+            const std::string requestKey = r.form.optionalText("request_key", 64).value_or("");
             const std::int64_t now = s_.clock.nowMs();
+            // The same chain asks again because its answer was lost: the game it already made,
+            // while its first number still waits. Never a second game for one chain.
+            if (!requestKey.empty()) {
+                if (const auto id = findGameByRequestKey(tx, user.id, requestKey)) {
+                    const std::optional<GameRow> made = loadGame(tx, *id);
+                    if (!made || made->draws != 1 || made->state != GameState::Playing || made->pending == 0 ||
+                        made->challengeId != challenge.value_or(0))
+                        throw ApiError(ERROR_INVALID_GAME, "This game has already started.");
+                    data._set("gameId", made->id);
+                    data._set("value", made->pending);
+                    if (made->speedOfferMs > now) data._set("speedplay", isoUtc(made->speedOfferMs));
+                    return;
+                }
+            }
             endOpenGames(tx, user, now);
             GameRow g;
             g.userId = user.id;
@@ -57,6 +72,7 @@ public:
             g.pending = s_.drawNumber(g.seed, g.draws++);
             if (g.pending % 100 == 33) g.speedOfferMs = now + offerMs();
             g.id = insertGame(tx, g);
+            if (!requestKey.empty()) setGameRequestKey(tx, g.id, requestKey);
             tx.exec("UPDATE users SET games_played = games_played + 1 WHERE id = ?", {user.id});
             data._set("gameId", g.id);
             data._set("value", g.pending);

@@ -96,6 +96,12 @@ CREATE TABLE meta (
   value TEXT NOT NULL
 );
 )sql",
+        // 2: the client's name for the new-game chain that made a game, so that a repeated
+        // request of the chain (its answer was lost) gets that game instead of a second one.
+        R"sql(
+ALTER TABLE games ADD COLUMN request_key TEXT NOT NULL DEFAULT '';
+CREATE INDEX games_by_request_key ON games (user_id, request_key);
+)sql",
     };
     return migrations;
 }

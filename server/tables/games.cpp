@@ -129,4 +129,15 @@ void saveGame(StoreTx& tx, const GameRow& g) {
             v);
 }
 
+void setGameRequestKey(StoreTx& tx, std::int64_t id, const std::string& requestKey) {
+    tx.exec("UPDATE games SET request_key = ? WHERE id = ?", {requestKey, id});
+}
+
+std::optional<std::int64_t> findGameByRequestKey(StoreTx& tx, std::int64_t userId, const std::string& requestKey) {
+    auto r = tx.one("SELECT id FROM games WHERE user_id = ? AND request_key = ? ORDER BY id DESC LIMIT 1",
+                    {userId, requestKey});
+    if (!r) return std::nullopt;
+    return r->i64(0);
+}
+
 }  // namespace zorvex::server

@@ -51,5 +51,9 @@ struct GameRow {
 std::optional<GameRow> loadGame(StoreTx& tx, std::int64_t id);
 std::int64_t insertGame(StoreTx& tx, const GameRow& g);
 void saveGame(StoreTx& tx, const GameRow& g);
+// The new-game chain a game was made for ("request_key" of "newgame"; empty: none).
+void setGameRequestKey(StoreTx& tx, std::int64_t id, const std::string& requestKey);
+// The latest game of this user made for that chain.
+std::optional<std::int64_t> findGameByRequestKey(StoreTx& tx, std::int64_t userId, const std::string& requestKey);
 
 }  // namespace zorvex::server

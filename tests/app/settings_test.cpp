@@ -149,6 +149,8 @@ TEST_F(Settings, AMissingOrBrokenAssetIsLoggedAndLeavesTheBuildValuesEmpty) {
 // positive, the client keeps its own default.
 TEST_F(Settings, TheHttpBodyLimitComesFromTheAsset) {
     EXPECT_EQ(NetworkSettings::Load().httpMaxBodyBytes, 8 * 1024 * 1024);  // the shipped asset
+    EXPECT_EQ(NetworkSettings::Load().httpConnectTimeoutSeconds, 10);
+    EXPECT_EQ(NetworkSettings::Load().httpLowSpeedSeconds, 30);
 
     const auto folder = std::filesystem::temp_directory_path() / ("zorvex-network-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -165,6 +167,9 @@ TEST_F(Settings, TheHttpBodyLimitComesFromTheAsset) {
         {R"({"httpMaxBodyBytes": "lots"})", 0, true},
         {R"({"httpMaxBodyBytes": 1.5})", 0, true},
     };
+    std::ofstream(folder / "AppSettings.json") << R"({"httpConnectTimeoutSeconds": 3, "httpLowSpeedSeconds": "7"})";
+    EXPECT_EQ(NetworkSettings::Load().httpConnectTimeoutSeconds, 3);
+    EXPECT_EQ(NetworkSettings::Load().httpLowSpeedSeconds, 7);
     for (const auto& row : rows) {
         std::ofstream(folder / "AppSettings.json") << row.asset;
         LogCapture capture;

@@ -51,7 +51,8 @@ protected:
         server.handle("/cron/payload.json", [](const ReceivedRequest&) { return FakeReply::json(kFeed); });
         server.handle("/actions/game.php", [this](const ReceivedRequest& r) {
             const std::string action = r.field("action").value_or("");
-            if (action == "newgame") return FakeReply::json(R"({"data":{"gameId":41,"value":500}})");
+            if (action == "newgame") return newGameReply.value_or(FakeReply::json(R"({"data":{"gameId":41,"value":500}})"));
+            if (action == "undo" && undoReply) return *undoReply;
             if (action == "undo") return FakeReply::json(R"({"data":{"undos":)" + std::to_string(undos - 1) + "}}");
             std::lock_guard lock(mutex);
             if (numbers.empty()) return FakeReply::json(R"({"data":{"value":999}})");
@@ -131,6 +132,7 @@ protected:
     std::mutex mutex;
     std::vector<FakeReply> numbers;
     int undos = 3;
+    std::optional<FakeReply> newGameReply, undoReply;  // instead of the sound answers
     std::unique_ptr<launcher::Launcher> app;
 };
 
@@ -303,6 +305,58 @@ TEST_F(GameScreenOutcomes, LeavingAsksFirstAndGoesToTheMenu) {
     ASSERT_TRUE(ui().waitUntil([&] { return ui().findOptional(paths::MENU_PLAY) != nullptr; }, 5));
     ASSERT_TRUE(ui().tap(paths::MENU_PLAY));
     EXPECT_TRUE(ui().waitUntil(RoundReady, 15)) << "the menu's play button opens a new round";
+}
+
+// A hostile answer ends in one failure the player sees, and nothing asks again by itself.
+TEST_F(GameScreenOutcomes, AnUndoAnswerThatIsNoUndoShowsOneFailure) {
+    for (const FakeReply& reply : {FakeReply::json(R"({"data":false})"), FakeReply::text("<html>", 200),
+                                   FakeReply::text("", 302)}) {
+        undoReply = reply;
+        const std::size_t before = sent("undo").size();
+        placeFirstAndSpin({FakeReply::json(kLossWithUndo)});
+        answerDialog("", "Undo Now");
+        const VisibleDialog failed = answerDialog("Error", "");
+        EXPECT_EQ(failed.message, "Connection Error. Please try again.") << reply.body;
+        ui().advance(10.0);
+        EXPECT_EQ(sent("undo").size() - before, 1u) << reply.body;
+        EXPECT_EQ(BoardControl::State(), GameState::NoMoves) << "the undo was not taken as done: " << reply.body;
+        EXPECT_EQ(Game::userUndos(), undos);
+        app.reset();
+    }
+}
+
+TEST_F(GameScreenOutcomes, RepeatedUndoFailuresBackOff) {
+    undoReply = FakeReply::json(R"({"data":false})");
+    placeFirstAndSpin({FakeReply::json(kLossWithUndo)});
+    auto undoRequests = [&] { return sent("undo").size(); };
+    answerDialog("", "Undo Now");
+    answerDialog("Error", "Okay");
+    answerDialog("", "Undo Now");  // the first retry goes at once
+    EXPECT_EQ(undoRequests(), 2u);
+    answerDialog("Error", "Okay");
+    answerDialog("", "Undo Now");  // the second waits 1 s
+    EXPECT_EQ(undoRequests(), 2u);
+    ui().advance(1.0);
+    EXPECT_EQ(undoRequests(), 3u);
+    answerDialog("Error", "Okay");
+    answerDialog("", "Undo Now");  // the third 2 s
+    ui().advance(1.0);
+    EXPECT_EQ(undoRequests(), 3u);
+    ui().advance(1.0);
+    EXPECT_EQ(undoRequests(), 4u);
+}
+
+TEST_F(GameScreenOutcomes, ANewGameAnswerWithoutAGameShowsOneFailure) {
+    newGameReply = FakeReply::json(R"({"data":null})");
+    startScreen();
+    ASSERT_TRUE(ui().tap(paths::SPIN));
+    const VisibleDialog failed = answerDialog("Sorry", "");
+    EXPECT_EQ(failed.message, "There was a problem with the connection. Please try again later.");
+    ui().advance(10.0);
+    EXPECT_EQ(sent("newgame").size(), 1u) << "an answer came: no retry";
+    EXPECT_TRUE(sent("getnumber").empty());
+    EXPECT_EQ(board().currentNumber, 0) << "no number 0 to place";
+    EXPECT_TRUE(ui().isInteractable(paths::SPIN)) << "the player may try again";
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ TEST_F(ConnectionTest, LoginReadsThePlainTextKey) {
         {"31 characters", FakeReply::text(kUpperKey.substr(1)), Connection::MSG_LOGIN_PROBLEM, std::nullopt, kUserKey},
         {"invalid in any case", FakeReply::text("User INVALID or password"), Connection::MSG_BAD_CREDENTIALS,
          std::nullopt, kUserKey},
-        {"empty", FakeReply::text(""), Connection::MSG_LOGIN_PROBLEM, std::nullopt, kUserKey},
+        // An empty answer is a transport failure, never an answer.
+        {"empty", FakeReply::text(""), Connection::MSG_NO_SERVER, std::nullopt, kUserKey},
+        {"redirect", FakeReply::text("", 302), Connection::MSG_NO_SERVER, std::nullopt, kUserKey},
         {"32 characters that are no key", FakeReply::text(R"({"code":1,"message":"Refused 1"})"),
          Connection::MSG_LOGIN_PROBLEM, std::nullopt, kUserKey},
         {"reset", FakeReply::reset(), Connection::MSG_NO_SERVER, std::nullopt, kUserKey},
@@ -88,6 +90,10 @@ TEST_F(ConnectionTest, SignupsStoreTheKeyTheyAreGiven) {
           Connection::MSG_CONNECTION, std::nullopt, kUserKey},
          true},
         {{"phone signup down", FakeReply::reset(), Connection::MSG_NO_SERVER, std::nullopt, kUserKey}, true},
+        // Every sign-in path insists on a key as the server issues them.
+        {{"phone signup key too short", FakeReply::json(R"({"status":"success","user_key":"x"})"),
+          Connection::MSG_CONNECTION, std::nullopt, kUserKey},
+         true},
     };
     for (const Case& c : cases) {
         Game::settings().userKey = kUserKey;
@@ -115,19 +121,25 @@ TEST_F(ConnectionTest, PhoneConfirmationAndRenamingReadStatusObjects) {
         {"validate ok", Op::Validate, FakeReply::json(R"({"status":"Success"})"), std::nullopt, "OK"},
         {"validate refused", Op::Validate, FakeReply::json(R"({"status":"error","message":"Not a valid phone."})"),
          "Not a valid phone.", std::nullopt},
-        {"validate refused quietly", Op::Validate, FakeReply::json(R"({"status":"error"})"), std::nullopt, std::nullopt},
-        {"validate not json", Op::Validate, FakeReply::text("<html>"), std::nullopt, std::nullopt},
+        // Nothing was shown for these: the caller gets the connection message to show.
+        {"validate refused quietly", Op::Validate, FakeReply::json(R"({"status":"error"})"), Connection::MSG_CONNECTION,
+         std::nullopt},
+        {"validate not json", Op::Validate, FakeReply::text("<html>"), Connection::MSG_CONNECTION, std::nullopt},
+        {"validate message not text", Op::Validate, FakeReply::json(R"({"status":"error","message":{"a":1}})"),
+         Connection::MSG_CONNECTION, std::nullopt},
         {"validate down", Op::Validate, FakeReply::reset(), Connection::MSG_CONNECTION, std::nullopt},
         {"login unknown phone", Op::Login,
          FakeReply::json(R"({"status":"error","message":"This phone number is not registered."})"),
          "This phone number is not registered.", std::nullopt},
-        {"confirm with key", Op::Confirm, FakeReply::json(R"({"status":"success","user_key":"abcabc"})"), std::nullopt,
-         "abcabc"},
+        {"confirm with key", Op::Confirm, FakeReply::json(R"({"status":"success","user_key":"feedfacefeedfacefeedfacefeedface"})"),
+         std::nullopt, "feedfacefeedfacefeedfacefeedface"},
+        {"confirm with a key that is none", Op::Confirm, FakeReply::json(R"({"status":"success","user_key":"x"})"),
+         Connection::MSG_CONNECTION, std::nullopt},
         {"confirm without key", Op::Confirm, FakeReply::json(R"({"status":"success"})"), std::nullopt, "OK"},
         {"confirm wrong code", Op::Confirm, FakeReply::json(R"({"status":"error","message":"Wrong code"})"),
-         std::nullopt, std::nullopt},
+         "Wrong code", std::nullopt},
         {"confirm key of wrong type", Op::Confirm, FakeReply::json(R"({"status":"success","user_key":[1]})"),
-         std::nullopt, std::nullopt},
+         Connection::MSG_CONNECTION, std::nullopt},
         {"confirm down", Op::Confirm, FakeReply::text("x", 503), Connection::MSG_CONNECTION, std::nullopt},
         {"rename ok", Op::Rename, FakeReply::json(R"({"status":"success"})"), std::nullopt, "OK"},
         {"rename taken", Op::Rename, FakeReply::json(R"({"status":"error","message":"Name taken"})"), "Name taken",
@@ -135,7 +147,8 @@ TEST_F(ConnectionTest, PhoneConfirmationAndRenamingReadStatusObjects) {
         {"rename refused quietly", Op::Rename, FakeReply::json(R"({"status":"error"})"),
          Connection::MSG_USERNAME_PROBLEM, std::nullopt},
         {"rename not json", Op::Rename, FakeReply::text("Fatal error"), Connection::MSG_USERNAME_PROBLEM, std::nullopt},
-        {"merge not json", Op::Merge, FakeReply::text(""), Connection::MSG_USERNAME_PROBLEM, std::nullopt},
+        {"merge not json", Op::Merge, FakeReply::text("Fatal error"), Connection::MSG_USERNAME_PROBLEM, std::nullopt},
+        {"merge empty", Op::Merge, FakeReply::text(""), Connection::MSG_CONNECTION, std::nullopt},
         {"merge down", Op::Merge, FakeReply::reset(), Connection::MSG_CONNECTION, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -295,7 +308,9 @@ TEST_F(ConnectionTest, HighScoreCheck) {
     };
     const std::vector<Case> cases = {
         {"false", FakeReply::text("false"), 0, std::nullopt, false, false, 0},
-        {"empty", FakeReply::text(""), 0, std::nullopt, false, false, 0},
+        // A redirect or an empty answer is a transport failure: silent, nothing deleted.
+        {"empty", FakeReply::text(""), 25, std::nullopt, true, true, 20},
+        {"redirect", FakeReply::text("", 302), 25, std::nullopt, true, true, 20},
         {"new best over the board", FakeReply::text("Today's best:120"), 5, 120, true, true, 120},
         {"board beats stored value", FakeReply::text("best:120"), 25, 120, true, false, 120},
         {"no number", FakeReply::text("best:lots"), 25, std::nullopt, true, true, 20},

@@ -16,12 +16,11 @@ TEST_F(ConnectionTest, NewGameReadsTheGame) {
     };
     const std::vector<Case> cases = {
         {"plain", R"({"data":{"gameId":1234,"value":17}})", "1234", 17, 0, false},
-        {"id as text", R"({"data":{"gameId":"1234","value":17}})", "0", 17, 0, false},
         {"position and speed play", R"({"data":{"gameId":9,"value":133,"position":4,"speedplay":"2026-06-01T14:00:00Z"}})",
          "9", 133, 4, true},
         {"unreadable speed play", R"({"data":{"gameId":9,"value":1,"speedplay":"soon"}})", "9", 1, 0, false},
-        {"numbers beyond range", R"({"data":{"gameId":1e30,"value":1e12,"position":-1e12}})", "9223372036854775807",
-         2147483647, -2147483648, false},
+        {"numbers beyond range", R"({"data":{"gameId":1e30,"value":1000,"position":-1e12}})", "9223372036854775807",
+         1000, -2147483648, false},
     };
     for (const Case& c : cases) {
         server.script("/actions/game.php", {FakeReply::json(c.body)});
@@ -46,6 +45,61 @@ TEST_F(ConnectionTest, NewGameReadsTheGame) {
     EXPECT_TRUE(logs.contains(LogLevel::Warning, "NEW GAME"));
 }
 
+TEST_F(ConnectionTest, NewGameWithoutAPlayableGameFailsOnceWithoutRetrying) {
+    // A game id above 0 and a first number from 1 to 1000, or the exchange fails: the board
+    // must never be handed game "0" or number 0 to place.
+    const std::vector<std::string> bodies = {
+        R"({"data":null})",
+        R"({"data":false})",
+        R"({"data":{"gameId":"1234","value":17}})",
+        R"({"data":{"gameId":0,"value":17}})",
+        R"({"data":{"gameId":12,"value":0}})",
+        R"({"data":{"gameId":12,"value":1001}})",
+        R"({"data":{"gameId":12}})",
+    };
+    for (const std::string& body : bodies) {
+        *effects = RecordingEffects{};
+        Game::data.gameID = "stale";
+        const std::size_t before = server.requestCount();
+        server.script("/actions/game.php", {FakeReply::json(body)});
+        Calls calls;
+        Connection::StartNewGame(std::nullopt, calls.callback(), false);
+        ASSERT_TRUE(settle(calls)) << body;
+        engine.runFor(5.0);
+        EXPECT_EQ(calls.size(), 1u) << body;
+        EXPECT_EQ(calls.message(), Connection::MSG_CONNECTION) << body;
+        EXPECT_FALSE(calls.only().hasData()) << body;
+        EXPECT_FALSE(Game::data.hasGame()) << body;
+        EXPECT_EQ(server.requestCount() - before, 1u) << "a server that answered is not asked again: " << body;
+        EXPECT_TRUE(effects->dialogs.empty()) << body;
+        EXPECT_EQ(Connection::count, 0);
+    }
+}
+
+TEST_F(ConnectionTest, NewGameChainSendsOneRequestKeyForAllItsAttempts) {
+    // A truncated answer may come from a server that made the game: the repeated attempt
+    // names the same chain, so the server can answer it with that game.
+    server.script("/actions/game.php", {FakeReply::truncated(R"({"data":{"gameId":5,)", 200), FakeReply::reset(),
+                                        FakeReply::json(R"({"data":{"gameId":5,"value":2}})")});
+    Calls calls;
+    Connection::StartNewGame(std::nullopt, calls.callback(), false);
+    ASSERT_TRUE(settle(calls, 1, 20.0));
+    ASSERT_NE(calls.data<GameData>(), nullptr);
+    const auto sent = server.requests();
+    ASSERT_EQ(sent.size(), 3u);
+    const std::optional<std::string> key = sent[0].field("request_key");
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->size(), 32u);
+    EXPECT_EQ(sent[1].field("request_key"), key);
+    EXPECT_EQ(sent[2].field("request_key"), key);
+
+    server.script("/actions/game.php", {FakeReply::json(R"({"data":{"gameId":6,"value":2}})")});
+    Calls next;
+    Connection::StartNewGame(std::nullopt, next.callback(), false);
+    ASSERT_TRUE(settle(next));
+    EXPECT_NE(lastRequest().field("request_key"), key) << "a new chain has its own key";
+}
+
 TEST_F(ConnectionTest, NewGameEmptiesTheSessionGameWhileInFlight) {
     Game::data.gameID = "stale";
     server.script("/actions/game.php", {FakeReply::hang()});
@@ -64,6 +118,7 @@ TEST_F(ConnectionTest, NewGameErrorShowsTheDialogAndLeavesForTheMenu) {
         {"code 5 is an ordinary error here", R"({"code":5,"message":"Please sign in"})", "Please sign in"},
         {"no message", R"({"code":13})", "Unknown Error"},
         {"message without code", R"({"message":"odd"})", "Unknown Error"},
+        {"message that is no text", R"({"code":13,"message":{"text":"odd"}})", "Unknown Error"},
     };
     for (const Case& c : cases) {
         *effects = RecordingEffects{};
@@ -184,7 +239,19 @@ TEST_F(ConnectionTest, UndoExchanges) {
         {"free refused", true, FakeReply::json(R"({"code":14,"message":"Not now"})"), std::nullopt, std::nullopt,
          std::nullopt, true},
         {"free down", true, FakeReply::reset(), Connection::MSG_CONNECTION_ERROR, std::nullopt, std::nullopt, false},
-        {"free not json", true, FakeReply::text("oops"), std::nullopt, std::nullopt, std::nullopt, false},
+        // Nothing was shown for these: each reports the exchange's own message once.
+        {"free not json", true, FakeReply::text("oops"), Connection::MSG_CONNECTION_ERROR, std::nullopt, std::nullopt,
+         false},
+        {"free granted nothing", true, FakeReply::json(R"({"data":null})"), Connection::MSG_CONNECTION_ERROR,
+         std::nullopt, std::nullopt, false},
+        {"undo data false", false, FakeReply::json(R"({"data":false})"), Connection::MSG_CONNECTION_ERROR, std::nullopt,
+         std::nullopt, false},
+        {"undo balance not a number", false, FakeReply::json(R"({"data":{"undos":"many"}})"),
+         Connection::MSG_CONNECTION_ERROR, std::nullopt, std::nullopt, false},
+        {"undo not json", false, FakeReply::text("<html>"), Connection::MSG_CONNECTION_ERROR, std::nullopt,
+         std::nullopt, false},
+        {"undo redirected", false, FakeReply::text("", 302), Connection::MSG_CONNECTION_ERROR, std::nullopt,
+         std::nullopt, false},
         {"undo", false, FakeReply::json(R"({"data":{"undos":2}})"), std::nullopt, std::nullopt, 2, false},
         {"undo without balance", false, FakeReply::json(R"({"data":{}})"), std::nullopt, std::nullopt, 4, false},
         {"undo refused", false, FakeReply::json(R"({"code":16})"), std::nullopt, std::nullopt, std::nullopt, true},
@@ -257,10 +324,26 @@ TEST_F(ConnectionTest, WinnersAndDailyScores) {
     Connection::GetWinners(7, empty.callback());
     ASSERT_TRUE(settle(empty));
     EXPECT_FALSE(empty.only().hasData());
-    EXPECT_FALSE(empty.message().has_value());
+    EXPECT_EQ(empty.message(), Connection::MSG_CONNECTION) << "neither code nor data: nothing was shown";
+    EXPECT_EQ(effects->dialogs.size(), 1u);
     Connection::GetScorexs("7", broken.callback());
     ASSERT_TRUE(settle(broken));
     EXPECT_EQ(broken.message(), Connection::MSG_CONNECTION);
+}
+
+TEST_F(ConnectionTest, LoggedAnswersAreCappedWithTheirFullLength) {
+    // A hostile server's large answers must not fill the log: a few KB of each, and its length.
+    const std::string page = "<html>" + std::string(200 * 1024, 'x');
+    server.fallback("/actions/game.php", FakeReply::text(page));
+    server.fallback("/actions/global.php", FakeReply::json("{\"data\":[],\"pad\":\"" + std::string(200 * 1024, 'y') + "\"}"));
+    Calls calls;
+    Connection::UseUndo(calls.callback());
+    Connection::GetWinners(1, calls.callback());
+    ASSERT_TRUE(settle(calls, 2));
+    std::size_t longest = 0;
+    for (const auto& line : logs.lines()) longest = std::max(longest, line.text.size());
+    EXPECT_LE(longest, 3u * 1024u);
+    EXPECT_TRUE(logs.containsText("(" + std::to_string(page.size()) + " bytes)"));
 }
 
 TEST_F(ConnectionTest, StopAllSilencesRequestsInFlight) {

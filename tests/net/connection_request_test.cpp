@@ -38,9 +38,9 @@ TEST_F(ConnectionTest, EveryExchangeSendsItsFieldsInOrder) {
          {"action", "userkey", "rating", "review"}},
         {"high score", [](auto cb) { Connection::CheckHighscore(cb); }, "/actions/user.php", {"action", "user_key"}},
         {"new game", [](auto cb) { Connection::StartNewGame(std::nullopt, cb, false); }, "/actions/game.php",
-         {"action", "user_key"}},
+         {"action", "user_key", "request_key"}},
         {"challenge game", [](auto cb) { Connection::StartNewGame("9", cb, false); }, "/actions/game.php",
-         {"action", "user_key", "challenge_id"}},
+         {"action", "user_key", "challenge_id", "request_key"}},
         {"free undo",
          [](auto cb) {
              Game::data.gameID = "77";  // the new games above emptied it
@@ -161,6 +161,32 @@ TEST_F(ConnectionTest, NoLogLineCarriesTheKeyOrPassword) {
     }
     EXPECT_TRUE(logs.containsText(">>RESPONSE (32)"));
     EXPECT_TRUE(logs.containsText("CONFIRM CODE"));
+}
+
+}  // namespace
+}  // namespace zorvex::testing
+
+#include "net/connection/exchanges.h"
+
+namespace zorvex::testing {
+namespace {
+
+TEST_F(ConnectionTest, AScreensExchangesStopWithItsOwnRoutines) {
+    // A screen runs its requests on its own routines: when it goes, its transfers are dropped
+    // and nothing calls back into it, while the client's own requests go on.
+    server.fallback("/actions/user.php", FakeReply::hang());
+    Calls screenCalls, clientCalls;
+    auto screen = std::make_unique<RoutineOwner>(engine);
+    screen->start(exchange::userInfo(kUserKey, screenCalls.callback()));
+    screen->start(exchange::searchUser(kUserKey, "ann", screenCalls.callback()));
+    Connection::GetUserInfo(clientCalls.callback());
+    ASSERT_TRUE(runUntil([&] { return server.hanging() == 3; }));
+    screen.reset();
+    EXPECT_EQ(http->activeTransfers(), 1u);
+    EXPECT_EQ(Connection::RunningCount(), 1u);
+    engine.runFor(1.0);
+    EXPECT_EQ(screenCalls.size(), 0u);
+    EXPECT_EQ(lastRequest().field("user_key"), kUserKey);
 }
 
 }  // namespace

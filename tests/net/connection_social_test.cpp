@@ -93,7 +93,8 @@ TEST_F(ConnectionTest, FriendsFollowingAndContacts) {
     EXPECT_EQ(first->score, 40);
     EXPECT_EQ(friends.responses[1].dataAs<LeaderboardEntryPayload>()->score, 0);
     EXPECT_FALSE(friends.responses[2].hasData());
-    EXPECT_FALSE(friends.responses[2].message.has_value());
+    // No dialog was shown for the refusal: its message comes back to be shown.
+    EXPECT_EQ(friends.responses[2].message, "No such code");
 
     Calls follows;
     Connection::Follow(12, follows.callback());
@@ -104,7 +105,7 @@ TEST_F(ConnectionTest, FriendsFollowingAndContacts) {
     ASSERT_TRUE(settle(follows, 3));
     EXPECT_EQ(*follows.responses[0].dataAs<std::string>(), "OK");
     EXPECT_EQ(follows.responses[1].message, "Already following");
-    EXPECT_FALSE(follows.responses[2].message.has_value());
+    EXPECT_EQ(follows.responses[2].message, Connection::MSG_CONNECTION);
     EXPECT_FALSE(follows.responses[2].hasData());
 
     Calls contacts;
@@ -130,7 +131,9 @@ TEST_F(ConnectionTest, ChallengeAnswers) {
     const std::vector<Case> cases = {
         {"requested", Op::Request, FakeReply::text("88"), std::nullopt, "88"},
         {"opponent away", Op::Request, FakeReply::text("0"), Connection::MSG_USER_NOT_AVAILABLE, std::nullopt},
-        {"blank line is an id", Op::Request, FakeReply::text("\n"), std::nullopt, "\n"},
+        // A challenge id is never empty: a blank answer or an empty redirect names none.
+        {"blank line is no id", Op::Request, FakeReply::text("\n"), Connection::MSG_CONNECTION, std::nullopt},
+        {"empty redirect", Op::Request, FakeReply::text("", 302), Connection::MSG_CONNECTION, std::nullopt},
         {"accepted", Op::Accept, FakeReply::json(R"({"id":"17"})"), std::nullopt, "17"},
         {"accept answered null", Op::Accept, FakeReply::text("null"), Connection::MSG_ACCEPT_NOT_AVAILABLE, std::nullopt},
         {"accept answered empty", Op::Accept, FakeReply::text(""), Connection::MSG_ACCEPT_NOT_AVAILABLE, std::nullopt},
@@ -272,7 +275,7 @@ TEST_F(ConnectionTest, GameFeedTurnsEscapedLineBreaksIntoLines) {
     Connection::GamePayload(unreadable.callback());
     ASSERT_TRUE(settle(unreadable));
     EXPECT_FALSE(unreadable.only().hasData());
-    EXPECT_FALSE(unreadable.message().has_value());
+    EXPECT_EQ(unreadable.message(), Connection::MSG_CONNECTION) << "nothing was shown for it";
     EXPECT_TRUE(logs.containsText("EXCEPTION PARSING CRON PAYLOAD :"));
     EXPECT_TRUE(logs.containsText("parsed = null"));
 

@@ -49,9 +49,9 @@ protected:
     RoutineOwner board{engine};
 };
 
-TEST_F(FaultTableTest, EveryExchangeEndsInExactlyOneOutcome) {
-    RoutineOwner* owner = &board;
-    const std::vector<Exchange> exchanges = {
+// Every exchange of the client, the number exchanges running on `owner` like the board's.
+std::vector<Exchange> allExchanges(RoutineOwner* owner) {
+    return {
         {"payload", "/cron/payload.json", [](auto cb) { Connection::GamePayload(cb); }},
         {"weekly", "/cron/weekly.json", [](auto cb) { Connection::WeeklyLeaderboard(cb); }},
         {"login", "/actions/user.php", [](auto cb) { Connection::Login("ann", "pw", cb); }},
@@ -97,6 +97,10 @@ TEST_F(FaultTableTest, EveryExchangeEndsInExactlyOneOutcome) {
              owner->start(NumberExchange::speedPlay([cb](auto) { cb(ConnectionResponse(std::nullopt, {})); }));
          }},
     };
+}
+
+TEST_F(FaultTableTest, EveryExchangeEndsInExactlyOneOutcome) {
+    const std::vector<Exchange> exchanges = allExchanges(&board);
     const std::vector<Fault> all = faults();
     for (const Fault& fault : all) {
         for (const Exchange& ex : exchanges) {
@@ -138,6 +142,45 @@ TEST_F(FaultTableTest, EveryExchangeEndsInExactlyOneOutcome) {
         }
     }
     EXPECT_GE(server.requestCount(), all.size() * exchanges.size()) << "every exchange really asked every time";
+}
+
+TEST_F(FaultTableTest, AServerThatAcceptsAndNeverAnswersFailsEveryExchangeWithinTheLimit) {
+    // Short limits so the test stays quick (the shipped ones are 10 s to connect and 30 s
+    // below 1 byte/s). Every exchange at once: each ends with its own failure, none hangs.
+    http->setTimeLimits(1.0, 1.0);
+    for (const char* path : {"/cron/payload.json", "/cron/weekly.json", "/actions/user.php", "/actions/game.php",
+                             "/actions/global.php", "/actions/iap.php"})
+        server.fallback(path, FakeReply::hang());
+    Game::data.gameID = "5";
+    // The new-game chain's last attempt (the earlier ones fail the same way, 2 s apart).
+    Connection::count = 2;
+    const std::vector<Exchange> exchanges = allExchanges(&board);
+    std::vector<Calls> calls(exchanges.size());
+    for (std::size_t i = 0; i < exchanges.size(); ++i) exchanges[i].start(calls[i].callback());
+    const auto started = std::chrono::steady_clock::now();
+    // The limits count real seconds; the sim clock runs far ahead of them (the new-game chain's
+    // 2 s waits and the number's own 10 s limit are sim time).
+    const bool ended = engine.runUntil([&] { return Connection::RunningCount() == 0 && board.count() == 0; }, 5000.0);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(ended) << "an exchange still waits";
+    // curl judges the speed over its last 5 s, so a POST whose body went out at once is cut
+    // after about 1 + 5 s.
+    EXPECT_LT(took, 20.0) << "ended by the transfer limits (real seconds)";
+    for (std::size_t i = 0; i < exchanges.size(); ++i) {
+        const std::string n = exchanges[i].name;
+        if (exchanges[i].mayStaySilent) {
+            EXPECT_EQ(calls[i].size(), 0u) << n;
+            continue;
+        }
+        ASSERT_EQ(calls[i].size(), 1u) << n;
+        EXPECT_FALSE(calls[i].only().hasData()) << n;
+        if (n != "speedplay") {
+            EXPECT_TRUE(calls[i].message().has_value()) << n << ": its failure is shown";
+        }
+    }
+    EXPECT_EQ(http->activeTransfers(), 0u);
+    EXPECT_EQ(effects->backToMenuCount, 0);
+    EXPECT_TRUE(effects->scenes.empty());
 }
 
 }  // namespace

@@ -169,6 +169,62 @@ TEST_F(CurlHttpTest, StoppingTheRoutineDropsTheTransfer) {
     EXPECT_EQ(server.clientClosed(), 1u);
 }
 
+TEST_F(CurlHttpTest, AStalledAnswerOrAConnectionNeverMadeFailsWithinItsLimit) {
+    // Short limits so the test stays quick; the shipped ones are 10 s and 30 s.
+    http->setTimeLimits(0.3, 1.0);
+    server.script("/stall", {FakeReply::hang()});
+    const auto started = std::chrono::steady_clock::now();
+    auto stalled = run(HttpRequest::get(url("stall")));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(stalled);
+    EXPECT_FALSE(stalled->ok());
+    EXPECT_EQ(stalled->status, 0);
+    EXPECT_LT(took, 10.0) << "the low-speed limit ended it, not the test's own limit";
+    EXPECT_EQ(http->activeTransfers(), 0u);
+
+    // A listener whose queue is full never completes a connection: the SYN goes unanswered.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 0), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        (void)::connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        fillers.push_back(c);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto unconnected = run(HttpRequest::get("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/"));
+    ASSERT_TRUE(unconnected);
+    EXPECT_FALSE(unconnected->ok());
+    EXPECT_NE(unconnected->error.find("after 300 ms"), std::string::npos) << unconnected->error;
+    for (int c : fillers) ::close(c);
+    ::close(fd);
+}
+
+TEST_F(CurlHttpTest, ATimeLimitedWaitDropsItsTransferWhenTimeRunsOut) {
+    server.script("/slow", {FakeReply::hang()});
+    std::optional<std::optional<HttpResponse>> out;
+    owner.start([](HttpClient* client, std::string u, std::optional<std::optional<HttpResponse>>* result) -> Routine {
+        auto timed = client->send(HttpRequest::get(std::move(u))).within(2.0);
+        *result = co_await timed;
+    }(http.get(), url("slow"), &out));
+    ASSERT_TRUE(engine.runUntil([&] { return server.hanging() == 1; }, 60.0));
+    const double asked = clock.time();
+    ASSERT_TRUE(engine.runUntil([&] { return out.has_value(); }, 60.0));
+    EXPECT_FALSE(out->has_value()) << "no answer: the time ran out";
+    EXPECT_GE(clock.time() - asked, 1.5);
+    EXPECT_LT(clock.time() - asked, 2.5);
+    EXPECT_EQ(http->activeTransfers(), 0u) << "the transfer went with the wait";
+    for (int i = 0; i < 200 && server.clientClosed() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(server.clientClosed(), 1u);
+}
+
 TEST_F(CurlHttpTest, DestroyingTheClientWakesItsWaitersWithAnAbandonedWait) {
     server.script("/slow", {FakeReply::hang()});
     bool abandoned = false;

@@ -570,6 +570,24 @@ TEST_F(RoutineTest, OutsideWaitWithinGivesUpAfterItsTimeAndTellsTheProducer) {
 namespace zorvex {
 namespace {
 
+TEST_F(RoutineTest, AnAnswerLandingInTheFrameItsTimeRunsOutWins) {
+    // The answer and the time limit race on one thread: an answer completed in the very frame
+    // whose time reaches the limit is read there, and the producer is not told to cancel.
+    FakeProducer producer;
+    std::vector<std::string> got;
+    PassToken drain = engine.addPass(Phase::Input, [&](double) {
+        if (engine.frame() == 60 && !producer.jobs.empty()) producer.jobs.back().completer.complete("just in time");
+    });
+    owner.start([](FakeProducer& p, Engine& e, std::vector<std::string>& out) -> Routine {
+        auto timed = p.fetch(1).within(1.0);
+        std::optional<std::string> answer = co_await timed;
+        out.push_back(answer.value_or("timeout") + " @" + std::to_string(e.frame()));
+    }(producer, engine, got));
+    engine.runFor(3.0, kStep);
+    EXPECT_EQ(got, (std::vector<std::string>{"just in time @60"}));
+    EXPECT_TRUE(producer.cancelled.empty());
+}
+
 TEST_F(RoutineTest, CancelHandlerMayDropItsOwnCompleter) {
     // A producer that forgets the job (and so the completer) from inside its cancel handler.
     std::optional<Completer<int>> job;

@@ -190,6 +190,33 @@ TEST_F(Games, ASpinSentAgainAfterALostAnswerGetsTheSameAnswer) {
     });
 }
 
+TEST_F(Games, ANewGameSentAgainByItsChainGetsTheSameGame) {
+    scriptNumbers({500, 600, 700});
+    const std::string key = signUp("retrying");
+    Round r = round(key);
+    const Fields ask{{"action", "newgame"}, {"user_key", key}, {"request_key", "c0ffee00c0ffee00c0ffee00c0ffee00"}};
+    const Reply first = r.send(ask);
+    const Reply again = r.send(ask);  // the first answer was lost on the way
+    ASSERT_TRUE(first.doc().has("data")) << first.body;
+    EXPECT_EQ(again.body, first.body);
+    auto games = [&] {
+        std::int64_t n = 0;
+        server_->storage().read([&](StoreTx& tx) { n = tx.scalar("SELECT COUNT(*) FROM games", {}); });
+        return n;
+    };
+    EXPECT_EQ(games(), 1);
+    EXPECT_EQ(userinfo(key).getString("games_played"), "1");
+    // Once the game is under way, the chain's name is spent: no second game and no restart.
+    r.gameId = std::to_string(static_cast<long long>(first.doc().getObject("data").getNumber("gameId")));
+    r.pending = 500;
+    ASSERT_TRUE(r.place(1).has("data"));
+    EXPECT_EQ(code(r.send(ask).doc()), 2);
+    EXPECT_EQ(games(), 1);
+    // Another chain, or a client that names none, gets a new game.
+    EXPECT_NE(r.send({{"action", "newgame"}, {"user_key", key}, {"request_key", "other"}}).body, first.body);
+    EXPECT_EQ(games(), 2);
+}
+
 TEST_F(Games, IllegalTilesAreRefusedWithoutChange) {
     scriptNumbers({500, 600, 700, 800});
     const std::string key = signUp("careful");
