@@ -57,6 +57,16 @@ protected:
         ASSERT_TRUE(RoundReady());
     }
 
+    // Signs in, spins the round's first number and puts it in slot 17; returns it.
+    static int placeFirstNumber(launcher::Launcher& app) {
+        signIn(app);
+        scene::Automation& ui = app.automation();
+        EXPECT_TRUE(ui.tap(paths::SPIN));
+        EXPECT_TRUE(ui.waitUntil([] { return BoardControl::instance->currentNumber != 0; }, 30));
+        EXPECT_TRUE(ui.tap(paths::Slot(16)));
+        return BoardControl::instance->numberArray[16];
+    }
+
     DataFolder data;
 };
 
@@ -199,12 +209,8 @@ TEST_F(GameScreenE2E, AWinWithAscendingNumbersShowsTheCelebrationAndTheSummary) 
 TEST_F(GameScreenE2E, HintsAndHighlightsFollowTheSettings) {
     auto app = StartGame(data);
     ASSERT_TRUE(app);
-    signIn(*app);
+    const int first = placeFirstNumber(*app);
     scene::Automation& ui = app->automation();
-    ASSERT_TRUE(ui.tap(paths::SPIN));
-    ASSERT_TRUE(ui.waitUntil([] { return BoardControl::instance->currentNumber != 0; }, 30));
-    ASSERT_TRUE(ui.tap(paths::Slot(16)));
-    const int first = BoardControl::instance->numberArray[16];
     ASSERT_TRUE(ui.tap(paths::SPIN));
     ASSERT_TRUE(ui.waitUntil([] { return !BoardControl::IsGenerating(); }, 30));
     if (BoardControl::State() != board::GameState::Playing) GTEST_SKIP() << "the second number ended the round";
@@ -353,12 +359,8 @@ TEST_F(GameScreenE2E, AnUnreachableServerShowsTheErrorAndRetries) {
 TEST_F(GameScreenE2E, AServerThatDiesMidRoundLeavesTheRoundToRetry) {
     auto app = StartGame(data);
     ASSERT_TRUE(app);
-    signIn(*app);
+    const int placed = placeFirstNumber(*app);
     scene::Automation& ui = app->automation();
-    ASSERT_TRUE(ui.tap(paths::SPIN));
-    ASSERT_TRUE(ui.waitUntil([] { return BoardControl::instance->currentNumber != 0; }, 30));
-    ASSERT_TRUE(ui.tap(paths::Slot(16)));
-    const int placed = BoardControl::instance->numberArray[16];
     app->localServer()->stop();
     ASSERT_TRUE(ui.tap(paths::SPIN));
     ASSERT_TRUE(ui.waitUntil([] { return TopDialog() && TopDialog()->title == "Sorry"; }, 30));
