@@ -813,12 +813,13 @@ void BoardControl::OpenUndo() {
 void BoardControl::checkOnlineStatus() {
     if (Game::online() || !Game::payload().game) return;
     Log::warning("GAME PAYLOAD= (no signed-in user)");
-    Preferences::current().deleteAll();
-    Preferences::current().save();
     ScoreButtonControl::setButtonEnabled(false);
     const GamePayload& g = *Game::payload().game;
     const std::string title = g.isOnline ? g.isOnline->title : std::string();
     const std::string message = g.isOnline && !g.isOnline->message.empty() ? g.isOnline->message : std::string(MSG_OFFLINE);
+    // Every preference goes, and with them the settings held in memory: start-up then begins
+    // afresh, as a new launch of the application would.
+    Game::DeleteAll();
     std::weak_ptr<bool> alive = alive_;
     PopupWindowControl::ShowSimpleDialog(title, message, [this, alive] {
         if (alive.expired()) return;

@@ -307,6 +307,31 @@ TEST_F(GameScreenOutcomes, LeavingAsksFirstAndGoesToTheMenu) {
     EXPECT_TRUE(ui().waitUntil(RoundReady, 15)) << "the menu's play button opens a new round";
 }
 
+TEST_F(GameScreenOutcomes, WithoutASignedInUserTheScreenGoesBackToSignIn) {
+    startScreen();
+    spin();
+    // The user record is gone (a log-out elsewhere): a tap on the board goes back to start-up.
+    Payload payload = Game::payload();
+    payload.user.reset();
+    Game::setPayload(payload);
+    ASSERT_TRUE(ui().tap(paths::Slot(16)));
+    ASSERT_TRUE(ui().waitUntil([] { return scene::SceneManager::current()->findScene("sign_in") != nullptr; }, 10));
+    EXPECT_EQ(BoardControl::instance, nullptr);
+    // The stored key signs in again and the game screen comes back.
+    EXPECT_TRUE(ui().waitUntil(RoundReady, 30));
+
+    // Opened with a game feed but no user: the player is told, the preferences are wiped and
+    // start-up follows (by the button, or by itself after 5 s).
+    payload = Game::payload();
+    payload.user.reset();
+    Game::setPayload(payload);
+    app->scenes().loadScene("offline_game");
+    const VisibleDialog told = answerDialog("", "Okay");
+    EXPECT_EQ(told.message, "Session Invalid. Please log in again.");
+    EXPECT_FALSE(Preferences::current().hasKey("user_key"));
+    EXPECT_TRUE(ui().waitUntil([] { return scene::SceneManager::current()->findScene("sign_in") != nullptr; }, 10));
+}
+
 // A hostile answer ends in one failure the player sees, and nothing asks again by itself.
 TEST_F(GameScreenOutcomes, AnUndoAnswerThatIsNoUndoShowsOneFailure) {
     for (const FakeReply& reply : {FakeReply::json(R"({"data":false})"), FakeReply::text("<html>", 200),
