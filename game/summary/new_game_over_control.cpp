@@ -151,7 +151,7 @@ void NewGameOverControl::show() {
         if (label1) label1->setText("");
         if (bonusRow) bonusRow->setHeight(height * 0.5f);
     }
-    if (Node* g = part("Panel/Rows/Bonus/Gauge")) g->setActive(rocketTarget > 0);
+    if (Node* g = part("Panel/Rows/Bonus/Values/Gauge")) g->setActive(rocketTarget > 0);
     if (scene::Text* n = text("Panel/Rows/Bonus/Name"))
         n->setText(bp.zone && bp.index >= 1 ? bp.zone->name : std::string("No bonus zone reached"));
     if (scene::Text* t = text("Panel/Rows/Score/Value")) t->setText(std::to_string(score));
@@ -202,7 +202,7 @@ Routine NewGameOverControl::reveal(int score, int finalScore) {
     SoundManager::PlayClip(Clip::SummaryField, 1.f);
     co_await seconds(0.03);
     rocketPos = 0;
-    if (Node* r = part("Panel/Rows/Bonus/Gauge/Rocket")) r->transform().anchoredPosition.x = offsetX;
+    if (Node* r = part("Panel/Rows/Bonus/Values/Gauge/Rocket")) r->transform().anchoredPosition.x = offsetX;
     if (bonusValues) bonusValues->setActive(true);
     gaugeRunning_ = true;
     SoundManager::PlayClip(Clip::SummaryField2, 1.f);
@@ -260,9 +260,9 @@ void NewGameOverControl::update() {
     const float dt = static_cast<float>(deltaTime());
     if (rocketPos < rocketTarget) rocketPos = std::min(rocketTarget, rocketPos + 0.5f * dt);
     else if (rocketPos > rocketTarget) rocketPos = std::max(rocketTarget, rocketPos - 0.5f * dt);
-    if (scene::Text* t = text("Panel/Rows/Bonus/Gauge/Percent"))
+    if (scene::Text* t = text("Panel/Rows/Bonus/Values/Gauge/Percent"))
         t->setText(std::to_string(static_cast<int>(rocketPos * 100)) + "%");
-    if (Node* r = part("Panel/Rows/Bonus/Gauge/Rocket")) r->transform().anchoredPosition.x = offsetX + std::max(width * rocketPos, 0.f);
+    if (Node* r = part("Panel/Rows/Bonus/Values/Gauge/Rocket")) r->transform().anchoredPosition.x = offsetX + std::max(width * rocketPos, 0.f);
 }
 
 void NewGameOverControl::ContinueButton() {
