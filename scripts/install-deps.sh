@@ -10,7 +10,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
   libcurl4-openssl-dev libsqlite3-dev libsodium-dev
   libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
-  libpng-dev
+  libpng-dev libicu-dev
   libhowardhinnant-date-dev tzdata
   rapidjson-dev nlohmann-json3-dev
   fontconfig fonts-dejavu-core fonts-comfortaa

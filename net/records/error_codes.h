@@ -21,6 +21,9 @@ enum ErrorCode : int {
     ERROR_ADDING_UNDO = 19,
     ERROR_INVALID_PRODUCT = 20,
     ERROR_RETRIEVING_DATA = 21,
+    // A spin sooner after the previous one than a client can spin (the server's minimum spin
+    // interval): refused, nothing dealt; spinning again later works.
+    ERROR_SPIN_TOO_FAST = 23,
 };
 
 }  // namespace zorvex::protocol

@@ -10,10 +10,12 @@
 
 #include "platform/log.h"
 #include "server/accounts/code_sender.h"
+#include "server/accounts/login_throttle.h"
 #include "server/core/random.h"
 #include "server/core/services.h"
 #include "server/http/router.h"
 #include "server/storage/storage.h"
+#include "server/tables/names.h"
 #include "server/tables/scores.h"
 #include "server/tables/users.h"
 
@@ -35,27 +37,41 @@ Limits limitsFor(std::string_view name) {
     return {crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE, crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE};
 }
 
-// Counts code points; refuses control characters and malformed UTF-8 by returning -1.
-int nameLength(std::string_view s) {
-    int n = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > s.size()) return -1;
-        if (c < 0x20 || c == 0x7f) return -1;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return -1;
-        }
-        i += len;
-        ++n;
-    }
-    return n;
+constexpr std::size_t kMinPassword = 7;  // the game's own sign-up form asks for 7 characters
+
+// The name as stored; ApiError 1 when it cannot be a player's name.
+std::string acceptableName(const std::string& raw) {
+    NameCheck check = checkName(raw);
+    if (!check.refusal.empty()) throw ApiError(ERROR_INVALID_PARAMS, check.refusal);
+    return std::move(check.name);
 }
 
-void checkUsername(const std::string& name) {
-    const int len = nameLength(name);
-    if (len < 0) throw ApiError(ERROR_INVALID_PARAMS, "The username contains characters that are not allowed.");
-    if (len < 3 || len > 20) throw ApiError(ERROR_INVALID_PARAMS, "The username must be 3 to 20 characters long.");
+// Every path that sets a password goes through this check.
+void checkNewPassword(const std::string& password) {
+    const auto length = codePoints(password);
+    if (!length || password.size() > 256) throw ApiError(ERROR_INVALID_PARAMS, "The password is not valid.");
+    if (*length < kMinPassword) throw ApiError(ERROR_INVALID_PARAMS, "The password must have at least 7 characters.");
+}
+
+// How the pre-Unicode key of a name was made (ASCII letters lowered): accounts whose names
+// collided once every name was case-folded keep that key, and sign in by their exact name.
+std::string legacyNameKey(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+LoginThrottleSettings throttleSettings(const ServerConfig& c) {
+    LoginThrottleSettings t;
+    t.freeFailures = c.loginFreeFailures;
+    t.firstDelayMs = c.loginDelayMs;
+    t.maxDelayMs = static_cast<std::int64_t>(c.loginMaxDelaySeconds) * 1000;
+    t.nameLockFailures = c.loginLockFailures;
+    t.addressLockFailures = c.loginAddressLockFailures;
+    t.lockMs = static_cast<std::int64_t>(c.loginLockSeconds) * 1000;
+    return t;
 }
 
 bool isPhone(const std::string& phone) {
@@ -100,7 +116,10 @@ private:
 
 class Accounts {
 public:
-    Accounts(Router& router, Services& s) : router_(router), s_(s), codes_(s.storage) {}
+    Accounts(Router& router, Services& s)
+        : router_(router), s_(s), codes_(s.storage), throttle_(throttleSettings(s.config)) {
+        upgradeNames();
+    }
 
     Answer signup(const ActionRequest& r) {
         if (r.form.has("phone_number")) return phoneSignup(r.form);
@@ -117,18 +136,23 @@ public:
         const auto referrer = form.optionalText("referrer", 32);
         std::string key;
         s_.storage.write([&](StoreTx& tx) {
-            if (findUserByPhone(tx, phone) || findUserByName(tx, phone)) {
+            // Only a verified phone is taken. A claim nobody confirmed (a sign-up that never
+            // entered its code) gives way; a user name never decides anything about phones.
+            if (findUserByVerifiedPhone(tx, phone)) {
                 throw ApiError(ERROR_INVALID_PARAMS, "This phone number is already registered.");
             }
+            tx.exec("UPDATE users SET phone = NULL WHERE phone = ? AND phone_verified = 0", {phone});
             std::int64_t referrerId = 0;
             if (referrer && !referrer->empty()) {
                 referrerId = tx.scalar("SELECT id FROM users WHERE referral_code = ?", {foldUpper(*referrer)}, 0);
             }
             const std::int64_t now = s_.clock.nowMs();
-            tx.exec("INSERT INTO users (username, username_lc, phone, phone_verified, undos, referral_code, referrer, "
-                    "version, created_ms, last_login_ms) VALUES (?, ?, ?, 0, ?, ?, ?, ?, ?, ?)",
-                    {phone, phone, phone, static_cast<std::int64_t>(s_.config.startUndos), newReferralCode(tx),
-                     referrerId, version, now, now});
+            // Shown under a generated name until the owner chooses one; the starting undos come
+            // with the number's confirmation (grantPhoneGift).
+            const std::string shown = newGeneratedName(tx);
+            tx.exec("INSERT INTO users (username, username_lc, name_chosen, phone, phone_verified, undos, gift_given, "
+                    "referral_code, referrer, version, created_ms, last_login_ms) VALUES (?, ?, 0, ?, 0, 0, 0, ?, ?, ?, ?, ?)",
+                    {shown, foldCase(shown), phone, newReferralCode(tx), referrerId, version, now, now});
             key = issueKey(tx, tx.lastInsertId(), now);
         });
         Log::log("accounts: phone sign-up");
@@ -138,13 +162,12 @@ public:
     }
 
     std::string nameSignup(const Form& form) {
-        const std::string name = form.text("username", 256);
-        checkUsername(name);
+        const std::string name = acceptableName(form.text("username", 256));
         const std::string password = form.get("password").value_or("");
         const std::string confirm = form.get("password_confirm").value_or(password);
         const std::string email = form.optionalText("email_address", 254).value_or("");
         const std::string version = form.optionalText("version", 32).value_or("");
-        if (password.empty() || password.size() > 256) throw ApiError(ERROR_INVALID_PARAMS, "The password is not valid.");
+        checkNewPassword(password);
         if (password != confirm) throw ApiError(ERROR_INVALID_PARAMS, "The passwords do not match.");
         // Slow on purpose: hash outside the write transaction.
         const std::string hash = hashPassword(password, s_.config.passwordHash);
@@ -152,10 +175,10 @@ public:
         s_.storage.write([&](StoreTx& tx) {
             if (findUserByName(tx, name)) throw ApiError(ERROR_INVALID_PARAMS, "That username is already taken.");
             const std::int64_t now = s_.clock.nowMs();
-            tx.exec("INSERT INTO users (username, username_lc, email, password_hash, undos, referral_code, version, "
-                    "created_ms, last_login_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    {name, foldCase(name), email, hash, static_cast<std::int64_t>(s_.config.startUndos),
-                     newReferralCode(tx), version, now, now});
+            const auto gift = static_cast<std::int64_t>(s_.config.startUndos);
+            tx.exec("INSERT INTO users (username, username_lc, email, password_hash, undos, gift_undos, referral_code, "
+                    "version, created_ms, last_login_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    {name, foldCase(name), email, hash, gift, gift, newReferralCode(tx), version, now, now});
             key = issueKey(tx, tx.lastInsertId(), now);
         });
         Log::log("accounts: user-name sign-up");
@@ -165,11 +188,22 @@ public:
     Answer login(const ActionRequest& r) {
         const std::string name = r.form.text("username", 256);
         const std::string password = r.form.get("password").value_or("");
+        const std::string key = foldCase(name);
+        if (const std::int64_t waitMs = throttle_.begin(key, std::string(r.peer), s_.clock.nowMs()); waitMs > 0) {
+            Log::log("accounts: sign-in throttled");
+            const std::int64_t minutes = (waitMs + 59'999) / 60'000;
+            return Answer::text("invalid: too many failed sign-ins. Please try again in " + std::to_string(minutes) +
+                                (minutes == 1 ? " minute." : " minutes."));
+        }
         std::optional<std::pair<std::int64_t, std::string>> account;
         s_.storage.read([&](StoreTx& tx) {
-            auto row = tx.one("SELECT id, password_hash FROM users WHERE username_lc = ? AND password_hash IS NOT NULL",
-                              {foldCase(name)});
-            if (row) account.emplace(row->i64(0), row->text(1));
+            // The name's key, or an account that kept its old key (the exact name wins).
+            const std::string exact = checkName(name).name;
+            for (const auto& row : tx.query("SELECT id, password_hash, username FROM users WHERE username_lc IN (?, ?) "
+                                            "AND password_hash IS NOT NULL",
+                                            {key, legacyNameKey(name)})) {
+                if (!account || row.text(2) == exact) account.emplace(row.i64(0), row.text(1));
+            }
         });
         // An unknown name costs the same work as a wrong password.
         bool ok = false;
@@ -182,12 +216,17 @@ public:
             Log::log("accounts: sign-in refused");
             return Answer::text("invalid username or password");
         }
-        std::string key;
-        s_.storage.write([&](StoreTx& tx) { key = issueKey(tx, account->first, s_.clock.nowMs()); });
+        throttle_.succeeded(key, std::string(r.peer));
+        std::string userKey;
+        s_.storage.write([&](StoreTx& tx) { userKey = issueKey(tx, account->first, s_.clock.nowMs()); });
         Log::log("accounts: signed in by user name");
-        return Answer::text(key);
+        return Answer::text(userKey);
     }
 
+    // "confirm_phone". Without a code: sends one. With a key the code is for the signed-in account
+    // (adding or changing its phone); without one, for the account that holds the phone (signing
+    // in on this device). With a code: a matching code for that same account attaches the phone
+    // to it, verified. Nothing is attached without its code.
     Answer confirmPhone(const ActionRequest& r) {
         const std::string phone = requirePhone(r.form);
         const auto code = r.form.optionalText("confirmation_code", 32);
@@ -200,32 +239,29 @@ public:
         s_.storage.write([&](StoreTx& tx) {
             std::optional<UserRow> keyUser;
             if (withKey) keyUser = requireUser(tx, r.form, "userkey", "user_key");
-            std::optional<UserRow> owner = findUserByPhone(tx, phone);
-            if (keyUser && owner && owner->id != keyUser->id) {
+            const std::optional<UserRow> target = keyUser ? keyUser : signInAccount(tx, phone);
+            if (!target) throw ApiError(ERROR_USER_NOT_FOUND, "This phone number is not registered.");
+            if (auto owner = findUserByVerifiedPhone(tx, phone); owner && owner->id != target->id) {
                 throw ApiError(ERROR_INVALID_PARAMS, "This phone number is registered to another account.");
             }
             if (!code) {
-                if (!owner && !keyUser) throw ApiError(ERROR_USER_NOT_FOUND, "This phone number is not registered.");
-                if (!owner) {
-                    // A signed-in player adds (or changes to) a phone number nobody has.
-                    tx.exec("UPDATE users SET phone = ?, phone_verified = 0 WHERE id = ?", {phone, keyUser->id});
-                }
                 const std::int64_t sent =
                     tx.scalar("SELECT COUNT(*) FROM code_sends WHERE phone = ? AND sent_ms > ?", {phone, now - kHourMs});
                 if (sent >= s_.config.codesPerHour) {
                     throw ApiError(ERROR_INVALID_USE, "Too many codes were requested for this phone number. Please try again later.");
                 }
                 newCode = randomDigits(6);
-                tx.exec("INSERT INTO phone_codes (phone, code_hash, expires_ms, attempts) VALUES (?, ?, ?, 0) "
-                        "ON CONFLICT (phone) DO UPDATE SET code_hash = excluded.code_hash, expires_ms = excluded.expires_ms, attempts = 0",
-                        {phone, codes_.hash(phone, newCode), now + static_cast<std::int64_t>(s_.config.codeTtlSeconds) * 1000});
+                tx.exec("INSERT INTO phone_codes (phone, code_hash, expires_ms, attempts, user_id) VALUES (?, ?, ?, 0, ?) "
+                        "ON CONFLICT (phone) DO UPDATE SET code_hash = excluded.code_hash, expires_ms = excluded.expires_ms, "
+                        "attempts = 0, user_id = excluded.user_id",
+                        {phone, codes_.hash(phone, newCode), now + static_cast<std::int64_t>(s_.config.codeTtlSeconds) * 1000,
+                         target->id});
                 tx.exec("INSERT INTO code_sends (phone, sent_ms) VALUES (?, ?)", {phone, now});
                 tx.exec("DELETE FROM code_sends WHERE sent_ms < ?", {now - 24 * kHourMs});
                 sendCode = true;
                 return;
             }
-            if (!owner) throw ApiError(ERROR_USER_NOT_FOUND, "This phone number is not registered.");
-            auto stored = tx.one("SELECT code_hash, expires_ms, attempts FROM phone_codes WHERE phone = ?", {phone});
+            auto stored = tx.one("SELECT code_hash, expires_ms, attempts, user_id FROM phone_codes WHERE phone = ?", {phone});
             if (!stored || stored->i64(1) <= now) {
                 tx.exec("DELETE FROM phone_codes WHERE phone = ?", {phone});
                 refusal.emplace(ERROR_INVALID_PARAMS, "The confirmation code has expired. Please request a new one.");
@@ -233,7 +269,10 @@ public:
             }
             const std::string expected = stored->text(0);
             const std::string given = codes_.hash(phone, *code);
-            if (expected.size() != given.size() || sodium_memcmp(expected.data(), given.data(), given.size()) != 0) {
+            const bool matches = expected.size() == given.size() &&
+                                 sodium_memcmp(expected.data(), given.data(), given.size()) == 0;
+            // A code sent for one account never attaches the phone to another.
+            if (!matches || stored->i64(3) != target->id) {
                 const std::int64_t attempts = stored->i64(2) + 1;
                 if (attempts >= s_.config.codeAttempts) {
                     tx.exec("DELETE FROM phone_codes WHERE phone = ?", {phone});
@@ -244,12 +283,15 @@ public:
                 return;
             }
             tx.exec("DELETE FROM phone_codes WHERE phone = ?", {phone});
-            tx.exec("UPDATE users SET phone_verified = 1 WHERE id = ?", {owner->id});
+            // Whoever held the number without confirming it gives it up to the one who did.
+            tx.exec("UPDATE users SET phone = NULL WHERE phone = ? AND id <> ?", {phone, target->id});
+            tx.exec("UPDATE users SET phone = ?, phone_verified = 1 WHERE id = ?", {phone, target->id});
+            grantPhoneGift(tx, target->id, phone, s_.config.startUndos, now);
             if (keyUser) {
                 answerKey = *r.form.get(r.form.has("userkey") ? "userkey" : "user_key");
-                tx.exec("UPDATE users SET last_login_ms = ? WHERE id = ?", {now, owner->id});
+                tx.exec("UPDATE users SET last_login_ms = ? WHERE id = ?", {now, target->id});
             } else {
-                answerKey = issueKey(tx, owner->id, now);  // a sign-in on this device replaces the old key
+                answerKey = issueKey(tx, target->id, now);  // a sign-in on this device replaces the old key
             }
         });
         if (refusal) {
@@ -269,11 +311,11 @@ public:
     Answer updateUsername(const ActionRequest& r) {
         s_.storage.write([&](StoreTx& tx) {
             const UserRow u = requireUser(tx, r.form);
-            const std::string name = r.form.text("username", 256);
-            checkUsername(name);
+            const std::string name = acceptableName(r.form.text("username", 256));
             auto other = findUserByName(tx, name);
             if (other && other->id != u.id) throw ApiError(ERROR_INVALID_PARAMS, "That username is already taken.");
-            tx.exec("UPDATE users SET username = ?, username_lc = ? WHERE id = ?", {name, foldCase(name), u.id});
+            tx.exec("UPDATE users SET username = ?, username_lc = ?, name_chosen = 1 WHERE id = ?",
+                    {name, foldCase(name), u.id});
         });
         return Answer::success();
     }
@@ -283,11 +325,11 @@ public:
             const UserRow from = requireUser(tx, r.form, "old_userkey");
             const UserRow into = requireUser(tx, r.form, "new_userkey");
             if (from.id == into.id) return;
-            // The phone account's phone, undos, games, day totals and wins move to the user-name
-            // account; the phone account is removed.
-            tx.exec("UPDATE users SET undos = undos + ?, granted_free_undos = granted_free_undos + ?, "
-                    "games_played = games_played + ? WHERE id = ?",
-                    {from.undos, from.grantedFreeUndos, from.gamesPlayed, into.id});
+            // The phone account's phone, games, day totals, wins and the undos it bought or won
+            // (not its starting gift) move to the user-name account; the phone account is removed.
+            tx.exec("UPDATE users SET granted_free_undos = granted_free_undos + ?, games_played = games_played + ? "
+                    "WHERE id = ?",
+                    {from.grantedFreeUndos, from.gamesPlayed, into.id});
             tx.exec("UPDATE games SET user_id = ? WHERE user_id = ?", {into.id, from.id});
             tx.exec("INSERT INTO day_scores (day, user_id, total, updated_ms, last_game) "
                     "SELECT day, ?, total, updated_ms, last_game FROM day_scores WHERE user_id = ? AND true "
@@ -298,6 +340,8 @@ public:
             tx.exec("UPDATE winners SET user_id = ? WHERE user_id = ?", {into.id, from.id});
             tx.exec("UPDATE users SET referrer = ? WHERE referrer = ?", {into.id, from.id});
             for (const auto& move : s_.accountMerges) move(tx, from.id, into.id);
+            // After the modules' moves, which give back the wagers the two held against each other.
+            tx.exec("UPDATE users SET undos = undos + ? WHERE id = ?", {movableUndos(tx, from.id), into.id});
             tx.exec("DELETE FROM users WHERE id = ?", {from.id});
             if (!from.phone.empty() && into.phone.empty()) {
                 tx.exec("UPDATE users SET phone = ?, phone_verified = ? WHERE id = ?",
@@ -338,6 +382,44 @@ public:
     }
 
 private:
+    // The account a phone signs in to by its code alone: the one that verified it, or a phone
+    // sign-up that has not confirmed it yet (nobody can reach that account any other way). An
+    // account with a password that holds the number unconfirmed is not signed in to by it: the
+    // number could have been merged in by anyone who ever held that sign-up's key.
+    static std::optional<UserRow> signInAccount(StoreTx& tx, const std::string& phone) {
+        auto holder = findUserByPhone(tx, phone);
+        if (holder && !holder->phoneVerified && holder->hasPassword) return std::nullopt;
+        return holder;
+    }
+
+    // Stored names from before names compared over all of Unicode: phone sign-ups still shown
+    // under their phone number get a generated name, and every key is made again by Unicode
+    // case folding (an account whose new key another already has keeps its old one). Runs once.
+    void upgradeNames() {
+        s_.storage.write([&](StoreTx& tx) {
+            if (tx.one("SELECT 1 FROM meta WHERE key = 'accounts.names' AND value = '2'")) return;
+            std::int64_t renamed = 0, kept = 0;
+            for (const auto& row : tx.query("SELECT id FROM users WHERE name_chosen = 0 AND username = phone")) {
+                const std::string shown = newGeneratedName(tx);
+                tx.exec("UPDATE users SET username = ?, username_lc = ? WHERE id = ?", {shown, foldCase(shown), row.i64(0)});
+                ++renamed;
+            }
+            for (const auto& row : tx.query("SELECT id, username, username_lc FROM users ORDER BY id")) {
+                const std::string key = foldCase(row.text(1));
+                if (key == row.text(2)) continue;
+                if (tx.one("SELECT 1 FROM users WHERE username_lc = ?", {key})) {
+                    ++kept;
+                    continue;
+                }
+                tx.exec("UPDATE users SET username_lc = ? WHERE id = ?", {key, row.i64(0)});
+            }
+            tx.exec("INSERT INTO meta (key, value) VALUES ('accounts.names', '2') "
+                    "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+            if (renamed > 0) Log::log("accounts: " + std::to_string(renamed) + " phone sign-ups given a shown name");
+            if (kept > 0) Log::warning("accounts: " + std::to_string(kept) + " names keep their old key (another has the new one)");
+        });
+    }
+
     static std::string foldUpper(std::string s) {
         for (char& c : s) {
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -352,6 +434,7 @@ private:
     Router& router_;
     Services& s_;
     CodeHasher codes_;
+    LoginThrottle throttle_;
     std::once_flag dummyOnce_;
     std::string dummy_;
 };

@@ -139,11 +139,18 @@ void applySetting(ServerConfig& c, const std::string& rawKey, const std::string&
     else if (key == "codes_per_hour") c.codesPerHour = static_cast<int>(toInt(key, v, 1, 1000));
     else if (key == "code_attempts") c.codeAttempts = static_cast<int>(toInt(key, v, 1, 100));
     else if (key == "start_undos") c.startUndos = static_cast<int>(toInt(key, v, 0, 1000000));
+    else if (key == "login_free_failures") c.loginFreeFailures = static_cast<int>(toInt(key, v, 0, 1000));
+    else if (key == "login_delay_ms") c.loginDelayMs = static_cast<int>(toInt(key, v, 0, 3600000));
+    else if (key == "login_max_delay") c.loginMaxDelaySeconds = static_cast<int>(toInt(key, v, 0, 86400));
+    else if (key == "login_lock_failures") c.loginLockFailures = static_cast<int>(toInt(key, v, 1, 100000));
+    else if (key == "login_address_lock_failures") c.loginAddressLockFailures = static_cast<int>(toInt(key, v, 1, 1000000));
+    else if (key == "login_lock_seconds") c.loginLockSeconds = static_cast<int>(toInt(key, v, 1, 7 * 86400));
     else if (key == "timezone") c.timezone = v;
     else if (key == "feed_interval") c.feedIntervalSeconds = static_cast<int>(toInt(key, v, 1, 86400));
     else if (key == "speed_offer_seconds") c.speedOfferSeconds = static_cast<int>(toInt(key, v, 1, 86400));
     else if (key == "speed_seconds") c.speedSeconds = static_cast<int>(toInt(key, v, 1, 3600));
     else if (key == "free_speed_at") c.freeSpeedAtScore = static_cast<int>(toInt(key, v, 1, 32));
+    else if (key == "min_spin_interval_ms") c.minSpinIntervalMs = static_cast<int>(toInt(key, v, 0, 60000));
     else if (key == "zones") {
         try {
             c.zones = zonesFromJson(v);
@@ -259,11 +266,18 @@ Every setting may be given in the config file as "setting = value" or as a flag
   codes_per_hour       confirmation codes per phone per hour (5)
   code_attempts        wrong codes before a code is void (5)
   start_undos          undos of a new account (3)
+  login_free_failures  failed sign-ins of a name or an address before delays start (5)
+  login_delay_ms       first delay after those; each further failure doubles it (1000)
+  login_max_delay      longest delay between sign-in attempts, seconds (60)
+  login_lock_failures  failed sign-ins of one name that lock it out (30)
+  login_address_lock_failures  failed sign-ins from one address that lock it out (100)
+  login_lock_seconds   lock-out window; a count is also forgotten after it (900)
   timezone             the game day's time zone (America/New_York)
   feed_interval        seconds between feed regenerations (10)
   speed_offer_seconds  how long a tile ending in 33 offers speed play (7200)
   speed_seconds        length of a speed play (33)
   free_speed_at        filled slots that earn the free speed play (9)
+  min_spin_interval_ms least milliseconds between two spins of one game; faster ones are refused (500)
   zones                bonus zones as a JSON array of zone objects (built-in ladder)
   undo_packs           undo packs "N:PRODUCT_ID, ..." (5, 15 and 40)
   undo_cost            undo prices shown in the feed (1,2,3)

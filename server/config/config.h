@@ -53,6 +53,16 @@ struct ServerConfig {
     int codesPerHour = 5;
     int codeAttempts = 5;
     int startUndos = 3;
+    // Failed sign-ins by user name, counted per name and per address: the first few are free,
+    // then each further attempt waits twice as long as the one before (up to the longest
+    // delay), and after the lock-out count every attempt is refused for the lock-out window.
+    // A count is forgotten once a lock-out window passes without a failure.
+    int loginFreeFailures = 5;
+    int loginDelayMs = 1000;
+    int loginMaxDelaySeconds = 60;
+    int loginLockFailures = 30;          // per user name
+    int loginAddressLockFailures = 100;  // per address
+    int loginLockSeconds = 900;
 
     // Games.
     std::string timezone = "America/New_York";
@@ -60,6 +70,7 @@ struct ServerConfig {
     int speedOfferSeconds = 2 * 3600;
     int speedSeconds = 33;
     int freeSpeedAtScore = 9;
+    int minSpinIntervalMs = 500;        // least time between two spins of one game (the client's own)
     std::vector<BonusZone> zones = defaultZones();
     std::vector<UndoPack> undoPacks = defaultUndoPacks();
     std::vector<int> undoCost = {1, 2, 3};

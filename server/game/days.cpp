@@ -28,6 +28,8 @@ bool closePastDays(Services& s) {
         std::string day = row ? row->text(0) : today;
         int guard = 0;
         while (day < today && guard++ < 400) {
+            // A lost round closes with its day: no undo reopens it later. Its points stay there.
+            tx.exec("UPDATE games SET state = 'O' WHERE state = 'L' AND day = ?", {day});
             if (auto leader = dayLeader(tx, day); leader && leader->score > 0) {
                 addWinner(tx, "daily", day, *leader, formatAmount(prizeAmount(s.config, "daily")), now);
             }

@@ -69,7 +69,9 @@ public:
             } else {
                 g.seed = GameNumbers::newSeed();
             }
+            checkForeseen(tx, g);
             g.pending = s_.drawNumber(g.seed, g.draws++);
+            g.dealtMs = now;
             if (g.pending % 100 == 33) g.speedOfferMs = now + offerMs();
             g.id = insertGame(tx, g);
             if (!requestKey.empty()) setGameRequestKey(tx, g.id, requestKey);
@@ -85,9 +87,11 @@ public:
         std::string body;
         s_.storage.write([&](StoreTx& tx) {
             const UserRow user = requireUser(tx, r.form);
-            const auto tile = r.form.optionalInteger("tile", 1, rules::SLOT_COUNT);
-            GameRow g = requireGame(tx, r.form, user);
+            // Any whole number is read; one that names no slot is a refused tile like any other.
+            const auto tile = r.form.optionalInteger("tile", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+            if (tile && (*tile < 1 || *tile > rules::SLOT_COUNT)) throw ApiError(ERROR_INVALID_MOVE, "There is no such tile.");
             const std::int64_t now = s_.clock.nowMs();
+            GameRow g = requireGame(tx, r.form, user, now);
             // The same placement sent again (its answer was lost on the way): answer it again.
             if (tile && *tile == g.lastTile && !g.lastAnswer.empty() &&
                 rules::isFilled(g.board[static_cast<std::size_t>(*tile - 1)])) {
@@ -102,6 +106,13 @@ public:
                 return;
             }
             if (g.state != GameState::Playing) throw ApiError(ERROR_GAME_OVER, "This round is over.");
+            // No person spins faster than the client shows a number: a scripted spin is refused
+            // before anything is placed or dealt. (A clock that went back refuses nothing.)
+            if (now >= g.dealtMs && now - g.dealtMs < s_.config.minSpinIntervalMs) {
+                throw ApiError(ERROR_SPIN_TOO_FAST, "You are spinning too fast. Please wait a moment.");
+            }
+            g.lastPaid.clear();  // a later "undo" or "speedplay" is a new request, not a repeat
+            g.lastPaidAnswer.clear();
             json data = json::_object();
             if (tile) {
                 const int index = static_cast<int>(*tile) - 1;
@@ -148,33 +159,43 @@ public:
     }
 
     Answer undo(const ActionRequest& r) {
-        std::int64_t balance = 0;
+        std::string body;
         s_.storage.write([&](StoreTx& tx) {
             const UserRow user = requireUser(tx, r.form);
-            GameRow g = requireGame(tx, r.form, user);
+            const std::int64_t now = s_.clock.nowMs();
+            GameRow g = requireGame(tx, r.form, user, now);
+            // The same undo sent again (its answer was lost on the way): answered again, charged once.
+            if (g.lastPaid == "undo") {
+                body = g.lastPaidAnswer;
+                return;
+            }
             if (!g.undoPossible()) throw ApiError(ERROR_USING_UNDO, "No undo is possible now.");
             const int cost = g.undoCost();
             if (user.undos < cost) throw ApiError(ERROR_NO_UNDOS, "You do not have enough undos.");
-            tx.exec("UPDATE users SET undos = undos - ? WHERE id = ?", {static_cast<std::int64_t>(cost), user.id});
-            balance = user.undos - cost;
+            if (!takeUndos(tx, user.id, cost)) throw ApiError(ERROR_NO_UNDOS, "You do not have enough undos.");
+            json data = json::_object();
+            data._set("undos", user.undos - cost);
+            g.lastPaid = "undo";
+            g.lastPaidAnswer = envelope(data);
+            body = g.lastPaidAnswer;
             g.undosUsed += 1;
             g.pending = 0;  // the losing number is discarded
             g.pendingInSpeed = false;
             g.freeUndoUsed = false;
             g.state = GameState::Playing;
             g.lastAnswer.clear();
-            g.updatedMs = s_.clock.nowMs();
+            g.updatedMs = now;
             saveGame(tx, g);
         });
-        json data = json::_object();
-        data._set("undos", balance);
-        return Answer::data(data);
+        Answer a;
+        a.body = body;
+        return a;
     }
 
     Answer freeUndo(const ActionRequest& r) {
         s_.storage.write([&](StoreTx& tx) {
             const UserRow user = requireUser(tx, r.form);
-            GameRow g = requireGame(tx, r.form, user);
+            GameRow g = requireGame(tx, r.form, user, s_.clock.nowMs());
             if (!g.undoPossible() || g.freeUndoUsed) throw ApiError(ERROR_ADDING_UNDO, "No free undo is available now.");
             const auto cost = static_cast<std::int64_t>(g.undoCost());
             tx.exec("UPDATE users SET undos = undos + ?, granted_free_undos = granted_free_undos + ? WHERE id = ?",
@@ -187,11 +208,16 @@ public:
     }
 
     Answer speedplay(const ActionRequest& r) {
-        json data = json::_object();
+        std::string body;
         s_.storage.write([&](StoreTx& tx) {
             const UserRow user = requireUser(tx, r.form);
-            GameRow g = requireGame(tx, r.form, user);
             const std::int64_t now = s_.clock.nowMs();
+            GameRow g = requireGame(tx, r.form, user, now);
+            // The same start sent again: the window it opened, not a refusal.
+            if (g.lastPaid == "speedplay") {
+                body = g.lastPaidAnswer;
+                return;
+            }
             if (g.state != GameState::Playing) throw ApiError(ERROR_GAME_OVER, "This round is over.");
             if (g.speedOfferMs > now) {
                 g.speedOfferMs = 0;  // the tile-ending-in-33 offer is taken first; a free one stays
@@ -202,11 +228,17 @@ public:
             }
             g.speedEndMs = now + static_cast<std::int64_t>(s_.config.speedSeconds) * 1000;
             g.speedUsed = true;
+            json data = json::_object();
+            data._set("value", isoUtc(g.speedEndMs));
+            g.lastPaid = "speedplay";
+            g.lastPaidAnswer = envelope(data);
+            body = g.lastPaidAnswer;
             g.updatedMs = now;
             saveGame(tx, g);
-            data._set("value", isoUtc(g.speedEndMs));
         });
-        return Answer::data(data);
+        Answer a;
+        a.body = body;
+        return a;
     }
 
 private:
@@ -218,18 +250,33 @@ private:
         return doc.stringify();
     }
 
-    GameRow requireGame(StoreTx& tx, const Form& form, const UserRow& user) {
+    GameRow requireGame(StoreTx& tx, const Form& form, const UserRow& user, std::int64_t now) {
         const std::int64_t id = form.integer("game_id", 0, kMaxId);
         auto g = loadGame(tx, id);
         // Someone else's game reads exactly like a missing one.
         if (!g || g->userId != user.id) throw ApiError(ERROR_GAME_NOT_FOUND, "Game not found.");
+        // A lost round closes at the end of its game day (the day close also writes it so).
+        if (g->state == GameState::Lost && g->day < s_.calendar.dayOf(now)) g->state = GameState::Over;
         return *g;
+    }
+
+    // A challenge round deals the same numbers to both players. A round that is dealt a number
+    // another account has already been dealt (it plays after the opponent, or behind them) is
+    // marked for good: it can still win the challenge, never the jackpot or the day's board.
+    void checkForeseen(StoreTx& tx, GameRow& g) {
+        if (g.challengeId == 0 || g.foreseen) return;
+        g.foreseen = tx.one("SELECT 1 FROM games WHERE seed = ? AND challenge_id IS NOT NULL AND user_id != ? "
+                            "AND draws > ? LIMIT 1",
+                            {g.seed, g.userId, g.draws})
+                         .has_value();
     }
 
     // Deals the next number and decides what it means.
     void deal(StoreTx& tx, GameRow& g, const UserRow& user, std::int64_t now, json& data) {
         const bool speedRunning = g.speedEndMs > now;
+        checkForeseen(tx, g);
         const int n = s_.drawNumber(g.seed, g.draws++);
+        g.dealtMs = now;
         g.pending = n;
         g.pendingInSpeed = speedRunning;
         data._set("value", n);
@@ -271,7 +318,7 @@ private:
 
     void win(StoreTx& tx, GameRow& g, const UserRow& user, std::int64_t now, json& data) {
         g.state = GameState::Won;
-        g.jackpot = g.undosUsed == 0 && !g.speedUsed;
+        g.jackpot = g.undosUsed == 0 && !g.speedUsed && !g.foreseen;
         finish(tx, g, user, now);
         if (g.jackpot) {
             tx.exec("INSERT OR IGNORE INTO winners (type, period, user_id, game_id, score, amount, claim_code, added_ms) "
@@ -285,7 +332,9 @@ private:
         statusExtras(tx, g, user, data);
     }
 
-    // The round ended: its points are score + bonus, and replace what it counted before.
+    // The round ended: its points are score + bonus, and replace what it counted before. A
+    // foreseen round's points go to its challenge only; what it counted before it was foreseen
+    // leaves the day's total.
     void finish(StoreTx& tx, GameRow& g, const UserRow& user, std::int64_t now) {
         g.score = rules::filledCount(g.board);
         const DayStanding before = dayStanding(tx, g.day, user.id);
@@ -295,13 +344,18 @@ private:
         const int L = rules::referenceScore(leader, static_cast<int>(user.id), static_cast<int>(b));
         const auto bonus = rules::getBonusZonePoints(s_.config.zones, g.score, -1, static_cast<int>(b), L);
         const int points = g.score + bonus.points;
-        const std::int64_t delta = points - (g.counted ? g.points : 0);
-        // A reopened round that ends with the points it already had leaves the total, and the
-        // time it was reached (which breaks ties), as they were.
-        if (delta != 0 || !g.counted) addDayPoints(tx, g.day, user.id, delta, g.id, now);
+        if (g.foreseen) {
+            if (g.counted) addDayPoints(tx, g.day, user.id, -g.points, g.id, now);
+            g.counted = false;
+        } else {
+            const std::int64_t delta = points - (g.counted ? g.points : 0);
+            // A reopened round that ends with the points it already had leaves the total, and the
+            // time it was reached (which breaks ties), as they were.
+            if (delta != 0 || !g.counted) addDayPoints(tx, g.day, user.id, delta, g.id, now);
+            g.counted = true;
+        }
         g.bonus = bonus.points;
         g.points = points;
-        g.counted = true;
         if (g.challengeId && s_.challengeRoundEnded) s_.challengeRoundEnded(tx, g.id, user.id, g.challengeId, points);
     }
 

@@ -91,7 +91,7 @@ HttpServer::HttpServer(const ServerConfig& config, const Router& router)
                         res.set_header("Connection", "close");
                         return;
                     }
-                    send(res, router_.post(script, form));
+                    send(res, router_.post(script, form, req.remote_addr));
                 });
 
     http_->Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {

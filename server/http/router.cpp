@@ -121,7 +121,7 @@ void Router::pagePrefix(const std::string& prefix, Page fn) { prefixes_.emplace_
 
 bool Router::hasScript(std::string_view script) const { return scripts_.find(script) != scripts_.end(); }
 
-Answer Router::post(std::string_view script, const Form& form) const {
+Answer Router::post(std::string_view script, const Form& form, std::string_view peer) const {
     auto s = scripts_.find(script);
     if (s == scripts_.end()) return Answer::notFound();
     const auto actionName = form.get("action");
@@ -130,7 +130,7 @@ Answer Router::post(std::string_view script, const Form& form) const {
     if (a == s->second.end()) return errorAnswer(AnswerStyle::Envelope, ERROR_INVALID_PARAMS, "Unknown action.");
     const Entry& entry = a->second;
     try {
-        return entry.fn(ActionRequest{form, script, a->first});
+        return entry.fn(ActionRequest{form, script, a->first, peer});
     } catch (const ApiError& e) {
         return errorAnswer(entry.style, e.code, e.what());
     } catch (const std::exception& e) {

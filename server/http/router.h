@@ -74,6 +74,7 @@ struct ActionRequest {
     const Form& form;
     std::string_view script;
     std::string_view action;
+    std::string_view peer;  // the client's address ("" when unknown)
 };
 
 struct PageRequest {
@@ -93,7 +94,8 @@ public:
     void userRecordFiller(UserRecordFiller fn) { fillers_.push_back(std::move(fn)); }
 
     bool hasScript(std::string_view script) const;
-    Answer post(std::string_view script, const Form& form) const;
+    // `peer` is the client's address (per-address limits count by it).
+    Answer post(std::string_view script, const Form& form, std::string_view peer) const;
     Answer get(std::string_view path, const Form& query) const;
     const std::vector<UserRecordFiller>& userRecordFillers() const { return fillers_; }
 

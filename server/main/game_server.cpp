@@ -96,6 +96,9 @@ std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const s
     config.threads = 8;
     config.readConnections = 2;
     config.storeKey = storeKey;
+    // The player's own server on the player's own device: no one to protect from scripted
+    // spins, and the headless player spins on game time, which runs ahead of the wall clock.
+    config.minSpinIntervalMs = 0;
     auto server = std::make_unique<GameServer>(config);
     server->start();
     return server;

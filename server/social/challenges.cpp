@@ -57,14 +57,28 @@ struct ChallengeRow {
     std::string seed;
     std::int64_t createdMs = 0;
     std::int64_t winner = 0;
+    std::int64_t challengerGift = 0;  // parts of the held wagers that came from a starting gift
+    std::int64_t opponentGift = 0;
+    std::int64_t challengerForfeit = 0;  // parts that go back to nobody (a merged-away gift)
+    std::int64_t opponentForfeit = 0;
 };
 
+// Pays `amount` (a returned wager, or both wagers to the winner) to one side of the challenge:
+// the part of that side's wager that came from its starting gift goes back to the gift, a
+// forfeit part goes to nobody.
+void payOut(StoreTx& tx, const ChallengeRow& c, std::int64_t user, std::int64_t amount) {
+    const bool challenger = user == c.challenger;
+    returnUndos(tx, user, amount - (challenger ? c.challengerForfeit : c.opponentForfeit),
+                challenger ? c.challengerGift : c.opponentGift);
+}
+
 std::optional<ChallengeRow> loadChallenge(StoreTx& tx, std::int64_t id) {
-    auto r = tx.one("SELECT id, challenger_id, opponent_id, wager, status, seed, created_ms, winner_id FROM challenges "
-                    "WHERE id = ?",
+    auto r = tx.one("SELECT id, challenger_id, opponent_id, wager, status, seed, created_ms, winner_id, challenger_gift, "
+                    "opponent_gift, challenger_forfeit, opponent_forfeit FROM challenges WHERE id = ?",
                     {id});
     if (!r) return std::nullopt;
-    return ChallengeRow{r->i64(0), r->i64(1), r->i64(2), r->i64(3), r->text(4), r->text(5), r->i64(6), r->i64(7)};
+    return ChallengeRow{r->i64(0), r->i64(1), r->i64(2),  r->i64(3),  r->text(4),  r->text(5),
+                        r->i64(6), r->i64(7), r->i64(8), r->i64(9), r->i64(10), r->i64(11)};
 }
 
 class Challenges {
@@ -82,12 +96,11 @@ public:
     // Gives back the wagers of requests nobody accepted within 7 days.
     void expire(StoreTx& tx) {
         const std::int64_t cutoff = s_.clock.nowMs() - kExpiryMs;
-        for (const auto& row : tx.query("SELECT id, challenger_id, wager FROM challenges WHERE status = 'REQUESTED' "
-                                        "AND created_ms <= ?",
-                                        {cutoff})) {
+        for (const auto& row : tx.query("SELECT id FROM challenges WHERE status = 'REQUESTED' AND created_ms <= ?", {cutoff})) {
             if (tx.exec("UPDATE challenges SET status = 'EXPIRED', answered_ms = ? WHERE id = ? AND status = 'REQUESTED'",
                         {s_.clock.nowMs(), row.i64(0)}) == 1) {
-                tx.exec("UPDATE users SET undos = undos + ? WHERE id = ?", {row.i64(2), row.i64(1)});
+                const ChallengeRow c = *loadChallenge(tx, row.i64(0));
+                payOut(tx, c, c.challenger, c.wager);
                 Log::log("server: challenge " + row.text(0) + " expired");
             }
         }
@@ -132,12 +145,11 @@ public:
                 if (opponent == me.id) throw ApiError(ERROR_INVALID_PARAMS, "a player cannot challenge themselves");
                 auto other = findUserById(tx, opponent);
                 if (!other) throw ApiError(ERROR_USER_NOT_FOUND, "no such opponent");
-                if (tx.exec("UPDATE users SET undos = undos - ? WHERE id = ? AND undos >= ?", {wager, me.id, wager}) != 1) {
-                    throw ApiError(ERROR_NO_UNDOS, "the wager is more than the challenger's undos");
-                }
-                tx.exec("INSERT INTO challenges (challenger_id, opponent_id, wager, status, seed, created_ms) "
-                        "VALUES (?, ?, ?, 'REQUESTED', ?, ?)",
-                        {me.id, opponent, wager, GameNumbers::newSeed(), s_.clock.nowMs()});
+                const auto gift = takeUndos(tx, me.id, wager);
+                if (!gift) throw ApiError(ERROR_NO_UNDOS, "the wager is more than the challenger's undos");
+                tx.exec("INSERT INTO challenges (challenger_id, opponent_id, wager, status, seed, created_ms, challenger_gift) "
+                        "VALUES (?, ?, ?, 'REQUESTED', ?, ?, ?)",
+                        {me.id, opponent, wager, GameNumbers::newSeed(), s_.clock.nowMs(), *gift});
                 id = tx.lastInsertId();
             });
         } catch (const ApiError& e) {
@@ -226,14 +238,13 @@ private:
                 if (c->status != "REQUESTED") throw ApiError(ERROR_INVALID_USE, "the challenge was already answered");
                 const std::int64_t now = s_.clock.nowMs();
                 if (accepting) {
-                    if (tx.exec("UPDATE users SET undos = undos - ? WHERE id = ? AND undos >= ?",
-                                {c->wager, me.id, c->wager}) != 1) {
-                        throw ApiError(ERROR_NO_UNDOS, "the opponent cannot cover the wager");
-                    }
-                    tx.exec("UPDATE challenges SET status = 'ACTIVE', answered_ms = ? WHERE id = ?", {now, c->id});
+                    const auto gift = takeUndos(tx, me.id, c->wager);
+                    if (!gift) throw ApiError(ERROR_NO_UNDOS, "the opponent cannot cover the wager");
+                    tx.exec("UPDATE challenges SET status = 'ACTIVE', answered_ms = ?, opponent_gift = ? WHERE id = ?",
+                            {now, *gift, c->id});
                 } else {
                     tx.exec("UPDATE challenges SET status = 'DECLINED', answered_ms = ? WHERE id = ?", {now, c->id});
-                    tx.exec("UPDATE users SET undos = undos + ? WHERE id = ?", {c->wager, c->challenger});
+                    payOut(tx, *c, c->challenger, c->wager);
                 }
                 id = std::to_string(c->id);
             });
@@ -267,9 +278,11 @@ private:
             return;
         }
         if (winner != 0) {
-            tx.exec("UPDATE users SET undos = undos + ? WHERE id = ?", {2 * c.wager, winner});
+            // The winner's own wager goes back as it came; the loser's is won.
+            payOut(tx, c, winner, 2 * c.wager);
         } else {
-            tx.exec("UPDATE users SET undos = undos + ? WHERE id IN (?, ?)", {c.wager, c.challenger, c.opponent});
+            payOut(tx, c, c.challenger, c.wager);
+            payOut(tx, c, c.opponent, c.wager);
         }
         Log::log("server: challenge " + std::to_string(c.id) + " settled " + std::to_string(a) + " to " + std::to_string(b));
     }

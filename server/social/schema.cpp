@@ -84,6 +84,15 @@ CREATE TABLE win_claims (
   created_ms INTEGER NOT NULL
 );
 )sql",
+        // 2: how much of each held wager came from its player's starting gift, which it goes
+        // back to when the wager is returned; and how much of it is forfeit, because the account
+        // that put it up was merged away (a merge never moves a starting gift).
+        R"sql(
+ALTER TABLE challenges ADD COLUMN challenger_gift INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE challenges ADD COLUMN opponent_gift INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE challenges ADD COLUMN challenger_forfeit INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE challenges ADD COLUMN opponent_forfeit INTEGER NOT NULL DEFAULT 0;
+)sql",
     };
     return migrations;
 }

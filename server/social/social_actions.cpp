@@ -84,20 +84,28 @@ void moveSocialRows(StoreTx& tx, std::int64_t from, std::int64_t into) {
             {into, from});
     tx.exec("DELETE FROM ad_rewards WHERE user_id = ?", {from});
     // A challenge between the two accounts would have one player on both sides: the wagers it
-    // holds go back to the merged account and the challenge is dropped, its round games unlinked.
-    std::int64_t heldWagers = 0;
-    for (const auto& row : tx.query("SELECT id, status, wager FROM challenges WHERE (challenger_id = ? AND opponent_id = ?) "
-                                    "OR (challenger_id = ? AND opponent_id = ?)",
+    // holds go back to the players who put them up (and, for `from`, on with what the merge
+    // moves) and the challenge is dropped, its round games unlinked.
+    for (const auto& row : tx.query("SELECT id, status, wager, challenger_id, challenger_gift, challenger_forfeit, "
+                                    "opponent_id, opponent_gift, opponent_forfeit FROM challenges "
+                                    "WHERE (challenger_id = ? AND opponent_id = ?) OR (challenger_id = ? AND opponent_id = ?)",
                                     {from, into, into, from})) {
         const std::int64_t id = row.i64(0);
         const std::string status = row.text(1);
-        if (status == "REQUESTED") heldWagers += row.i64(2);
-        if (status == "ACTIVE") heldWagers += 2 * row.i64(2);
+        const std::int64_t wager = row.i64(2);
+        if (status == "REQUESTED" || status == "ACTIVE") returnUndos(tx, row.i64(3), wager - row.i64(5), row.i64(4));
+        if (status == "ACTIVE") returnUndos(tx, row.i64(6), wager - row.i64(8), row.i64(7));
         tx.exec("UPDATE games SET challenge_id = NULL WHERE challenge_id = ?", {id});
         tx.exec("DELETE FROM challenge_rounds WHERE challenge_id = ?", {id});
         tx.exec("DELETE FROM challenges WHERE id = ?", {id});
     }
-    if (heldWagers > 0) tx.exec("UPDATE users SET undos = undos + ? WHERE id = ?", {heldWagers, into});
+    // What the merged-away account wagered of its starting gift is forfeit: a gift never moves.
+    tx.exec("UPDATE challenges SET challenger_forfeit = challenger_forfeit + challenger_gift, challenger_gift = 0 "
+            "WHERE challenger_id = ?",
+            {from});
+    tx.exec("UPDATE challenges SET opponent_forfeit = opponent_forfeit + opponent_gift, opponent_gift = 0 "
+            "WHERE opponent_id = ?",
+            {from});
     tx.exec("UPDATE challenges SET challenger_id = ? WHERE challenger_id = ?", {into, from});
     tx.exec("UPDATE challenges SET opponent_id = ? WHERE opponent_id = ?", {into, from});
     tx.exec("UPDATE challenges SET winner_id = ? WHERE winner_id = ?", {into, from});

@@ -102,6 +102,36 @@ CREATE TABLE meta (
 ALTER TABLE games ADD COLUMN request_key TEXT NOT NULL DEFAULT '';
 CREATE INDEX games_by_request_key ON games (user_id, request_key);
 )sql",
+        // 3: what money rules need. Games: whether another account had seen one of the round's
+        // numbers before it was dealt here (a challenge round dealt after the opponent's: no
+        // jackpot, not on the day's board), when the last number was dealt (the spin interval),
+        // and the last undo or speed play with its answer (a repeated request is answered
+        // again). Users: the part of the starting undos not spent yet (never moved by a merge),
+        // whether the account has had its starting undos (an account made before this had them
+        // at sign-up), and the phone numbers that have had them.
+        R"sql(
+ALTER TABLE games ADD COLUMN foreseen INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE games ADD COLUMN dealt_ms INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE games ADD COLUMN last_paid TEXT NOT NULL DEFAULT '';
+ALTER TABLE games ADD COLUMN last_paid_answer TEXT NOT NULL DEFAULT '';
+CREATE INDEX games_challenge_seed ON games(seed) WHERE challenge_id IS NOT NULL;
+CREATE INDEX games_lost ON games(day) WHERE state = 'L';
+ALTER TABLE users ADD COLUMN gift_undos INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE users ADD COLUMN gift_given INTEGER NOT NULL DEFAULT 1;
+CREATE TABLE phone_gifts (
+  phone TEXT PRIMARY KEY,
+  given_ms INTEGER NOT NULL
+);
+INSERT INTO phone_gifts (phone, given_ms) SELECT phone, created_ms FROM users WHERE phone IS NOT NULL;
+)sql",
+        // 4: a phone sign-up is shown under a generated name until its owner chooses one (those
+        // still named by their phone number are renamed when the accounts start); a code is for
+        // one account, the one it was asked for.
+        R"sql(
+ALTER TABLE users ADD COLUMN name_chosen INTEGER NOT NULL DEFAULT 1;
+UPDATE users SET name_chosen = 0 WHERE phone IS NOT NULL AND username = phone AND password_hash IS NULL;
+ALTER TABLE phone_codes ADD COLUMN user_id INTEGER NOT NULL DEFAULT 0;
+)sql",
     };
     return migrations;
 }

@@ -36,7 +36,7 @@ rules::Board parseBoard(const std::string& text) {
 constexpr const char* kColumns =
     "id, user_id, COALESCE(challenge_id, 0), day, created_ms, updated_ms, seed, draws, board, pending, pending_in_speed, "
     "state, undos_used, free_undo_used, speed_offer_ms, speed_end_ms, speed_used, free_speed, score, bonus, points, "
-    "counted, jackpot, last_tile, last_answer";
+    "counted, jackpot, last_tile, last_answer, foreseen, dealt_ms, last_paid, last_paid_answer";
 
 }  // namespace
 
@@ -70,6 +70,10 @@ std::optional<GameRow> loadGame(StoreTx& tx, std::int64_t id) {
     g.jackpot = r->i64(22) != 0;
     g.lastTile = static_cast<int>(r->i64(23));
     g.lastAnswer = r->text(24);
+    g.foreseen = r->i64(25) != 0;
+    g.dealtMs = r->i64(26);
+    g.lastPaid = r->text(27);
+    g.lastPaidAnswer = r->text(28);
     return g;
 }
 
@@ -79,7 +83,7 @@ std::vector<SqlValue> values(const GameRow& g) {
     auto b = [](bool v) { return static_cast<std::int64_t>(v ? 1 : 0); };
     auto n = [](int v) { return static_cast<std::int64_t>(v); };
     std::vector<SqlValue> v;
-    v.reserve(26);  // room for the id saveGame appends
+    v.reserve(30);  // room for the id saveGame appends
     v.emplace_back(g.userId);
     if (g.challengeId) v.emplace_back(g.challengeId);
     else v.emplace_back(nullptr);
@@ -105,6 +109,10 @@ std::vector<SqlValue> values(const GameRow& g) {
     v.emplace_back(b(g.jackpot));
     v.emplace_back(n(g.lastTile));
     v.emplace_back(g.lastAnswer);
+    v.emplace_back(b(g.foreseen));
+    v.emplace_back(g.dealtMs);
+    v.emplace_back(g.lastPaid);
+    v.emplace_back(g.lastPaidAnswer);
     return v;
 }
 
@@ -113,8 +121,8 @@ std::vector<SqlValue> values(const GameRow& g) {
 std::int64_t insertGame(StoreTx& tx, const GameRow& g) {
     tx.exec("INSERT INTO games (user_id, challenge_id, day, created_ms, updated_ms, seed, draws, board, pending, "
             "pending_in_speed, state, undos_used, free_undo_used, speed_offer_ms, speed_end_ms, speed_used, free_speed, "
-            "score, bonus, points, counted, jackpot, last_tile, last_answer) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "score, bonus, points, counted, jackpot, last_tile, last_answer, foreseen, dealt_ms, last_paid, last_paid_answer) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             values(g));
     return tx.lastInsertId();
 }
@@ -125,7 +133,8 @@ void saveGame(StoreTx& tx, const GameRow& g) {
     tx.exec("UPDATE games SET user_id = ?, challenge_id = ?, day = ?, created_ms = ?, updated_ms = ?, seed = ?, draws = ?, "
             "board = ?, pending = ?, pending_in_speed = ?, state = ?, undos_used = ?, free_undo_used = ?, "
             "speed_offer_ms = ?, speed_end_ms = ?, speed_used = ?, free_speed = ?, score = ?, bonus = ?, points = ?, "
-            "counted = ?, jackpot = ?, last_tile = ?, last_answer = ? WHERE id = ?",
+            "counted = ?, jackpot = ?, last_tile = ?, last_answer = ?, foreseen = ?, dealt_ms = ?, last_paid = ?, "
+            "last_paid_answer = ? WHERE id = ?",
             v);
 }
 

@@ -43,6 +43,10 @@ struct GameRow {
     bool jackpot = false;
     int lastTile = 0;              // the slot (1..33) of the last placement; 0 after a spin without one
     std::string lastAnswer;        // the answer to that request, for a repeated one
+    bool foreseen = false;         // another account had seen one of this round's numbers first
+    std::int64_t dealtMs = 0;      // when the last number was dealt
+    std::string lastPaid;          // "undo" or "speedplay" when that was the last change, else ""
+    std::string lastPaidAnswer;    // its answer, for a repeated request
 
     int undoCost() const { return undosUsed + 1; }
     bool undoPossible() const { return state == GameState::Lost && undosUsed < rules::MAX_UNDOS; }

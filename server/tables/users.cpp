@@ -2,6 +2,9 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
+#include "server/tables/names.h"
 #include "server/core/random.h"
 #include "server/core/services.h"
 #include "server/http/router.h"
@@ -14,7 +17,7 @@ namespace {
 constexpr const char* kUserColumns =
     "id, username, COALESCE(phone, ''), phone_verified, email, password_hash IS NOT NULL, undos, "
     "COALESCE(referral_code, ''), referrer, profile_image, version, created_ms, last_login_ms, games_played, "
-    "review_prompt, granted_free_undos, suspended";
+    "review_prompt, granted_free_undos, suspended, name_chosen";
 
 UserRow toUser(const SqlRow& r) {
     UserRow u;
@@ -35,6 +38,7 @@ UserRow toUser(const SqlRow& r) {
     u.reviewPrompt = r.i64(14);
     u.grantedFreeUndos = r.i64(15);
     u.suspended = r.i64(16);
+    u.nameChosen = r.i64(17) != 0;
     return u;
 }
 
@@ -65,13 +69,7 @@ std::string keyHash(std::string_view key) {
 
 std::string newUserKey() { return randomHex(16); }
 
-std::string foldCase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
+std::string foldCase(std::string_view s) { return nameKey(s); }
 
 std::optional<UserRow> findUserById(StoreTx& tx, std::int64_t id) { return findBy(tx, "id = ?", id); }
 
@@ -82,6 +80,10 @@ std::optional<UserRow> findUserByKey(StoreTx& tx, std::string_view key) {
 
 std::optional<UserRow> findUserByPhone(StoreTx& tx, std::string_view phone) {
     return findBy(tx, "phone = ?", std::string(phone));
+}
+
+std::optional<UserRow> findUserByVerifiedPhone(StoreTx& tx, std::string_view phone) {
+    return findBy(tx, "phone = ? AND phone_verified = 1", std::string(phone));
 }
 
 std::optional<UserRow> findUserByName(StoreTx& tx, std::string_view name) {
@@ -105,11 +107,42 @@ std::string issueKey(StoreTx& tx, std::int64_t userId, std::int64_t nowMs) {
     return key;
 }
 
+std::string newGeneratedName(StoreTx& tx) {
+    for (;;) {
+        std::string name = "Player" + randomDigits(8);
+        if (!tx.one("SELECT 1 FROM users WHERE username_lc = ?", {foldCase(name)})) return name;
+    }
+}
+
 std::string newReferralCode(StoreTx& tx) {
     for (;;) {
         std::string code = randomCode(6);
         if (!tx.one("SELECT 1 FROM users WHERE referral_code = ?", {code})) return code;
     }
+}
+
+std::int64_t grantPhoneGift(StoreTx& tx, std::int64_t userId, std::string_view phone, int startUndos, std::int64_t nowMs) {
+    if (tx.scalar("SELECT gift_given FROM users WHERE id = ?", {userId}, 1) != 0) return 0;
+    if (tx.exec("INSERT OR IGNORE INTO phone_gifts (phone, given_ms) VALUES (?, ?)", {std::string(phone), nowMs}) != 1) return 0;
+    const auto gift = static_cast<std::int64_t>(startUndos);
+    tx.exec("UPDATE users SET undos = undos + ?, gift_undos = gift_undos + ?, gift_given = 1 WHERE id = ?", {gift, gift, userId});
+    return gift;
+}
+
+std::int64_t movableUndos(StoreTx& tx, std::int64_t userId) {
+    return tx.scalar("SELECT MAX(0, undos - gift_undos) FROM users WHERE id = ?", {userId}, 0);
+}
+
+std::optional<std::int64_t> takeUndos(StoreTx& tx, std::int64_t userId, std::int64_t amount) {
+    auto row = tx.one("SELECT undos, gift_undos FROM users WHERE id = ?", {userId});
+    if (!row || row->i64(0) < amount) return std::nullopt;
+    const std::int64_t giftPart = std::min(amount, std::max<std::int64_t>(0, row->i64(1)));
+    tx.exec("UPDATE users SET undos = undos - ?, gift_undos = gift_undos - ? WHERE id = ?", {amount, giftPart, userId});
+    return giftPart;
+}
+
+void returnUndos(StoreTx& tx, std::int64_t userId, std::int64_t amount, std::int64_t giftPart) {
+    tx.exec("UPDATE users SET undos = undos + ?, gift_undos = gift_undos + ? WHERE id = ?", {amount, giftPart, userId});
 }
 
 json userRecord(const Services& services, const Router& router, StoreTx& tx, const UserRow& u) {
@@ -121,7 +154,7 @@ json userRecord(const Services& services, const Router& router, StoreTx& tx, con
 
     json r = json::_object();
     r._set("id", u.id);
-    r._set("username", u.username);
+    r._set("username", u.nameChosen ? u.username : u.phone);
     r._set("profile_image", u.profileImage);
     r._set("undo_buttons", u.undos);
     r._set("todayScore", standing.total);

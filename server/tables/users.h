@@ -32,6 +32,7 @@ struct UserRow {
     std::int64_t reviewPrompt = 0;
     std::int64_t grantedFreeUndos = 0;
     std::int64_t suspended = 0;
+    bool nameChosen = true;  // false: a phone sign-up shown under its generated name
 };
 
 // User keys are 32 lower-case hex characters; only a hash of each is stored.
@@ -41,8 +42,11 @@ std::string newUserKey();
 
 std::optional<UserRow> findUserById(StoreTx& tx, std::int64_t id);
 std::optional<UserRow> findUserByKey(StoreTx& tx, std::string_view key);
+// The account that holds `phone`, verified or not (the column is unique).
 std::optional<UserRow> findUserByPhone(StoreTx& tx, std::string_view phone);
-std::optional<UserRow> findUserByName(StoreTx& tx, std::string_view name);  // case-insensitive
+// The account that has verified `phone`: the only one a phone signs in to or is refused for.
+std::optional<UserRow> findUserByVerifiedPhone(StoreTx& tx, std::string_view phone);
+std::optional<UserRow> findUserByName(StoreTx& tx, std::string_view name);  // by nameKey
 
 // The user whose key is in `field` (any of the names given, first present wins); ApiError 5 when
 // the key is missing, malformed or not the account's live key.
@@ -53,11 +57,32 @@ UserRow requireUser(StoreTx& tx, const Form& form, std::string_view field = "use
 std::string issueKey(StoreTx& tx, std::int64_t userId, std::int64_t nowMs);
 // A referral code nobody has yet.
 std::string newReferralCode(StoreTx& tx);
+// A name nobody has yet for an account that has not chosen one: "Player" and eight digits
+// (never derived from the phone number).
+std::string newGeneratedName(StoreTx& tx);
 
-// Lower-cases ASCII letters (names compare without regard to case).
+// Starting undos. A user-name account gets them at sign-up; a phone account when its number is
+// first confirmed with its code, once per phone number: a number that has had them gives none
+// again (signed up anew after a merge, say). The gift stays with its account: a merge moves only
+// the undos above what is left of it (movableUndos).
+//
+// Gives `startUndos` to an account that has not had its starting undos yet, when `phone` (just
+// confirmed) has not given them before; returns the undos given.
+std::int64_t grantPhoneGift(StoreTx& tx, std::int64_t userId, std::string_view phone, int startUndos, std::int64_t nowMs);
+// The undos of the account that a merge may move: its balance less the unspent starting gift.
+std::int64_t movableUndos(StoreTx& tx, std::int64_t userId);
+// Takes `amount` undos when the balance covers them, the unspent starting gift first; returns
+// how many of them came from the gift, or nothing (and takes nothing) when it does not cover them.
+std::optional<std::int64_t> takeUndos(StoreTx& tx, std::int64_t userId, std::int64_t amount);
+// Gives back undos taken by takeUndos (a wager returned): `giftPart` of them go back to the gift.
+void returnUndos(StoreTx& tx, std::int64_t userId, std::int64_t amount, std::int64_t giftPart);
+
+// The key names are compared and searched by (Unicode case folding, see names.h).
 std::string foldCase(std::string_view s);
 
-// The whole "userinfo" record of a user.
+// The whole "userinfo" record of a user. An account that has not chosen a name yet shows its
+// owner the phone number as "username" (the game then asks for a name); everybody else sees
+// the generated name.
 json userRecord(const Services& services, const Router& router, StoreTx& tx, const UserRow& user);
 
 }  // namespace zorvex::server

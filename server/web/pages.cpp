@@ -246,13 +246,14 @@ private:
         return user;
     }
 
-    // A round won with an undo or a speed play fills the board but wins no jackpot.
+    // A round won with an undo or a speed play, or a challenge round dealt after the opponent had
+    // seen its numbers, fills the board but wins no jackpot.
     static bool wonJackpot(StoreTx& tx, std::int64_t gameId) {
         return tx.one("SELECT 1 FROM games WHERE id = ? AND jackpot = 1", {gameId}).has_value();
     }
     static constexpr const char* kNoJackpotText =
-        "<p>This round used an undo or a speed play, so it did not win the instant jackpot: there is no prize to "
-        "claim for it.</p>";
+        "<p>This round used an undo or a speed play, or it was a challenge round whose numbers your opponent had "
+        "seen first, so it did not win the instant jackpot: there is no prize to claim for it.</p>";
 
     static Answer notYours() {
         return htmlAnswer(403, "Prize claim",

@@ -37,6 +37,7 @@ protected:
         config.passwordHash = "min";
         config.threads = 8;
         config.storeKey = kStoreKey;
+        config.minSpinIntervalMs = 0;  // the rounds below are played by a script
         ref = std::make_unique<server::GameServer>(config);
         ref->start();
         Game::settings().server = ref->baseUrl();

@@ -25,6 +25,24 @@ protected:
         return user(f).doc();
     }
     std::string lastCode(const std::string& phone) { return server_->outbox()->latestFor(phone).value_or(""); }
+    std::string nameSignUp(const std::string& name, const std::string& password) {
+        return user({{"action", "signup"}, {"username", name}, {"email_address", ""}, {"password", password},
+                     {"password_confirm", password}, {"version", "1"}})
+            .body;
+    }
+    // Every account row, one text per row: what an attack must leave as it was.
+    std::vector<std::string> accounts() {
+        std::vector<std::string> rows;
+        server_->storage().read([&](StoreTx& tx) {
+            for (const auto& r : tx.query("SELECT id, username, username_lc, COALESCE(phone, '-'), phone_verified, "
+                                          "COALESCE(key_hash, '-') FROM users ORDER BY id")) {
+                std::string row;
+                for (std::size_t i = 0; i < r.cols.size(); ++i) row += r.text(i) + "|";
+                rows.push_back(row);
+            }
+        });
+        return rows;
+    }
 };
 
 TEST_F(Accounts, PhoneSignUpAndConfirmation) {
@@ -119,12 +137,12 @@ TEST_F(Accounts, UserNameSignUpAndSignIn) {
         const char* password;
         const char* confirm;
     } refused[] = {
-        {"alice", "x", "x"},                      // taken, in another case
-        {"al", "x", "x"},                         // too short
-        {"abcdefghijklmnopqrstu", "x", "x"},      // 21 characters
-        {"bob", "one", "two"},                    // passwords differ
+        {"alice", "xxxxxxx", "xxxxxxx"},          // taken, in another case
+        {"al", "xxxxxxx", "xxxxxxx"},             // too short
+        {"abcdefghijklmnopqrstu", "xxxxxxx", "xxxxxxx"},  // 21 characters
+        {"bob", "one-one", "two-two"},            // passwords differ
         {"bob", "", ""},                          // no password
-        {"bo\x01" "b", "x", "x"},                 // control character
+        {"bo\x01" "b", "xxxxxxx", "xxxxxxx"},     // control character
     };
     for (const auto& c : refused) {
         const Reply r = user({{"action", "signup"}, {"username", c.name}, {"email_address", ""},
@@ -166,8 +184,162 @@ TEST_F(Accounts, RenameAndMerge) {
     EXPECT_EQ(merged.getString("status"), "success");
     const json info = userinfo(other);
     EXPECT_EQ(info.getString("phone_number"), "5550000003");
-    EXPECT_EQ(static_cast<int>(info.getNumber("undo_buttons")), undosBefore + 3);
+    // The phone account never confirmed its number (no starting undos) and bought or won nothing.
+    EXPECT_EQ(static_cast<int>(info.getNumber("undo_buttons")), undosBefore);
     EXPECT_EQ(userinfo(phoneKey).getNumber("code"), 5);
+}
+
+// Asking for a code with someone else's number attaches nothing: the number's owner signs up and
+// confirms it as if the attacker had never tried, and the attacker's account never gets it.
+TEST_F(Accounts, APhoneIsAttachedOnlyWithItsCode) {
+    const std::string victimPhone = "5550004000";
+    const std::string attacker = signUp("mallory", "mallory-pass");
+    const double attackerId = userinfo(attacker).getNumber("id");
+    const auto before = accounts();
+    // Without a code (the code goes to the phone, which the attacker does not have).
+    EXPECT_EQ(requestCode(victimPhone, attacker).getString("status"), "success");
+    EXPECT_EQ(accounts(), before);
+    EXPECT_EQ(userinfo(attacker).getString("phone_number"), "");
+    // A wrong code, and the right code of another account, attach nothing either.
+    const std::string attackerCode = lastCode(victimPhone);
+    EXPECT_EQ(confirm(victimPhone, attackerCode == "000000" ? "111111" : "000000", attacker).getString("status"), "error");
+    EXPECT_EQ(accounts(), before);
+
+    // The owner: the number is not registered, signs up, confirms with the code of the phone.
+    EXPECT_EQ(requestCode(victimPhone).getString("message"), "This phone number is not registered.");
+    const std::string owner = phoneSignUp(victimPhone);
+    ASSERT_EQ(owner.size(), 32u);
+    EXPECT_EQ(requestCode(victimPhone, owner).getString("status"), "success");
+    const std::string ownerCode = lastCode(victimPhone);
+    // The owner's code is for the owner's account: with the attacker's key it is refused.
+    EXPECT_EQ(confirm(victimPhone, ownerCode, attacker).getString("status"), "error");
+    const json ok = confirm(victimPhone, ownerCode, owner);
+    ASSERT_EQ(ok.getString("status"), "success") << ok.stringify();
+    EXPECT_EQ(ok.getString("user_key"), owner);
+    const double ownerId = userinfo(owner).getNumber("id");
+    EXPECT_NE(ownerId, attackerId);
+    EXPECT_EQ(userinfo(owner).getString("phone_verified"), "1");
+    EXPECT_EQ(userinfo(attacker).getString("phone_number"), "");
+
+    // A later sign-in by phone on a new device reaches the owner's account, not the attacker's.
+    ASSERT_EQ(requestCode(victimPhone).getString("status"), "success");
+    const json signIn = confirm(victimPhone, lastCode(victimPhone));
+    ASSERT_EQ(signIn.getString("status"), "success");
+    EXPECT_EQ(userinfo(signIn.getString("user_key")).getNumber("id"), ownerId);
+
+    // The honest path: a user-name account adds its own phone with that phone's code.
+    const std::string nora = signUp("nora", "nora-pass");
+    EXPECT_EQ(requestCode("5550004001", nora).getString("status"), "success");
+    EXPECT_EQ(userinfo(nora).getString("phone_number"), "");  // not before the code
+    ASSERT_EQ(confirm("5550004001", lastCode("5550004001"), nora).getString("status"), "success");
+    EXPECT_EQ(userinfo(nora).getString("phone_number"), "5550004001");
+    EXPECT_EQ(userinfo(nora).getString("phone_verified"), "1");
+}
+
+// The same hijack through a phone sign-up merged into a user-name account: the unconfirmed
+// number rides along, but the owner's code never signs in to an account with a password.
+TEST_F(Accounts, AnUnconfirmedNumberMergedIntoAPasswordAccountSignsNobodyIn) {
+    const std::string victimPhone = "5550004100";
+    const std::string attacker = signUp("mallory", "mallory-pass");
+    const double attackerId = userinfo(attacker).getNumber("id");
+    const std::string squatter = phoneSignUp(victimPhone);
+    ASSERT_EQ(user({{"action", "merge_accounts"}, {"old_userkey", squatter}, {"new_userkey", attacker}})
+                  .doc()
+                  .getString("status"),
+              "success");
+    ASSERT_EQ(userinfo(attacker).getString("phone_number"), victimPhone);
+    ASSERT_EQ(userinfo(attacker).getString("phone_verified"), "0");
+
+    // The owner asks for a sign-in code: no account is reachable by the number alone.
+    const auto before = accounts();
+    EXPECT_EQ(requestCode(victimPhone).getString("message"), "This phone number is not registered.");
+    EXPECT_EQ(confirm(victimPhone, "123456").getString("status"), "error");
+    EXPECT_EQ(accounts(), before);
+    // So the owner signs up, which the unconfirmed claim does not block, and confirms.
+    const std::string owner = phoneSignUp(victimPhone);
+    ASSERT_EQ(requestCode(victimPhone, owner).getString("status"), "success");
+    ASSERT_EQ(confirm(victimPhone, lastCode(victimPhone), owner).getString("status"), "success");
+    const double ownerId = userinfo(owner).getNumber("id");
+    EXPECT_NE(ownerId, attackerId);
+    EXPECT_EQ(userinfo(attacker).getString("phone_number"), "");
+    ASSERT_EQ(requestCode(victimPhone).getString("status"), "success");
+    const json signIn = confirm(victimPhone, lastCode(victimPhone));
+    EXPECT_EQ(userinfo(signIn.getString("user_key")).getNumber("id"), ownerId);
+}
+
+// A user name that looks like a phone number is just a name: the number's owner still signs up
+// and confirms by phone.
+TEST_F(Accounts, APhoneLikeUserNameLocksNobodyOut) {
+    const std::string phone = "5550004200";
+    ASSERT_EQ(nameSignUp(phone, "squatter-pass").size(), 32u);
+    const std::string owner = phoneSignUp(phone);
+    ASSERT_EQ(owner.size(), 32u);
+    ASSERT_EQ(requestCode(phone, owner).getString("status"), "success");
+    const json ok = confirm(phone, lastCode(phone), owner);
+    EXPECT_EQ(ok.getString("status"), "success") << ok.stringify();
+    EXPECT_EQ(userinfo(owner).getString("phone_verified"), "1");
+    // Once verified, the number is taken for phone sign-ups (and only then).
+    EXPECT_EQ(user({{"action", "signup"}, {"phone_number", phone}, {"version", "1"}}).doc().getString("message"),
+              "This phone number is already registered.");
+}
+
+TEST_F(Accounts, PasswordsHaveAtLeastSevenCharacters) {
+    const auto before = accounts();
+    for (const char* shortOne : {"abcdef", "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f\xc3\xa9\xc3\xa8" /* six letters, twelve bytes */}) {
+        const std::string r = nameSignUp("shorty", shortOne);
+        EXPECT_NE(r.find("invalid"), std::string::npos) << r;
+        EXPECT_NE(r.find("at least 7 characters"), std::string::npos) << r;
+    }
+    EXPECT_EQ(accounts(), before);
+    EXPECT_EQ(nameSignUp("shorty", "abcdefg").size(), 32u);
+}
+
+// Names compare over all of Unicode and must show something.
+TEST_F(Accounts, NamesAreNormalisedCaseFoldedAndVisible) {
+    const std::string first = nameSignUp("\xc3\x84rger", "password-1");  // "Ärger", precomposed
+    ASSERT_EQ(first.size(), 32u);
+    const std::string street = nameSignUp("Stra\xc3\x9f" "e", "password-1");  // "Straße"
+    ASSERT_EQ(street.size(), 32u);
+    const auto before = accounts();
+    struct Case {
+        const char* name;
+        const char* why;
+    } refused[] = {
+        {"\xc3\xa4rger", "taken: lower case"},
+        {"A\xcc\x88rger", "taken: A + combining diaeresis"},
+        {"\xc3\x84RGER", "taken: upper case"},
+        {"STRASSE", "taken: full case folding"},
+        {"\xe2\x80\x8b\xe2\x80\x8b\xe2\x80\x8b", "zero-width spaces"},
+        {"ab\xe2\x80\x8b" "c", "a zero-width space inside"},
+        {"ab\xe2\x80\xae" "cd", "a right-to-left override"},
+        {"\xe3\x85\xa4\xe3\x85\xa4\xe3\x85\xa4", "Hangul fillers draw nothing"},
+        {"\xe3\x80\x80\xe3\x80\x80\xe3\x80\x80", "ideographic spaces"},
+        {"a\xcc\x81\xcc\x81", "too short once composed"},
+        {"\xcc\x81\xcc\x81\xcc\x81", "combining marks only"},
+        {"ab\xff" "cd", "not UTF-8"},
+    };
+    for (const auto& c : refused) {
+        const std::string r = nameSignUp(c.name, "password-1");
+        EXPECT_NE(r.find("invalid"), std::string::npos) << c.why << ": " << r;
+    }
+    // Renaming follows the same rules.
+    const std::string other = nameSignUp("someone", "password-1");
+    const auto withOther = accounts();
+    for (const auto& c : refused) {
+        const json r = user({{"action", "update_username"}, {"user_key", other}, {"username", c.name}}).doc();
+        EXPECT_EQ(r.getString("status"), "error") << c.why;
+    }
+    EXPECT_EQ(accounts(), withOther);
+    EXPECT_EQ(withOther.size(), before.size() + 1);
+
+    // Any spelling of the name signs in; the name is stored and shown in its composed form.
+    const std::string again = user({{"action", "login"}, {"username", "A\xcc\x88RGER"}, {"password", "password-1"}}).body;
+    ASSERT_EQ(again.size(), 32u);
+    EXPECT_EQ(userinfo(again).getString("username"), "\xc3\x84rger");
+    const std::string cafe = nameSignUp("Cafe\xcc\x81s", "password-1");  // e + combining acute
+    ASSERT_EQ(cafe.size(), 32u);
+    EXPECT_EQ(userinfo(cafe).getString("username"), "Caf\xc3\xa9s");
+    EXPECT_EQ(nameSignUp("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "password-1").size(), 32u);  // a CJK name is fine
 }
 
 }  // namespace

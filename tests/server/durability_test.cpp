@@ -32,6 +32,7 @@ public:
                 config.dataDir = dataDir;
                 config.passwordHash = "min";
                 config.threads = 16;
+                config.minSpinIntervalMs = 0;  // the players are scripts, as fast as they go
                 auto* server = new GameServer(config);  // never destroyed: the parent kills us
                 port = server->start();
             } catch (...) {
@@ -144,8 +145,8 @@ TEST(Durability, AnsweredMovesSurviveAKill) {
         HttpClient http(first.url());
         for (std::size_t i = 0; i < players.size(); ++i) {
             const std::string name = "player" + std::to_string(i);
-            players[i].key = http.post("actions/user.php", {{"action", "signup"}, {"username", name}, {"password", "pw"},
-                                                            {"password_confirm", "pw"}, {"email_address", ""}, {"version", "1"}})
+            players[i].key = http.post("actions/user.php", {{"action", "signup"}, {"username", name}, {"password", "pw-durable"},
+                                                            {"password_confirm", "pw-durable"}, {"email_address", ""}, {"version", "1"}})
                                  .body;
             ASSERT_EQ(players[i].key.size(), 32u);
         }

@@ -137,8 +137,10 @@ TEST_F(Games, LossesUndosAndTheirCosts) {
     EXPECT_EQ(loss.getObject("today").getNumber("score"), 2);
 
     EXPECT_EQ(code(r.place(3)), 13);  // nothing more until the loss is undone
-    EXPECT_EQ(r.action("undo").getObject("data").getNumber("undos"), 2);  // 3 - 1
-    EXPECT_EQ(code(r.action("undo")), 15);
+    const json undone = r.action("undo");
+    EXPECT_EQ(undone.getObject("data").getNumber("undos"), 2);  // 3 - 1
+    EXPECT_EQ(r.action("undo").stringify(), undone.stringify());  // sent again: answered again, not charged
+    EXPECT_EQ(userinfo(key).getNumber("undo_buttons"), 2);
     EXPECT_EQ(r.spin().getObject("data").getNumber("value"), 700);  // the losing 550 is gone
     loss = r.place(3).getObject("data");
     EXPECT_EQ(loss.getNumber("undos"), 2);
@@ -227,7 +229,7 @@ TEST_F(Games, IllegalTilesAreRefusedWithoutChange) {
     struct Case {
         const char* tile;
         int code;
-    } cases[] = {{"5", 10}, {"0", 1}, {"34", 1}, {"x", 1}, {"2.5", 1}, {"", 1}};
+    } cases[] = {{"5", 10}, {"0", 10}, {"34", 10}, {"-1", 10}, {"x", 1}, {"2.5", 1}, {"", 1}};
     for (const auto& c : cases) {
         const json refused = r.send({{"action", "getnumber"}, {"user_key", key}, {"game_id", r.gameId}, {"tile", c.tile}}).doc();
         EXPECT_EQ(code(refused), c.code) << c.tile;
@@ -260,13 +262,15 @@ TEST_F(Games, SpeedPlayWindows) {
     clock_->advance(5000);
     const json started = r.action("speedplay");
     EXPECT_EQ(started.getObject("data").getString("value"), isoUtc(t0 + 5000 + 33000));
-    EXPECT_EQ(code(r.action("speedplay")), 17);  // the offer is used up
+    // Sent again (a lost answer): the same window, not a second one.
+    EXPECT_EQ(r.action("speedplay").stringify(), started.stringify());
 
     // During the window a number that fits nowhere is answered without a status...
     json d = r.place(1).getObject("data");
     EXPECT_EQ(d.getNumber("value"), 100);
     EXPECT_FALSE(d.has("status"));
     EXPECT_EQ(d.getString("speedplay"), isoUtc(t0 + 38000));
+    EXPECT_EQ(code(r.action("speedplay")), 17);  // the offer is used up
     // ...and the next spin discards it.
     d = r.spin().getObject("data");
     EXPECT_EQ(d.getNumber("value"), 600);
@@ -294,9 +298,11 @@ TEST_F(Games, FreeSpeedPlayAtTheNinthTile) {
         const json d = r.place(tile).getObject("data");
         EXPECT_EQ(d.has("freespeed"), tile == 9) << tile;
     }
-    EXPECT_TRUE(r.action("speedplay").has("data"));
-    EXPECT_EQ(code(r.action("speedplay")), 17);
+    const json started = r.action("speedplay");
+    EXPECT_TRUE(started.has("data"));
+    EXPECT_EQ(r.action("speedplay").stringify(), started.stringify());  // a repeat, answered again
     EXPECT_TRUE(r.place(10).getObject("data").has("speedplay"));  // every answer shows the running window
+    EXPECT_EQ(code(r.action("speedplay")), 17);
 }
 
 TEST_F(Games, FreeSpeedPlayEarnedOnALosingPlacementComesAfterTheUndo) {

@@ -108,6 +108,8 @@ protected:
         config.passwordHash = "min";  // argon2id at its lowest cost keeps the tests fast
         config.threads = 8;
         config.devMode = true;
+        // These tests spin as fast as a script does; the spin interval's own tests set it.
+        config.minSpinIntervalMs = 0;
         configure(config);
         server_ = std::make_unique<GameServer>(config, clock_);
         server_->start();
@@ -124,7 +126,7 @@ protected:
     Reply global(const Fields& f) { return client_->post("actions/global.php", f); }
 
     // A fresh account by user name; returns its key.
-    std::string signUp(const std::string& name, const std::string& password = "secret") {
+    std::string signUp(const std::string& name, const std::string& password = "secret-7") {
         const Reply r = user({{"action", "signup"}, {"username", name}, {"email_address", name + "@example.com"},
                               {"password", password}, {"password_confirm", password}, {"version", "1.0"}});
         EXPECT_EQ(r.body.size(), 32u) << r.body;

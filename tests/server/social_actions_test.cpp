@@ -149,8 +149,9 @@ TEST_F(SocialActionsTest, MergingAPhoneAccountCarriesItsSocialRows) {
     EXPECT_EQ(conn.getArray("followers").length(), 1u);
     ASSERT_EQ(rec.getObject("challenges").getArray("active").length(), 1u);
     EXPECT_EQ(rec.getObject("challenges").getArray("active").value(0).getNumber("challenger_id"), rec.getNumber("id"));
-    // 3 to start, +1 video, +1 invitation, -1 wager on the phone side; 3 on the name side.
-    EXPECT_EQ(rec.getNumber("undo_buttons"), 7);
+    // The phone side's number was never confirmed, so it had no starting undos: +1 video, +1
+    // invitation, -1 wager; 3 on the name side.
+    EXPECT_EQ(rec.getNumber("undo_buttons"), 4);
     // The friend sees the merged account, and the phone account's key is dead.
     const json friendConn = user({{"action", "userinfo"}, {"user_key", friendKey}}).doc().getObject("connections");
     ASSERT_EQ(friendConn.getArray("friends").length(), 1u);
@@ -158,7 +159,7 @@ TEST_F(SocialActionsTest, MergingAPhoneAccountCarriesItsSocialRows) {
     EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", phone}}).doc().getNumber("code"), 5);
     // The challenge still answers for its new owner's opponent.
     EXPECT_TRUE(user({{"action", "challenge_decline"}, {"userkey", friendKey}, {"challenge_id", challenge}}).doc().has("id"));
-    EXPECT_EQ(undos(static_cast<std::int64_t>(rec.getNumber("id"))), 8);
+    EXPECT_EQ(undos(static_cast<std::int64_t>(rec.getNumber("id"))), 5);
 }
 
 // Challenges between the two accounts being merged would pit the player against themselves:

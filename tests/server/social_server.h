@@ -34,6 +34,7 @@ protected:
         c.syncFull = false;
         c.threads = 8;
         c.passwordHash = "min";
+        c.minSpinIntervalMs = 0;  // rounds are played by a script
         configure(c);
         clock_ = std::make_shared<ManualClock>(kStartMs);
         server_ = std::make_unique<GameServer>(c, clock_);

@@ -1,7 +1,8 @@
 // zorvex-load: a loopback load test of the reference server.
 //
 // Starts the server in this process on 127.0.0.1 and drives it with many simulated players, each
-// on its own kept-alive connection: sign up by phone, then play whole rounds (newgame, then
+// on its own kept-alive connection: sign up by phone and confirm the number with the code from the
+// dev outbox (which gives the starting undos), then play whole rounds (newgame, then
 // getnumber with a legal tile chosen with the game's own placement rule) until time runs out.
 // In the same run it fetches "cron/payload.json" from a few more connections, measures the raw
 // single-row commit rate of the same SQLite configuration, and serves the same feed file from a
@@ -64,6 +65,8 @@ void usage() {
         "  --sync full|normal  SQLite synchronous setting for the server and the commit loop (full)\n"
         "  --data-dir DIR      where the database goes (a temporary folder, removed afterwards)\n"
         "  --server URL        drive the server at URL (127.0.0.1) instead of one in this process\n"
+        "                      (start it with --dev --min_spin_interval_ms 0: the players read their\n"
+        "                      codes from the dev outbox and spin without pause)\n"
         "  --threads N         request threads of the in-process server (one per connection)");
 }
 
@@ -150,6 +153,24 @@ private:
     CURL* curl_;
     std::string body_;
 };
+
+// Confirms a new player's phone number with the code the server sent to its dev outbox, as the
+// phone sign-in does; the confirmation gives the starting undos.
+bool confirmPhone(Http& http, const std::string& phone, const std::string& key) {
+    try {
+        if (!http.post("actions/user.php", "action=confirm_phone&phone_number=" + phone + "&userkey=" + key)) return false;
+        if (!http.get("dev/outbox?phone=" + phone)) return false;
+        const std::string code = json::JSONParse(http.body()).getString("code");
+        if (code.empty()) return false;
+        if (!http.post("actions/user.php",
+                       "action=confirm_phone&phone_number=" + phone + "&confirmation_code=" + code + "&user_key=" + key)) {
+            return false;
+        }
+        return json::JSONParse(http.body()).getString("status") == "success";
+    } catch (const zorvex::JsonError&) {
+        return false;
+    }
+}
 
 struct PlayerStats {
     long exchanges = 0;
@@ -335,6 +356,8 @@ int run(const Options& o) {
     config.threads = o.threads > 0 ? o.threads : o.players + o.feedClients + 4;
     config.keepAliveMax = 1000000;
     config.feedIntervalSeconds = 10;
+    config.minSpinIntervalMs = 0;  // the load's players spin as fast as the server answers
+    config.devMode = true;         // the players read their confirmation codes from the dev outbox
     std::unique_ptr<zorvex::server::GameServer> server;
     if (o.server.empty()) {
         server = std::make_unique<zorvex::server::GameServer>(config);
@@ -365,7 +388,7 @@ int run(const Options& o) {
                         }
                     } catch (const zorvex::JsonError&) {
                     }
-                    if (doc.getString("status") != "success") {
+                    if (doc.getString("status") != "success" || !confirmPhone(http, phone, doc.getString("user_key"))) {
                         failed.fetch_add(1);
                         continue;
                     }
