@@ -54,7 +54,7 @@ void IngameScoreControl::Refresh() {
         winner->SetPoints(leader.score);
         winner->SetTitle("TODAY'S LEADER");
     } else if (winner) {
-        if (winner->ID() != -1) winner->Set(UserInfo{-1, "Be the first!", 0, 0, ""});
+        if (winner->ID() != -1) winner->Set(UserInfo{-1, "No leader yet", 0, 0, ""});
         winner->SetPoints(0);
         winner->SetTitle("TODAY'S LEADER");
     }
