@@ -4,6 +4,7 @@
 // neighbours, and leaving for the menu.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "../net/fake_server.h"
@@ -45,6 +46,7 @@ protected:
         prefs->save();
         server.handle("/actions/user.php", [this](const ReceivedRequest& r) {
             if (r.field("action") != "userinfo") return FakeReply::json(R"({"status":"error","message":"not scripted"})");
+            if (userInfoDown) return FakeReply::text("<html>down</html>", 503);
             return FakeReply::json(R"({"id":7,"username":"ann","undo_buttons":)" + std::to_string(undos) +
                                    R"(,"stats":{"today":{"score":5,"rank":2}}})");
         });
@@ -133,6 +135,7 @@ protected:
     std::vector<FakeReply> numbers;
     int undos = 3;
     std::optional<FakeReply> newGameReply, undoReply;  // instead of the sound answers
+    std::atomic<bool> userInfoDown{false};
     std::unique_ptr<launcher::Launcher> app;
 };
 
@@ -305,6 +308,17 @@ TEST_F(GameScreenOutcomes, LeavingAsksFirstAndGoesToTheMenu) {
     ASSERT_TRUE(ui().waitUntil([&] { return ui().findOptional(paths::MENU_PLAY) != nullptr; }, 5));
     ASSERT_TRUE(ui().tap(paths::MENU_PLAY));
     EXPECT_TRUE(ui().waitUntil(RoundReady, 15)) << "the menu's play button opens a new round";
+}
+
+TEST_F(GameScreenOutcomes, LeavingAfterTheRoundGoesToTheMenuEvenWhenTheRecordCannotBeFetched) {
+    placeFirstAndSpin({FakeReply::json(R"({"data":{"value":500,"status":"L","today":{"score":9,"rank":3},"ranking":[]}})")});
+    ASSERT_TRUE(summaryRevealed());
+    userInfoDown = true;
+    const std::size_t before = sent("userinfo").size();
+    ui().pressBack();  // the back key leaves; the round is over, so without a question
+    ASSERT_TRUE(ui().waitUntil([] { return scene::SceneManager::current()->findScene("main_menu") != nullptr; }, 60));
+    EXPECT_GE(sent("userinfo").size() - before, 1u);
+    EXPECT_LE(sent("userinfo").size() - before, 12u) << "a bounded number of tries";
 }
 
 TEST_F(GameScreenOutcomes, WithoutASignedInUserTheScreenGoesBackToSignIn) {
