@@ -10,6 +10,8 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
+# The server's HTTP front: Boost.Beast on Boost.Asio (header-only).
+find_package(Boost 1.74 REQUIRED)
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 find_package(date CONFIG REQUIRED)

@@ -11,6 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev libsqlite3-dev libsodium-dev
   libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
   libpng-dev libicu-dev
+  libboost-dev
   libhowardhinnant-date-dev tzdata
   rapidjson-dev nlohmann-json3-dev
   fontconfig fonts-dejavu-core fonts-comfortaa

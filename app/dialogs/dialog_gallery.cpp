@@ -49,7 +49,7 @@ DialogHandle ShowGallerySample(PopupType type) {
         case PopupType::Notification:
             return W::ShowNotification({}, W::NONE);
         case PopupType::Tutorial:
-            return W::ShowTutorial(0, "Tap a slot to place the number.\nKeep the board in ascending order!", 400, true, {}, {}, true,
+            return W::ShowTutorial(0, "Tap a glowing slot to place\nyour number: keep the board\nin ascending order!", 400, true, {}, {}, true,
                                    W::SHOW_CLOSEBUTTON);
         case PopupType::SignUp:
             return W::ShowSignUp({}, {}, {}, W::NONE);
@@ -59,6 +59,12 @@ DialogHandle ShowGallerySample(PopupType type) {
             return W::ShowChooseUsername({}, {}, W::NONE);
         case PopupType::Help:
             return W::ShowHelp({}, {}, {}, {}, {}, {}, W::NONE);
+        case PopupType::Highscore: {
+            // Nobody requests it yet: the score a player would see there.
+            DialogHandle h = W::ShowTemplate(PopupType::Highscore, W::NONE);
+            if (PopupWindow* w = h.window()) w->popupContent->titleLabel.setText("12,480");
+            return h;
+        }
         case PopupType::RateUs:
             return W::ShowRateUs({}, W::NONE);
         case PopupType::DailyHighest:

@@ -18,6 +18,7 @@ namespace {
 constexpr float kSidePadding = 50;
 constexpr float kTopPadding = 36;
 constexpr float kBottomPadding = 36;
+constexpr float kLoneTitleSidePadding = 96;  // clear of the frame's corner stars
 constexpr float kChallengeAreaHeight = 310;
 constexpr float kChallengePlayHeight = 300;
 constexpr float kChallengeSpacing = 40;
@@ -536,7 +537,16 @@ void PopupContent::arrange() {
     Node& frameNode = frame->node();
     const float h = frameNode.size().y;
     float y = kTopPadding;
-    if (titleLabel.activeSelf()) {
+    const bool titleAlone = titleLabel.activeSelf() && !(titleSeparator && titleSeparator->activeSelf()) &&
+                            !messageTrans->activeSelf() && !imageGroup->activeSelf() && !groupFields->activeSelf() &&
+                            !groupButtons->activeSelf() && !(challengeObject && challengeObject->activeSelf()) &&
+                            !(challengePlayObject && challengePlayObject->activeSelf());
+    if (titleAlone) {
+        // A title alone in its frame (a score) is drawn at its own size in the frame's middle:
+        // the room a line keeps above and below its glyphs may reach past the frame's edges.
+        const float th = std::max(titleLabel.trans->size().y, titleHeight_.of(titleLabel));
+        placeRow(*titleLabel.trans, (h - th) / 2, th, kLoneTitleSidePadding);
+    } else if (titleLabel.activeSelf()) {
         // The title asks for its height at its own font size, within what the frame has.
         const float th = std::min(std::max(titleLabel.trans->size().y, titleHeight_.of(titleLabel)), std::max(0.f, h - y - kBottomPadding));
         placeRow(*titleLabel.trans, y, th);

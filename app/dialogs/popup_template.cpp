@@ -1,5 +1,6 @@
 #include "app/dialogs/popup_template.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "app/dialogs/popup_window.h"
@@ -20,11 +21,13 @@ const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursd
 
 constexpr std::string_view kToday = "{today}";
 
-// A template text with its "{today}" filled in.
+// A template text with its "{today}" filled in. The text carries its own space before the
+// date, so the one left after the weekday's comma goes.
 std::string expand(const std::string& text) {
     std::size_t at = text.find(kToday);
     if (at == std::string::npos) return text;
-    const std::string today = afterFirstComma(longDateToday());
+    std::string today = afterFirstComma(longDateToday());
+    today.erase(0, std::min(today.size(), today.find_first_not_of(' ')));
     std::string out = text;
     for (; at != std::string::npos; at = out.find(kToday, at + today.size())) out.replace(at, kToday.size(), today);
     return out;
@@ -162,8 +165,7 @@ PopupTemplate readTemplate(const json& object, const LayoutContext& where) {
     nested(v, "buttonsTitle", t.buttonsTitle, readLabel);
     v.boolean("tapToContinue", t.tapToContinue);
     v.boolean("closeButton", t.closeButton);
-    std::string fb;
-    if (v.string("buttonFB", fb)) t.buttonFB = fb;
+    nested(v, "buttonFB", t.buttonFB, readButton);
     nested(v, "button0", t.button0, readButton);
     nested(v, "button1", t.button1, readButton);
     nested(v, "button2", t.button2, readButton);
@@ -313,7 +315,10 @@ void PopupTemplate::apply(PopupWindow& w) const {
     if (buttonsTitle) w.SetButtonsTitle(expand(buttonsTitle->text), buttonsTitle->height);
     if (tapToContinue) c.SetActiveTapToContinue(true);
     if (closeButton && w.closeButton) w.closeButton->SetActive(true);
-    if (buttonFB) w.SetButtonFB(expand(*buttonFB));
+    if (buttonFB) {
+        w.SetButtonFB(expand(buttonFB->text));
+        if (w.buttonFB) w.buttonFB->setColor(buttonFB->color);
+    }
     if (button0) w.SetButton0(expand(button0->text), button0->color);
     if (button1) w.SetButton1(expand(button1->text), button1->color);
     if (button2) w.SetButton2(expand(button2->text), button2->color);

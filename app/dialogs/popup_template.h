@@ -21,11 +21,12 @@
 //     "windowUndos": true         the window's undo counter
 //     "buttonsTitle": {text, height}                    the caption above the bottom buttons
 //     "tapToContinue": true, "closeButton": true
-//     "buttonFB": text, "button0" / "button1" / "button2": {text, color}
+//     "buttonFB" / "button0" / "button1" / "button2": {text, color}
 //     "y": number                 the panel's vertical position (absent: it stays where it is)
 //     "windowColor": colour       instead of WINDOWCOLOR_CYAN
 //     "whileTutorial": {...}      keys that replace the template's own while the tutorial runs
-// Texts may hold "{today}": today's long date with everything up to its first comma removed.
+// Texts may hold "{today}": today's long date with everything up to its first comma (and the
+// space after it) removed.
 // Colours are any layout colour, including the dialog palette's names ("BUTTONCOLOR_GREEN").
 // The keys are applied in the order above, whatever their order in the file.
 #include <array>
@@ -110,8 +111,7 @@ struct PopupTemplate {
     std::optional<Label> buttonsTitle;
     bool tapToContinue = false;
     bool closeButton = false;
-    std::optional<std::string> buttonFB;
-    std::optional<Button> button0, button1, button2;
+    std::optional<Button> buttonFB, button0, button1, button2;
     std::optional<float> y;
     std::optional<scene::Color> windowColor;
 

@@ -317,13 +317,21 @@ void PopupWindow::fitTitle(float width, float height) {
     if (t->text() != titleFit_.text || t->fontSize() != titleFit_.size || width != titleFit_.width || height != titleFit_.height) {
         // A title taller or wider than its box is drawn smaller, whatever sizes its markup
         // names: laid out wider by the factor it is scaled down by, it wraps as little as it can.
-        float scale = 1;
-        for (int step = 0; step < 4; ++step) {
+        // The largest scale that fits is searched for: a title that wraps at full size may fit
+        // on one line only a little smaller, and must not end up caption-sized.
+        auto fits = [&](float scale) {
             apply(scale);
             const scene::TextLayout& l = t->layout();
-            const float k = std::min({1.f, height / std::max(1.f, l.height * scale), width / std::max(1.f, l.width * scale)});
-            if (k >= 0.995f) break;
-            scale *= k;
+            return l.height * scale <= height * 1.001f && l.width * scale <= width * 1.001f;
+        };
+        float scale = 1;
+        if (!fits(1)) {
+            float lo = 0.05f, hi = 1;
+            for (int step = 0; step < 12; ++step) {
+                const float mid = (lo + hi) / 2;
+                (fits(mid) ? lo : hi) = mid;
+            }
+            scale = lo;
         }
         titleFit_ = {t->text(), t->fontSize(), width, height, scale};
     }

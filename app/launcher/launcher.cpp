@@ -132,10 +132,14 @@ bool Launcher::start() {
 
     startSound();
 
-    // Purchases go to the sandbox store (test mode: approved at once), signed with the dev key
-    // the local server checks too. Its catalogue is the server's undo packs.
-    if (const StoreSettings storeSettings = StoreSettings::Load(); !storeSettings.sandboxStoreKey.empty()) {
-        store_ = std::make_shared<sim::SandboxStore>(*engine_, SandboxReceiptSigner(storeSettings.sandboxStoreKey),
+    // Purchases go to the sandbox store (test mode: approved at once), signed with the key the
+    // server checks: in local mode the local server's own key; against a development server a
+    // key the settings give (the shipped settings have none, so a release has no sandbox store).
+    // Its catalogue is the server's undo packs.
+    const StoreSettings storeSettings = StoreSettings::Load();
+    const std::string sandboxKey = server_ ? server_->config().storeKey : storeSettings.sandboxStoreKey;
+    if (!sandboxKey.empty()) {
+        store_ = std::make_shared<sim::SandboxStore>(*engine_, SandboxReceiptSigner(sandboxKey),
                                                      sim::SandboxStore::defaultFile());
         const std::vector<server::UndoPack> packs = server_ ? server_->config().undoPacks : server::defaultUndoPacks();
         const char* prices[] = {"$0.99", "$2.99", "$6.99", "$9.99"};

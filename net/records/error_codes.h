@@ -21,6 +21,7 @@ enum ErrorCode : int {
     ERROR_ADDING_UNDO = 19,
     ERROR_INVALID_PRODUCT = 20,
     ERROR_RETRIEVING_DATA = 21,
+    ERROR_TRY_AGAIN = 22,  // the server is busy or the client asks too often: try again shortly
     // A spin sooner after the previous one than a client can spin (the server's minimum spin
     // interval): refused, nothing dealt; spinning again later works.
     ERROR_SPIN_TOO_FAST = 23,

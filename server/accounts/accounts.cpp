@@ -5,11 +5,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <stdexcept>
 
 #include "platform/log.h"
 #include "server/accounts/code_sender.h"
+#include "server/accounts/hash_pool.h"
 #include "server/accounts/login_throttle.h"
 #include "server/core/random.h"
 #include "server/core/services.h"
@@ -117,7 +117,8 @@ private:
 class Accounts {
 public:
     Accounts(Router& router, Services& s)
-        : router_(router), s_(s), codes_(s.storage), throttle_(throttleSettings(s.config)) {
+        : router_(router), s_(s), codes_(s.storage), throttle_(throttleSettings(s.config)),
+          hashing_(s.config.hashThreads, s.config.hashQueue) {
         upgradeNames();
     }
 
@@ -170,7 +171,7 @@ public:
         checkNewPassword(password);
         if (password != confirm) throw ApiError(ERROR_INVALID_PARAMS, "The passwords do not match.");
         // Slow on purpose: hash outside the write transaction.
-        const std::string hash = hashPassword(password, s_.config.passwordHash);
+        const std::string hash = hashing_.run([&] { return hashPassword(password, s_.config.passwordHash); });
         std::string key;
         s_.storage.write([&](StoreTx& tx) {
             if (findUserByName(tx, name)) throw ApiError(ERROR_INVALID_PARAMS, "That username is already taken.");
@@ -207,11 +208,8 @@ public:
         });
         // An unknown name costs the same work as a wrong password.
         bool ok = false;
-        if (account) {
-            ok = verifyPassword(account->second, password);
-        } else {
-            verifyPassword(dummyHash(), password);
-        }
+        const std::string& hash = account ? account->second : dummyHash();
+        ok = hashing_.run([&] { return verifyPassword(hash, password); }) && account;
         if (!ok || password.empty()) {
             Log::log("accounts: sign-in refused");
             return Answer::text("invalid username or password");
@@ -427,7 +425,7 @@ private:
         return s;
     }
     const std::string& dummyHash() {
-        std::call_once(dummyOnce_, [&] { dummy_ = hashPassword("not a password", s_.config.passwordHash); });
+        std::call_once(dummyOnce_, [&] { dummy_ = hashing_.run([&] { return hashPassword("not a password", s_.config.passwordHash); }); });
         return dummy_;
     }
 
@@ -437,20 +435,7 @@ private:
     LoginThrottle throttle_;
     std::once_flag dummyOnce_;
     std::string dummy_;
-};
-
-// argon2id takes tens of megabytes a hash at the interactive limits: a few at a time, so a burst
-// of sign-ins queues instead of exhausting memory.
-std::counting_semaphore<64>& hashingSlots() {
-    static std::counting_semaphore<64> slots(4);
-    return slots;
-}
-
-struct HashingSlot {
-    HashingSlot() { hashingSlots().acquire(); }
-    ~HashingSlot() { hashingSlots().release(); }
-    HashingSlot(const HashingSlot&) = delete;
-    HashingSlot& operator=(const HashingSlot&) = delete;
+    HashPool hashing_;  // last: its threads stop first
 };
 
 }  // namespace
@@ -458,7 +443,6 @@ struct HashingSlot {
 std::string hashPassword(std::string_view password, std::string_view limits) {
     ensureSodium();
     const Limits l = limitsFor(limits);
-    HashingSlot slot;
     char out[crypto_pwhash_argon2id_STRBYTES];
     if (crypto_pwhash_argon2id_str(out, password.data(), password.size(), l.ops, l.mem) != 0) {
         throw std::runtime_error("password hashing ran out of memory");
@@ -469,7 +453,6 @@ std::string hashPassword(std::string_view password, std::string_view limits) {
 bool verifyPassword(std::string_view hash, std::string_view password) {
     ensureSodium();
     const std::string h(hash);
-    HashingSlot slot;
     return crypto_pwhash_argon2id_str_verify(h.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <boost/asio/ip/address.hpp>
+
 #include "platform/json/json.h"
 #include "platform/text/text.h"
 
@@ -116,6 +118,20 @@ void applySetting(ServerConfig& c, const std::string& rawKey, const std::string&
     if (key == "address") c.address = v;
     else if (key == "port") c.port = static_cast<int>(toInt(key, v, 0, 65535));
     else if (key == "threads") c.threads = static_cast<int>(toInt(key, v, 1, 1024));
+    else if (key == "io_threads") c.ioThreads = static_cast<int>(toInt(key, v, 0, 256));
+    else if (key == "request_timeout") c.requestTimeout = static_cast<int>(toInt(key, v, 1, 3600));
+    else if (key == "connections_per_address") c.connectionsPerAddress = static_cast<int>(toInt(key, v, 1, 1000000));
+    else if (key == "max_connections") c.maxConnections = static_cast<int>(toInt(key, v, 1, 1000000));
+    else if (key == "rate_address") c.rateAddress = static_cast<int>(toInt(key, v, 0, 10000000));
+    else if (key == "rate_address_burst") c.rateAddressBurst = static_cast<int>(toInt(key, v, 1, 10000000));
+    else if (key == "rate_account") c.rateAccount = static_cast<int>(toInt(key, v, 0, 10000000));
+    else if (key == "rate_account_burst") c.rateAccountBurst = static_cast<int>(toInt(key, v, 1, 10000000));
+    else if (key == "hash_threads") c.hashThreads = static_cast<int>(toInt(key, v, 1, 256));
+    else if (key == "hash_queue") c.hashQueue = static_cast<int>(toInt(key, v, 0, 100000));
+    else if (key == "contacts_per_request") c.contactsPerRequest = static_cast<int>(toInt(key, v, 1, 100000));
+    else if (key == "contacts_per_account") c.contactsPerAccount = static_cast<int>(toInt(key, v, 1, 10000000));
+    else if (key == "dev_off_loopback") c.devOffLoopback = toBool(key, v);
+    else if (key == "sandbox_store") c.sandboxStore = toBool(key, v);
     else if (key == "keep_alive_max") c.keepAliveMax = static_cast<int>(toInt(key, v, 1, 1000000));
     else if (key == "keep_alive_timeout") c.keepAliveTimeout = static_cast<int>(toInt(key, v, 1, 3600));
     else if (key == "body_limit") c.bodyLimit = toInt(key, v, 1024, 1LL << 30);
@@ -186,6 +202,15 @@ void applySetting(ServerConfig& c, const std::string& rawKey, const std::string&
     else throw ConfigError("unknown setting: " + key);
 }
 
+void checkDevAddress(const ServerConfig& c) {
+    if (!c.devMode || c.devOffLoopback) return;
+    boost::system::error_code ec;
+    const auto address = boost::asio::ip::make_address(c.address, ec);
+    if (c.address == "localhost" || (!ec && address.is_loopback())) return;
+    throw ConfigError("dev mode on " + c.address + " would show every confirmation code to that network: listen on "
+                      "127.0.0.1, or give dev_off_loopback as well");
+}
+
 void loadConfigFile(ServerConfig& config, const std::string& path) {
     std::ifstream in(path);
     if (!in) throw ConfigError("cannot read config file " + path);
@@ -214,8 +239,8 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
             cl.help = true;
             continue;
         }
-        if (arg == "--dev") {
-            flags.emplace_back("dev", "true");
+        if (arg == "--dev" || arg == "--dev-off-loopback" || arg == "--dev_off_loopback") {
+            flags.emplace_back(arg == "--dev" ? "dev" : "dev_off_loopback", "true");
             continue;
         }
         if (arg.rfind("--", 0) != 0) throw ConfigError("unexpected argument: " + arg);
@@ -243,23 +268,31 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
 std::string helpText() {
     return R"(zorvex-server: the Zorvex reference game server
 
-usage: zorvex-server [--config FILE] [--dev] [--SETTING VALUE ...]
+usage: zorvex-server [--config FILE] [--dev [--dev-off-loopback]] [--SETTING VALUE ...]
 
 Every setting may be given in the config file as "setting = value" or as a flag
 "--setting value" (flags win). Settings and defaults:
 
   address              listen address (127.0.0.1)
   port                 listen port; 0 picks a free one (0)
-  threads              request threads; each open connection holds one (64)
+  threads              request threads running the actions; an open connection holds none (64)
+  io_threads           network threads, each with its own listener; 0: one per core, at most 8 (0)
   keep_alive_max       requests per kept-alive connection (1000)
   keep_alive_timeout   seconds an idle connection stays open (5)
-  body_limit           largest request body in bytes (8388608)
+  request_timeout      seconds for a whole request, head and body, once its first byte came (10)
+  body_limit           largest request body in bytes; a larger Content-Length gets 413 unread (8388608)
+  connections_per_address  open connections from one address, IPv6 by /64 (256)
+  max_connections      open connections in all (10000)
+  rate_address, rate_address_burst   requests a second and burst from one address (100, 400; 0: off)
+  rate_account, rate_account_burst   requests a second and burst of one user key (20, 80; 0: off)
   public_url           base address written into answers (http://ADDRESS:PORT/)
   data_dir             data folder: database, feeds, portraits (zorvex-data)
   database             SQLite database file (DATA_DIR/zorvex.db)
   read_connections     database read connections (4)
   sync                 full: fsync every commit; normal: only at checkpoints (full)
-  dev                  development mode: codes go to the dev outbox (false)
+  dev                  development mode: codes go to the dev outbox, dev pages answer on
+                       loopback; refused on another address without dev_off_loopback (false)
+  dev_off_loopback     allow dev mode on an address other than loopback: the second flag (false)
   code_sender          where confirmation codes go (outbox)
   password_hash        argon2id limits: interactive, moderate, sensitive, min (interactive)
   code_ttl             seconds a confirmation code stays valid (600)
@@ -272,6 +305,8 @@ Every setting may be given in the config file as "setting = value" or as a flag
   login_lock_failures  failed sign-ins of one name that lock it out (30)
   login_address_lock_failures  failed sign-ins from one address that lock it out (100)
   login_lock_seconds   lock-out window; a count is also forgotten after it (900)
+  hash_threads         threads hashing passwords (2)
+  hash_queue           passwords waiting for a hash thread; past that "busy, try again" (16)
   timezone             the game day's time zone (America/New_York)
   feed_interval        seconds between feed regenerations (10)
   speed_offer_seconds  how long a tile ending in 33 offers speed play (7200)
@@ -285,6 +320,9 @@ Every setting may be given in the config file as "setting = value" or as a flag
   prize_global, prize_weekly   prize amounts in dollars
   announce_title, announce_message   text shown to a player who is not signed in
   store_key            key of the sandbox store's receipt signatures (none: purchases are refused)
+  sandbox_store        accept sandbox store receipts (on in dev mode, off otherwise)
+  contacts_per_request, contacts_per_account   phone numbers of one "send_contacts", and of one
+                       account in all (500, 5000)
 )";
 }
 

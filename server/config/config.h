@@ -31,10 +31,19 @@ struct ServerConfig {
     // Network.
     std::string address = "127.0.0.1";
     int port = 0;                       // 0: any free port (reported once listening)
-    int threads = 64;                   // request threads (an open connection holds one)
+    int threads = 64;                   // request threads: run the actions (a connection holds none)
+    int ioThreads = 0;                  // network threads, each with its own listener; 0: by the cores
     int keepAliveMax = 1000;            // requests per kept-alive connection
     int keepAliveTimeout = 5;           // seconds an idle connection stays open
+    int requestTimeout = 10;            // seconds for a whole request, head and body, once begun
     std::int64_t bodyLimit = 8 << 20;   // largest request body, bytes
+    int connectionsPerAddress = 256;    // open connections from one address (IPv6: one /64)
+    int maxConnections = 10000;         // open connections in all
+    // Requests a second (sustained) and burst, per address and per account (user key); 0: no limit.
+    int rateAddress = 100;
+    int rateAddressBurst = 400;
+    int rateAccount = 20;
+    int rateAccountBurst = 80;
     std::string publicUrl;              // base address written into answers; default http://address:port/
 
     // Storage.
@@ -45,6 +54,7 @@ struct ServerConfig {
 
     // Mode.
     bool devMode = false;               // local/dev: codes go to the readable outbox
+    bool devOffLoopback = false;        // allow dev mode on an address other than loopback
     std::string codeSender = "outbox";  // where confirmation codes go: "outbox"
 
     // Accounts.
@@ -63,6 +73,8 @@ struct ServerConfig {
     int loginLockFailures = 30;          // per user name
     int loginAddressLockFailures = 100;  // per address
     int loginLockSeconds = 900;
+    int hashThreads = 2;                // threads hashing passwords (argon2id)
+    int hashQueue = 16;                 // passwords waiting for them; past that: "busy, try again"
 
     // Games.
     std::string timezone = "America/New_York";
@@ -83,12 +95,23 @@ struct ServerConfig {
     // Store: the key the sandbox store signs receipts with (HMAC-SHA256). Empty: no receipt is
     // accepted. The development value is in the example config and the local-mode settings.
     std::string storeKey;
+    // Sandbox receipts are accepted only while the sandbox store is on; unset, it follows devMode.
+    std::optional<bool> sandboxStore;
+    bool sandboxStoreOn() const { return sandboxStore.value_or(devMode); }
+
+    // Contacts ("send_contacts"): phone numbers one request may carry, and that one account may
+    // have sent in all.
+    int contactsPerRequest = 500;
+    int contactsPerAccount = 5000;
 
     std::string databasePath() const;
 };
 
 // Applies one setting; throws ConfigError for an unknown key or a bad value.
 void applySetting(ServerConfig& config, const std::string& key, const std::string& value);
+// Refuses (ConfigError) dev mode on an address other than loopback unless devOffLoopback says
+// so too: the dev pages hand out every phone's confirmation code.
+void checkDevAddress(const ServerConfig& config);
 // Reads a config file into `config`.
 void loadConfigFile(ServerConfig& config, const std::string& path);
 

@@ -243,12 +243,12 @@ void registerGlobalActions(Router& router, Services& services) {
                   [s](const ActionRequest& r) { return winners(*s, r); });
     router.action("actions/global.php", "todayscores", AnswerStyle::Envelope,
                   [s](const ActionRequest& r) { return todayScores(*s, r); });
-    router.page("cron/payload.json", [s](const PageRequest&) {
+    router.quickPage("cron/payload.json", [s](const PageRequest&) {
         Answer a;
         a.body = *s->feeds.payload();
         return a;
     });
-    router.page("cron/weekly.json", [s](const PageRequest&) {
+    router.quickPage("cron/weekly.json", [s](const PageRequest&) {
         Answer a;
         a.body = *s->feeds.weekly();
         return a;

@@ -1,17 +1,14 @@
 #pragma once
-// The HTTP front of the server (cpp-httplib): form POSTs to the registered scripts, GETs of
-// pages and files, a body size limit, keep-alive and a thread pool sized by the settings.
-#include <atomic>
+// The HTTP front of the server (Boost.Beast on Asio). Event-driven: a few network threads,
+// each with its own io_context and its own listening socket on the same port (SO_REUSEPORT),
+// read and write every connection, so an idle or slow connection holds no thread; the actions
+// run on a pool of request threads. A request must arrive whole (head and body) within the
+// request deadline once begun; a body whose Content-Length is over the limit is refused with 413
+// before it is read; connections are capped per address and in all; keep-alive, TCP_NODELAY.
 #include <memory>
-#include <string>
-#include <thread>
 
 #include "server/config/config.h"
 #include "server/http/router.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace zorvex::server {
 
@@ -22,23 +19,17 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Binds the listening socket; returns the port (a free one when the setting is 0). Throws
-    // std::runtime_error when the address cannot be bound.
+    // Binds the listening sockets; returns the port (a free one when the setting is 0). Throws
+    // std::runtime_error when the address cannot be bound or the port is taken.
     int bind();
-    // Serves on a thread of its own until stop(); call after bind().
+    // Serves on threads of its own until stop(); call after bind().
     void start();
-    // Stops serving and waits for the serving thread; at once after start() too.
+    // Stops serving, closes every connection and waits for the threads; at once after start() too.
     void stop();
 
 private:
-    const ServerConfig& config_;
-    const Router& router_;
-    std::unique_ptr<httplib::Server> http_;
-    std::thread thread_;
-    std::atomic<bool> served_{false};  // the serving thread has returned
+    class Impl;
+    std::unique_ptr<Impl> impl_;
 };
-
-// Parses an application/x-www-form-urlencoded body.
-Form parseForm(const std::string& body);
 
 }  // namespace zorvex::server

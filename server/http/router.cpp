@@ -117,6 +117,23 @@ void Router::action(const std::string& script, const std::string& name, AnswerSt
 
 void Router::page(const std::string& path, Page fn) { pages_[path] = std::move(fn); }
 
+void Router::devPage(const std::string& path, Page fn) {
+    devPages_.insert(path);
+    page(path, std::move(fn));
+}
+
+void Router::quickPage(const std::string& path, Page fn) {
+    quickPages_.insert(path);
+    page(path, std::move(fn));
+}
+
+AnswerStyle Router::styleOf(std::string_view script, std::string_view action) const {
+    auto s = scripts_.find(script);
+    if (s == scripts_.end()) return AnswerStyle::Envelope;
+    auto a = s->second.find(action);
+    return a == s->second.end() ? AnswerStyle::Envelope : a->second.style;
+}
+
 void Router::pagePrefix(const std::string& prefix, Page fn) { prefixes_.emplace_back(prefix, std::move(fn)); }
 
 bool Router::hasScript(std::string_view script) const { return scripts_.find(script) != scripts_.end(); }

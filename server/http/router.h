@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -91,9 +92,18 @@ public:
     void action(const std::string& script, const std::string& name, AnswerStyle style, Action fn);
     void page(const std::string& path, Page fn);
     void pagePrefix(const std::string& prefix, Page fn);
+    // A development page: the HTTP front answers it only to a client on loopback.
+    void devPage(const std::string& path, Page fn);
+    // A page answered at once from memory, never waiting on storage or a long-held lock (the
+    // feeds): the HTTP front runs it on its network thread instead of handing it to a request thread.
+    void quickPage(const std::string& path, Page fn);
     void userRecordFiller(UserRecordFiller fn) { fillers_.push_back(std::move(fn)); }
 
     bool hasScript(std::string_view script) const;
+    bool isDevPage(std::string_view path) const { return devPages_.find(path) != devPages_.end(); }
+    bool isQuickPage(std::string_view path) const { return quickPages_.find(path) != quickPages_.end(); }
+    // How `action` of `script` answers (Envelope for an unknown one), for refusals made before it runs.
+    AnswerStyle styleOf(std::string_view script, std::string_view action) const;
     // `peer` is the client's address (per-address limits count by it).
     Answer post(std::string_view script, const Form& form, std::string_view peer) const;
     Answer get(std::string_view path, const Form& query) const;
@@ -107,6 +117,8 @@ private:
     std::map<std::string, std::map<std::string, Entry, std::less<>>, std::less<>> scripts_;
     std::map<std::string, Page, std::less<>> pages_;
     std::vector<std::pair<std::string, Page>> prefixes_;
+    std::set<std::string, std::less<>> devPages_;
+    std::set<std::string, std::less<>> quickPages_;
     std::vector<UserRecordFiller> fillers_;
 };
 

@@ -1,6 +1,7 @@
 #include "server/main/game_server.h"
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "platform/log.h"
@@ -33,6 +34,7 @@ GameServer::~GameServer() { stop(); }
 
 int GameServer::start() {
     if (started_) return port_;
+    checkDevAddress(config_);
     ensureSodium();
     calendar_ = std::make_unique<Calendar>(config_.timezone);
     std::filesystem::create_directories(config_.dataDir);
@@ -87,6 +89,29 @@ void GameServer::tick() {
     feeds_->regenerate(*services_);
 }
 
+namespace {
+
+// The local sandbox store's key: made once for this data folder and kept in it, so receipts of
+// earlier runs still verify. It never ships with the game.
+std::string localSandboxKey(const std::string& dataDir) {
+    const auto file = std::filesystem::path(dataDir) / "sandbox-store.key";
+    std::string key;
+    if (std::ifstream in(file); in && std::getline(in, key) && key.size() >= 32) return key;
+    std::filesystem::create_directories(dataDir);
+    key = randomHex(32);
+    const auto temporary = std::filesystem::path(file).concat(".new");
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << key << '\n';
+        if (!out.flush()) throw std::runtime_error("cannot write the local store key");
+    }
+    std::filesystem::permissions(temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::rename(temporary, file);
+    return key;
+}
+
+}  // namespace
+
 std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey) {
     ServerConfig config;
     config.address = "127.0.0.1";
@@ -95,10 +120,14 @@ std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const s
     config.devMode = true;
     config.threads = 8;
     config.readConnections = 2;
-    config.storeKey = storeKey;
-    // The player's own server on the player's own device: no one to protect from scripted
-    // spins, and the headless player spins on game time, which runs ahead of the wall clock.
+    config.storeKey = storeKey.empty() ? localSandboxKey(dataDir) : storeKey;
+    config.sandboxStore = true;
+    // The player's own server on the player's own device: one player, nothing to ration and no
+    // one to protect from scripted spins (the headless player spins on game time, which runs
+    // ahead of the wall clock).
     config.minSpinIntervalMs = 0;
+    config.rateAddress = 0;
+    config.rateAccount = 0;
     auto server = std::make_unique<GameServer>(config);
     server->start();
     return server;

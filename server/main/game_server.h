@@ -81,7 +81,8 @@ private:
 // The client's local mode: a server on 127.0.0.1 with a free port, its database, feeds and
 // portraits in `dataDir`, confirmation codes in the dev outbox (outbox()->setListener to show
 // them). Returned started; stop() or destroy it to end it.
-// `storeKey`: the sandbox store's receipt key (empty: no purchase is accepted).
+// The sandbox store is on; `storeKey` is its receipt key (empty: a key made for this data folder
+// and kept in it, config().storeKey, which the client's sandbox store then signs with).
 std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey = {});
 
 // Registers every action and page on the router (server/main/modules.cpp).

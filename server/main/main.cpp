@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     CommandLine cl;
     try {
         cl = parseCommandLine(argc, argv);
+        if (!cl.help) checkDevAddress(cl.config);
     } catch (const ConfigError& e) {
         std::fprintf(stderr, "zorvex-server: %s\n(see --help)\n", e.what());
         return 2;

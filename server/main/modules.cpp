@@ -48,7 +48,7 @@ void registerDevPages(Router& router, Services& s) {
     // Development only: the confirmation code last sent to a phone, for tools and bots.
     auto* outbox = dynamic_cast<DevOutbox*>(&s.codes);
     if (!outbox) return;
-    router.page("dev/outbox", [outbox](const PageRequest& r) {
+    router.devPage("dev/outbox", [outbox](const PageRequest& r) {
         json doc = json::_object();
         const std::string phone = r.query.get("phone").value_or("");
         doc._set("phone", phone);

@@ -1,7 +1,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/log.h"
 #include "server/core/random.h"
@@ -172,35 +175,48 @@ public:
     Answer unfollow(const ActionRequest& r) { return setFollow(r, false); }
 
     // "send_contacts": one undo for every phone number nobody has sent before, at most
-    // kContactUndosPerDay a game day. Answers the number of undos earned.
+    // kContactUndosPerDay a game day. Answers the number of undos earned. The list is read
+    // before the write, and only its first contactsPerRequest distinct numbers count, up to
+    // contactsPerAccount recorded for the sender in all: a huge list neither holds the writer
+    // nor adds rows without end.
     Answer sendContacts(const ActionRequest& r) {
+        const std::string text = r.form.text("contacts", 1 << 20);
+        json contacts;
+        try {
+            contacts = json::JSONParse(text);
+        } catch (const JsonError&) {
+            throw ApiError(ERROR_INVALID_PARAMS, "The contact list could not be read.");
+        }
+        if (contacts.type() != jsonType::_array) throw ApiError(ERROR_INVALID_PARAMS, "The contact list could not be read.");
+        const auto perRequest = static_cast<std::size_t>(s_.config.contactsPerRequest);
+        std::vector<std::string> phones;
+        std::set<std::string> seen;
+        for (std::size_t i = 0; i < contacts.length() && phones.size() < perRequest; ++i) {
+            const json c = contacts.value(i);
+            std::string phone = normalizedPhone(c.type() == jsonType::_object ? c.getString("phone") : "");
+            if (!phone.empty() && seen.insert(phone).second) phones.push_back(std::move(phone));
+        }
         std::int64_t earned = 0;
         s_.storage.write([&](StoreTx& tx) {
             const UserRow me = requireUser(tx, r.form);
-            const std::string text = r.form.text("contacts", 1 << 20);
-            json contacts;
-            try {
-                contacts = json::JSONParse(text);
-            } catch (const JsonError&) {
-                throw ApiError(ERROR_INVALID_PARAMS, "The contact list could not be read.");
-            }
-            if (contacts.type() != jsonType::_array) throw ApiError(ERROR_INVALID_PARAMS, "The contact list could not be read.");
             const std::string day = today();
             const std::int64_t now = s_.clock.nowMs();
             std::int64_t creditedToday = tx.scalar(
                 "SELECT COALESCE(SUM(credited), 0) FROM invited_phones WHERE sender_id = ? AND day = ?", {me.id, day});
-            for (std::size_t i = 0; i < contacts.length(); ++i) {
-                const json c = contacts.value(i);
-                const std::string phone = normalizedPhone(c.type() == jsonType::_object ? c.getString("phone") : "");
-                if (phone.empty()) continue;
+            std::int64_t room = s_.config.contactsPerAccount -
+                                tx.scalar("SELECT COUNT(*) FROM invited_phones WHERE sender_id = ?", {me.id});
+            for (const std::string& phone : phones) {
+                if (room <= 0) break;
                 const bool credit = creditedToday < kContactUndosPerDay;
                 // Only a number nobody has sent before is recorded; the primary key decides.
                 if (tx.exec("INSERT OR IGNORE INTO invited_phones (phone, sender_id, day, credited, sent_ms) "
                             "VALUES (?, ?, ?, ?, ?)",
-                            {phone, me.id, day, static_cast<std::int64_t>(credit ? 1 : 0), now}) == 1 &&
-                    credit) {
-                    ++creditedToday;
-                    ++earned;
+                            {phone, me.id, day, static_cast<std::int64_t>(credit ? 1 : 0), now}) == 1) {
+                    --room;
+                    if (credit) {
+                        ++creditedToday;
+                        ++earned;
+                    }
                 }
             }
             if (earned > 0) tx.exec("UPDATE users SET undos = undos + ? WHERE id = ?", {earned, me.id});

@@ -34,6 +34,12 @@ public:
             const std::string storeName = r.form.optionalText("store", 32).value_or("");
             const UndoPack* pack = findPack(productId);
             if (!pack) return Answer::ofJson(refusal("This product is not sold here."));
+            // The sandbox store signs with a key a developer holds: its receipts prove nothing
+            // outside development and local mode.
+            if (!s_.config.sandboxStoreOn()) {
+                Log::warning("server: a sandbox receipt for " + productId + " was refused: the sandbox store is off");
+                return Answer::ofJson(refusal("Purchases cannot be verified by this server."));
+            }
             const auto purchase = store::verifySandboxReceipt(receipt, s_.config.storeKey);
             if (!purchase || purchase->productId != productId || purchase->transactionId != transactionId) {
                 Log::warning("server: a purchase of " + productId + " was refused: the receipt is not genuine");

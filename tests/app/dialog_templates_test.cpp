@@ -1,10 +1,13 @@
 // The 26 templates: their sizes, texts and colours, a layout check of every one of them as it
 // is drawn (texts fit their boxes, buttons are big enough and do not overlap, the window is on
 // screen), and a picture of each in the build folder (gallery/NN-Type.png).
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/dialogs/dialog_gallery.h"
@@ -112,8 +115,9 @@ TEST_F(DialogTest, DailyWonNamesTodayWithoutTheWeekday) {
     clock.setUtc(std::chrono::sys_days{std::chrono::year{2026} / 6 / 3} + std::chrono::hours{15});
     W::ShowTemplate(PopupType::DailyWon, W::NONE);
     const std::string text = ui.text(kPanel + "/Content/Frame/Message/Text");
-    EXPECT_EQ(text, "<b>Congratulations!\nYou won the Daily High Score for " + afterFirstComma(longDateToday()) + "</b>");
+    EXPECT_EQ(text, "<b>Congratulations!\nYou won the Daily High Score for June 3, 2026</b>");
     EXPECT_NE(text.find("June 3, 2026"), std::string::npos) << text;
+    EXPECT_EQ(text.find("  "), std::string::npos) << text;
     EXPECT_EQ(text.find("Wednesday"), std::string::npos) << text;
 }
 
@@ -198,6 +202,182 @@ void expectSoundLayout(scene::SceneManager& scenes, const PopupWindow& w) {
             buttons.push_back(item.world);
         }
     }
+}
+
+TEST_F(DialogTest, WindowTitlesAndTheScoreKeepTheLargestSizeThatFits) {
+    openService();
+    // A title one line long a little past the panel's width is drawn a little smaller on one
+    // line, not wrapped and shrunk to a caption.
+    for (const char* title : {"Return To Main Menu", "Not Enough Undos", "Sorry"}) {
+        SCOPED_TRACE(title);
+        W::ShowDualDialog(title, "m", {}, {}, std::nullopt, std::nullopt, W::NONE);
+        settle();
+        scene::Node& t = ui.find(kPanel + "/Title");
+        EXPECT_GE(t.transform().localScale.x, 0.85f);
+        EXPECT_LE(t.transform().localScale.x, 1.f);
+        const scene::Text& text = *t.getComponent<scene::Text>();
+        EXPECT_EQ(text.layout().lineCount, 1);
+        EXPECT_TRUE(text.fitsBox());
+        PopupWindow::Close();
+    }
+    // A title that cannot fit at full size still fits its box.
+    W::ShowDualDialog("A title far too long to be read on one line of this dialog window at all", "m", {}, {}, std::nullopt,
+                      std::nullopt, W::NONE);
+    settle();
+    EXPECT_TRUE(ui.find(kPanel + "/Title").getComponent<scene::Text>()->fitsBox());
+    PopupWindow::Close();
+
+    // The score, alone in its frame, is drawn at its own size (not shrunk to the frame's
+    // height) in the frame's middle, and a long one shrinks to the frame's width.
+    W::ShowTemplate(PopupType::Highscore, W::NONE);
+    PopupContent& c = *persistent().popupContent;
+    struct Score {
+        const char* text;
+        float atLeast;  // the font size it is drawn at, at least (shrunk to its height: 172)
+    };
+    for (const Score& score : {Score{"0", 350}, Score{"12,480", 240}, Score{"1,234,567,890", 30}}) {
+        SCOPED_TRACE(score.text);
+        c.titleLabel.setText(score.text);
+        settle();
+        const scene::Text& text = *c.titleLabel._textPro;
+        const scene::Rect frame = c.frame->node().worldRect();
+        const scene::Rect label = c.titleLabel.trans->worldRect();
+        EXPECT_NEAR(label.y + label.height / 2, frame.y + frame.height / 2, 1.f);
+        EXPECT_TRUE(text.fitsBox());
+        EXPECT_GE(text.effectiveFontSize(), score.atLeast);
+        EXPECT_LE(text.effectiveFontSize(), 350.f);
+        EXPECT_LE(label.width, frame.width);
+    }
+}
+
+// WCAG's contrast ratio of two colours (1 to 21).
+float contrast(std::array<int, 3> a, std::array<int, 3> b) {
+    auto luminance = [](std::array<int, 3> c) {
+        float out = 0;
+        const float weight[] = {0.2126f, 0.7152f, 0.0722f};
+        for (int i = 0; i < 3; ++i) {
+            const float v = static_cast<float>(c[static_cast<std::size_t>(i)]) / 255.f;
+            out += weight[i] * (v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f));
+        }
+        return out;
+    };
+    const float la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+TEST_F(DialogTest, ContentTextsStandOutFromTheirFrame) {
+    // The frame as drawn beside its texts, against the colour of each text on it: the score in
+    // gold on a gold frame or white words on a pale green one cannot be read at a glance.
+    scenes.activeScene();
+    AddGalleryBackdrop(scenes);
+    openService();
+    for (int t = 0; t < kPopupTypeCount; ++t) {
+        const auto type = static_cast<PopupType>(t);
+        for (bool tutorial : {false, true}) {
+            SCOPED_TRACE(GalleryName(type) + (tutorial ? " (tutorial)" : ""));
+            TutorialFlag::SetStub(tutorial);
+            ASSERT_TRUE(ShowGallerySample(type).IsDone());
+            ui.advance(0.4);
+            PopupContent& c = *persistent().popupContent;
+            if (c.frame->color.a == 0 || !c.frame->node().activeInHierarchy()) continue;
+            SDL_Surface* s = sdl::renderToSurface(scenes, 540, 960);
+            ASSERT_NE(s, nullptr);
+            const sdl::SceneRenderer::View v = sdl::SceneRenderer::fit(540, 960);
+            const scene::Rect f = c.frame->node().worldRect();
+            // Inside the frame's left edge, halfway up: clear of its corner stars and its texts.
+            const int x = static_cast<int>(v.offsetX + (f.x + 30) * v.scale);
+            const int y = static_cast<int>((scene::kReferenceHeight - (f.y + f.height / 2)) * v.scale);
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x], s->format, &r, &g, &b, &a);
+            SDL_FreeSurface(s);
+            const std::array<int, 3> behind{r, g, b};
+            // Body text wants 3:1; a content title is big and bold and reads at 2:1 (the palette's
+            // title blue on white is 2.3:1).
+            for (auto [label, least] : {std::pair{&c.titleLabel, 2.f}, std::pair{&c.messageLabel, 3.f}}) {
+                if (!label->trans->activeInHierarchy() || label->text().empty()) continue;
+                const scene::Color k = label->color();
+                const std::array<int, 3> ink{static_cast<int>(k.r * 255), static_cast<int>(k.g * 255), static_cast<int>(k.b * 255)};
+                EXPECT_GE(contrast(ink, behind), least) << label->trans->path() << " \"" << label->text() << "\" on rgb(" << behind[0]
+                                                       << ", " << behind[1] << ", " << behind[2] << ")";
+            }
+        }
+    }
+    TutorialFlag::SetStub(false);
+}
+
+TEST_F(DialogTest, ButtonsStandOutFromTheWindowTheySitOn) {
+    // A button's edge as drawn, against the window just beside it: a green button on the green
+    // undo window, or a cyan one on a cyan window, must still show where it is.
+    scenes.activeScene();
+    AddGalleryBackdrop(scenes);
+    openService();
+    const int width = static_cast<int>(scene::kReferenceWidth), height = static_cast<int>(scene::kReferenceHeight);
+    int checked = 0;
+    for (int t = 0; t < kPopupTypeCount; ++t) {
+        const auto type = static_cast<PopupType>(t);
+        SCOPED_TRACE(GalleryName(type));
+        ASSERT_TRUE(ShowGallerySample(type).IsDone());
+        ui.advance(0.4);
+        SDL_Surface* s = sdl::renderToSurface(scenes, width, height);
+        ASSERT_NE(s, nullptr);
+        auto pixel = [s](float x, float y) {
+            Uint8 r, g, b, a;
+            const int px = static_cast<int>(x), py = static_cast<int>(scene::kReferenceHeight - y);
+            SDL_GetRGBA(static_cast<Uint32*>(s->pixels)[py * (s->pitch / 4) + px], s->format, &r, &g, &b, &a);
+            return std::array<int, 3>{r, g, b};
+        };
+        for (const scene::DrawItem& item : scenes.drawList()) {
+            if (item.node->root() != &persistent().node() || !item.image || !item.node->getComponent<scene::Button>()) continue;
+            if (item.node->parent() && item.node->parent()->name() == "Buttons") continue;  // on the white frame
+            const std::string& name = item.node->name();
+            if (name.rfind("Button", 0) != 0 || name == "ButtonUp" || name == "ButtonDown") continue;
+            // The edge: the band of the button's first 16 units that stands out most.
+            const float y = item.world.y + item.world.height / 2;
+            const auto window = pixel(item.world.x - 24, y);
+            std::array<int, 3> edge = pixel(item.world.x, y);
+            for (float dx = 1; dx < 16; ++dx)
+                if (const auto p = pixel(item.world.x + dx, y); contrast(p, window) > contrast(edge, window)) edge = p;
+            EXPECT_GE(contrast(edge, window), 2.5f) << item.node->path() << ": edge rgb(" << edge[0] << ", " << edge[1] << ", "
+                                                    << edge[2] << ") beside rgb(" << window[0] << ", " << window[1] << ", "
+                                                    << window[2] << ")";
+            ++checked;
+        }
+        SDL_FreeSurface(s);
+    }
+    EXPECT_GE(checked, 30);
+}
+
+TEST_F(DialogTest, EveryButtonOfEveryDialogAnswersWithTheClick) {
+    // Each button a player can tap on any template, as the game shows it: the tap plays the
+    // click sound, whatever the button then does (close, page, pick a star, count up).
+    openService();
+    int buttons = 0;
+    for (int t = 0; t < kPopupTypeCount; ++t) {
+        const auto type = static_cast<PopupType>(t);
+        SCOPED_TRACE(GalleryName(type));
+        ASSERT_TRUE(ShowGallerySample(type).IsDone());
+        settle();
+        std::vector<std::string> paths;
+        for (const scene::DrawItem& item : scenes.drawList()) {
+            if (item.node->root() != &persistent().node() || !item.hittable) continue;
+            const auto* b = item.node->getComponent<scene::Button>();
+            if (!b || !b->interactable) continue;
+            // The content picture is a button only where a tap on it does something.
+            if (item.node == &persistent().popupContent->image->node() && !persistent().popupContent->imageButtonAction) continue;
+            paths.push_back(item.node->path());
+        }
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(path);
+            ASSERT_TRUE(ShowGallerySample(type).IsDone());
+            settle();
+            const int before = clicks();
+            ASSERT_TRUE(ui.tap(path)) << ui.lastError();
+            ui.frame();
+            EXPECT_GE(clicks(), before + 1);
+            ++buttons;
+        }
+    }
+    EXPECT_GE(buttons, 40);  // the close buttons, bottom rows, help's five, the wager's arrows ...
 }
 
 TEST_F(DialogTest, WindowFrameHasNoSeamsWhereItsSlicesMeet) {

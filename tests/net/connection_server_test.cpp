@@ -38,6 +38,8 @@ protected:
         config.threads = 8;
         config.storeKey = kStoreKey;
         config.minSpinIntervalMs = 0;  // the rounds below are played by a script
+        config.rateAddress = 0;  // every client of the tests is on one address
+        config.rateAccount = 0;
         ref = std::make_unique<server::GameServer>(config);
         ref->start();
         Game::settings().server = ref->baseUrl();

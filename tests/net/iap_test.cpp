@@ -21,10 +21,8 @@ using Outcome = sim::SandboxStore::Outcome;
 
 const std::vector<server::UndoPack> kPacks = server::defaultUndoPacks();  // 5, 15 and 40 undos
 
-std::string devKey() {
-    AppSettings::SetAssetsFolder(std::filesystem::path(ZORVEX_SOURCE_DIR) / "assets");
-    return StoreSettings::Load().sandboxStoreKey;
-}
+// The key the sandbox store and the development server share (the shipped settings carry none).
+std::string devKey() { return "zorvex-iap-test-key"; }
 
 std::vector<sim::SandboxStore::Product> catalogue() {
     return {{kPacks[0].productId, "$0.99", "5 Undos"},
@@ -55,6 +53,8 @@ protected:
         config.passwordHash = "min";
         config.threads = 8;
         config.storeKey = devKey();
+        config.rateAddress = 0;  // every client of the tests is on one address
+        config.rateAccount = 0;
         ASSERT_FALSE(config.storeKey.empty());
         ref = std::make_unique<server::GameServer>(config);
         ref->start();
@@ -417,6 +417,15 @@ TEST(IapInstance, WithoutAStoreAPurchaseFailsAtOnceAndASecondInstanceStaysInert)
     EXPECT_EQ(std::count(store->requests.begin(), store->requests.end(), "init"), 1);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+}
+
+// Whoever holds the sandbox store's key can sign receipts: the shipped settings carry none (local
+// mode makes one for its own server).
+TEST(IapInstance, TheShippedSettingsCarryNoSandboxKey) {
+    const std::filesystem::path previous = AppSettings::AssetsFolder();
+    AppSettings::SetAssetsFolder(std::filesystem::path(ZORVEX_SOURCE_DIR) / "assets");
+    EXPECT_EQ(StoreSettings::Load().sandboxStoreKey, "");
+    AppSettings::SetAssetsFolder(previous);
 }
 
 // The store's public key is a deployment setting of the settings asset, handed to the billing

@@ -193,12 +193,13 @@ TEST_F(CurlHttpTest, AStalledAnswerOrAConnectionNeverMadeFailsWithinItsLimit) {
     socklen_t len = sizeof addr;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     std::vector<int> fillers;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 8; ++i) {
         const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         (void)::connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
         fillers.push_back(c);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Give the fillers' handshakes time to fill the queue, even on a busy machine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto connecting = std::chrono::steady_clock::now();
     auto unconnected = run(HttpRequest::get("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/"));
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - connecting).count();

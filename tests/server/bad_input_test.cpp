@@ -143,7 +143,7 @@ TEST_F(BadInput, BodySizes) {
     EXPECT_EQ(fine.doc().getString("username"), "sizes");
     // Over the limit: refused before it is read.
     const Reply huge = user({{"action", "userinfo"}, {"user_key", key}, {"pad", std::string(100000, 'a')}});
-    EXPECT_EQ(huge.status, 413);
+    EXPECT_EQ(huge.status, 413) << huge.body;
     // A field over its own length limit is refused by name.
     const json longName = user({{"action", "update_username"}, {"user_key", key}, {"username", std::string(300, 'n')}}).doc();
     EXPECT_EQ(longName.getString("status"), "error");

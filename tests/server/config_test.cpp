@@ -50,5 +50,39 @@ TEST(Config, BadSettingsAreRefused) {
     for (const auto& args : bad) EXPECT_THROW(parse(args), ConfigError) << args[0];
 }
 
+// Dev mode hands out confirmation codes: off loopback it takes a second flag.
+TEST(Config, DevModeOffLoopbackNeedsTheSecondFlag) {
+    struct Case {
+        std::vector<std::string> args;
+        bool starts;
+    };
+    const std::vector<Case> cases = {
+        {{"--dev"}, true},
+        {{"--dev", "--address", "127.0.0.5"}, true},
+        {{"--dev", "--address", "::1"}, true},
+        {{"--dev", "--address", "localhost"}, true},
+        {{"--dev", "--address", "0.0.0.0"}, false},
+        {{"--dev", "--address", "192.0.2.7"}, false},
+        {{"--dev", "--address", "::"}, false},
+        {{"--dev", "--address", "0.0.0.0", "--dev-off-loopback"}, true},
+        {{"--address", "0.0.0.0"}, true},
+    };
+    for (const auto& c : cases) {
+        const ServerConfig config = parse(c.args).config;
+        if (c.starts) EXPECT_NO_THROW(checkDevAddress(config)) << config.address;
+        else EXPECT_THROW(checkDevAddress(config), ConfigError) << config.address;
+    }
+}
+
+// The example is for a real deployment: no dev mode, no sandbox store.
+TEST(Config, TheExampleFileHasNoSandboxStore) {
+    ServerConfig c;
+    loadConfigFile(c, std::string(ZORVEX_SOURCE_DIR) + "/server/zorvex-server.conf.example");
+    EXPECT_FALSE(c.devMode);
+    EXPECT_FALSE(c.sandboxStoreOn());
+    EXPECT_TRUE(parse({"--dev"}).config.sandboxStoreOn());
+    EXPECT_FALSE(parse({"--dev", "--sandbox-store", "false"}).config.sandboxStoreOn());
+}
+
 }  // namespace
 }  // namespace zorvex::server

@@ -33,6 +33,8 @@ public:
                 config.passwordHash = "min";
                 config.threads = 16;
                 config.minSpinIntervalMs = 0;  // the players are scripts, as fast as they go
+                config.rateAddress = 0;  // eight players from one address, as fast as it answers
+                config.rateAccount = 0;
                 auto* server = new GameServer(config);  // never destroyed: the parent kills us
                 port = server->start();
             } catch (...) {

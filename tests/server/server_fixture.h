@@ -110,6 +110,9 @@ protected:
         config.devMode = true;
         // These tests spin as fast as a script does; the spin interval's own tests set it.
         config.minSpinIntervalMs = 0;
+        // The tests play from one address far faster than any player: no request rates.
+        config.rateAddress = 0;
+        config.rateAccount = 0;
         configure(config);
         server_ = std::make_unique<GameServer>(config, clock_);
         server_->start();

@@ -35,6 +35,9 @@ protected:
         c.threads = 8;
         c.passwordHash = "min";
         c.minSpinIntervalMs = 0;  // rounds are played by a script
+        c.sandboxStore = true;  // the store tests sign sandbox receipts
+        c.rateAddress = 0;      // one address, far faster than any player
+        c.rateAccount = 0;
         configure(c);
         clock_ = std::make_shared<ManualClock>(kStartMs);
         server_ = std::make_unique<GameServer>(c, clock_);

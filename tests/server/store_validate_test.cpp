@@ -110,5 +110,36 @@ TEST_F(StoreWithoutKeyTest, NoPurchaseIsAcceptedWithoutAKey) {
     EXPECT_EQ(undos(id_), 0);
 }
 
+// A deployment with the sandbox store off: a receipt signed with the very key it is configured
+// with (a key that shipped somewhere, or leaked) credits nothing.
+class StoreSandboxOffTest : public StoreValidateTest {
+protected:
+    void configure(ServerConfig& c) override { c.sandboxStore = false; }
+};
+
+TEST_F(StoreSandboxOffTest, SandboxReceiptsAreRefusedWhenTheSandboxStoreIsOff) {
+    const json answer =
+        validate(*http_, validateFields("zorvex.undos.40", "GPA.0011", receiptFor("zorvex.undos.40", "GPA.0011")));
+    EXPECT_FALSE(answer.getBoolean("valid"));
+    EXPECT_EQ(undos(id_), 0);
+}
+
+// Local mode makes its sandbox key once for its data folder and keeps it, so receipts of an
+// earlier run still verify; the store is on there.
+TEST(LocalSandboxStore, KeyIsMadeOnceForTheDataFolder) {
+    TempDir dir;
+    const std::string folder = (dir.path() / "local").string();
+    std::string first;
+    {
+        auto server = startLocalServer(folder);
+        first = server->config().storeKey;
+        EXPECT_TRUE(server->config().sandboxStoreOn());
+    }
+    EXPECT_GE(first.size(), 32u);
+    EXPECT_EQ(startLocalServer(folder)->config().storeKey, first);
+    TempDir other;
+    EXPECT_NE(startLocalServer((other.path() / "local").string())->config().storeKey, first);
+}
+
 }  // namespace
 }  // namespace zorvex::server

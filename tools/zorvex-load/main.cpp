@@ -51,6 +51,7 @@ struct Options {
     std::string dataDir;        // default: a fresh temporary folder, removed at the end
     std::string server;         // a running server to drive instead of one in this process
     int threads = 0;            // request threads of the in-process server (0: one a connection)
+    int ioThreads = 0;          // network threads of the in-process server (0: the server's default)
 };
 
 void usage() {
@@ -67,7 +68,9 @@ void usage() {
         "  --server URL        drive the server at URL (127.0.0.1) instead of one in this process\n"
         "                      (start it with --dev --min_spin_interval_ms 0: the players read their\n"
         "                      codes from the dev outbox and spin without pause)\n"
-        "  --threads N         request threads of the in-process server (one per connection)");
+        "  --threads N         request threads of the in-process server (one per connection)\n"
+
+        "  --io-threads N      network threads of the in-process server (its default)");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -95,6 +98,7 @@ bool parse(int argc, char** argv, Options& o) {
             }
             if (o.server.back() != '/') o.server.push_back('/');
         } else if (a == "--threads") o.threads = std::clamp(std::stoi(next()), 1, 4096);
+        else if (a == "--io-threads") o.ioThreads = std::clamp(std::stoi(next()), 1, 256);
         else if (a == "--help" || a == "-h") {
             usage();
             return false;
@@ -352,9 +356,15 @@ int run(const Options& o) {
     zorvex::server::ServerConfig config;
     config.dataDir = (root / "server").string();
     config.syncFull = o.syncFull;
-    // A kept-alive connection holds one request thread of the HTTP library for its life.
+    // Request threads as many as connections unless told (every player waits on its commit).
     config.threads = o.threads > 0 ? o.threads : o.players + o.feedClients + 4;
+    config.ioThreads = o.ioThreads;
     config.keepAliveMax = 1000000;
+    // Every simulated player plays from 127.0.0.1 as fast as the server answers: far past what
+    // one address or one account may do in a real deployment.
+    config.connectionsPerAddress = o.players + o.feedClients + 64;
+    config.rateAddress = 0;
+    config.rateAccount = 0;
     config.feedIntervalSeconds = 10;
     config.minSpinIntervalMs = 0;  // the load's players spin as fast as the server answers
     config.devMode = true;         // the players read their confirmation codes from the dev outbox
