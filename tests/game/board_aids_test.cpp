@@ -7,6 +7,7 @@
 
 #include "game/board/board_control.h"
 #include "game/board/suggestions.h"
+#include "game/summary/win_process.h"
 #include "game/views/bonus_zones.h"
 #include "platform/memory_preferences.h"
 
@@ -132,6 +133,21 @@ TEST(ZoneTexts, DescriptionsDropTheBreakMarkAndNumbersGetSeparators) {
     EXPECT_EQ(FormatN0(2500), "2,500");
     EXPECT_EQ(FormatN0(1234567), "1,234,567");
     EXPECT_EQ(FormatN0(-4500), "-4,500");
+}
+
+}  // namespace
+}  // namespace zorvex::board
+
+namespace zorvex::board {
+namespace {
+
+// The claim page's address carries the user key; the log gets it masked.
+TEST(ClaimPage, TheLoggedAddressHidesTheKey) {
+    const std::string key(32, 'f');
+    EXPECT_EQ(WinProcess::MaskKey("http://127.0.0.1:8033/user/?key=" + key + "&action=payment_update&type=win&game_id=7"),
+              "http://127.0.0.1:8033/user/?key=****&action=payment_update&type=win&game_id=7");
+    EXPECT_EQ(WinProcess::MaskKey("http://127.0.0.1:8033/user/?key=" + key), "http://127.0.0.1:8033/user/?key=****");
+    EXPECT_EQ(WinProcess::MaskKey("http://127.0.0.1:8033/user/"), "http://127.0.0.1:8033/user/");
 }
 
 }  // namespace
