@@ -44,6 +44,30 @@ HttpRequest HttpRequest::upload(std::string url, std::vector<HttpPart> parts) {
     return r;
 }
 
+namespace {
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::vector<std::string> HttpResponse::headerValues(std::string_view name) const {
+    std::vector<std::string> out;
+    for (const HttpField& h : headers)
+        if (sameNameIgnoringCase(h.name, name)) out.push_back(h.value);
+    return out;
+}
+
+std::string HttpResponse::header(std::string_view name) const {
+    for (const HttpField& h : headers)
+        if (sameNameIgnoringCase(h.name, name)) return h.value;
+    return {};
+}
+
 HttpClient& HttpClient::current() { return Slot::current(); }
 
 std::shared_ptr<HttpClient> HttpClient::install(std::shared_ptr<HttpClient> client) {

@@ -45,6 +45,7 @@ struct HttpRequest {
     std::vector<HttpField> form;       // a POST body, URL-encoded in this order
     std::vector<HttpPart> multipart;   // when not empty, the POST is multipart/form-data
     std::size_t maxBodyBytes = 0;      // 0: the client's limit
+    std::vector<HttpField> headers;    // extra request headers ("Cookie"), sent as given
 
     static HttpRequest get(std::string url);
     static HttpRequest post(std::string url, std::vector<HttpField> form);
@@ -55,8 +56,13 @@ struct HttpResponse {
     long status = 0;    // the HTTP status, 0 when no answer came
     std::string error;  // why the request failed; empty on success
     std::string body;   // the answer's bytes (also kept for an error status)
+    std::vector<HttpField> headers;  // the answer's headers in the order received
 
     bool ok() const { return error.empty(); }
+    // Every value of the header `name` (compared without case), in order.
+    std::vector<std::string> headerValues(std::string_view name) const;
+    // The first value of the header, or empty.
+    std::string header(std::string_view name) const;
     // The answer's text, or the bytes of a downloaded picture.
     const std::string& text() const { return body; }
 };

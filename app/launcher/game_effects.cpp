@@ -1,5 +1,6 @@
 #include "app/launcher/game_effects.h"
 
+#include "app/startup/set_payload.h"
 #include "game/board/board_control.h"
 #include "game/summary/gameplay_scene_control.h"
 
@@ -13,5 +14,7 @@ void GameEffects::LoadScene(const std::string& name) {
 void GameEffects::BackToMainMenu() { board::GameplaySceneControl::BackToMainMenu(); }
 
 int GameEffects::BoardScore() const { return board::BoardControl::instance ? board::BoardControl::instance->score() : 0; }
+
+void GameEffects::SetPayload(const Payload& payload) { startup::SetPayload(payload); }
 
 }  // namespace zorvex::launcher

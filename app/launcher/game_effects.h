@@ -19,6 +19,8 @@ public:
     void LoadScene(const std::string& name) override;
     void BackToMainMenu() override;
     int BoardScore() const override;
+    // Through the start-up's installer (preferences and the session's values too).
+    void SetPayload(const Payload& payload) override;
 };
 
 }  // namespace zorvex::launcher

@@ -16,6 +16,7 @@
 #include "net/iap/iap.h"
 #include "net/iap/store_settings.h"
 #include "platform/curl/curl_http.h"
+#include "platform/in_app_browser.h"
 #include "platform/log.h"
 #include "platform/memory_preferences.h"
 #include "platform/paths.h"
@@ -23,7 +24,9 @@
 #include "platform/sdl/audio/sdl_audio.h"
 #include "platform/sdl/desktop_window.h"
 #include "platform/sdl/picture/sdl_picture_codec.h"
+#include "platform/sdl/system_browser.h"
 #include "platform/sim/audio/recording_audio.h"
+#include "platform/sim/browser/headless_browser.h"
 #include "platform/sim/headless_ui.h"
 #include "platform/sim/store/sandbox_store.h"
 #include "platform/sqlite/sqlite_preferences.h"
@@ -51,6 +54,8 @@ Launcher::~Launcher() {
     sound_.reset();
     audio_.reset();
     automation_.reset();
+    if (browser_) InAppBrowser::install(previousBrowser_);
+    browser_.reset();
     window_.reset();
     windowScenes_.reset();
     headlessUi_.reset();
@@ -127,6 +132,14 @@ bool Launcher::start() {
     http_->setTimeLimits(static_cast<double>(network.httpConnectTimeoutSeconds),
                          static_cast<double>(network.httpLowSpeedSeconds));
     previousHttp_ = HttpClient::install(http_);
+    if (headless()) {
+        auto browser = std::make_shared<sim::HeadlessBrowser>(*engine_);
+        headlessBrowser_ = browser.get();
+        browser_ = std::move(browser);
+    } else {
+        browser_ = std::make_shared<sdl::SystemBrowser>(*engine_, scenes());
+    }
+    previousBrowser_ = InAppBrowser::install(browser_);
     // Portraits and photos are PNGs decoded and encoded by SDL2_image, headless too.
     PictureCodec::install(std::make_shared<SdlPictureCodec>());
 

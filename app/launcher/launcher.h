@@ -27,7 +27,9 @@ class CurlHttp;
 class HttpClient;
 class ConnectionEffects;
 class IAP;
+class InAppBrowser;
 namespace sim {
+class HeadlessBrowser;
 class HeadlessUi;
 class SandboxStore;
 }
@@ -74,6 +76,10 @@ public:
     sdl::DesktopWindow* window() { return window_.get(); }
     // What headless play has played (null with a real device).
     RecordingAudioDevice* recordedSound() { return recording_; }
+    // The in-app browser: the headless one in headless play (tests drive its pages), else the
+    // system browser with the game's "Done" bar.
+    InAppBrowser& browser() { return *browser_; }
+    sim::HeadlessBrowser* headlessBrowser() { return headlessBrowser_; }
     // The server address the game talks to.
     const std::string& serverUrl() const { return serverUrl_; }
 
@@ -96,6 +102,9 @@ private:
     std::unique_ptr<scene::Automation> automation_;
     std::shared_ptr<CurlHttp> http_;
     std::shared_ptr<HttpClient> previousHttp_;
+    std::shared_ptr<InAppBrowser> browser_;
+    std::shared_ptr<InAppBrowser> previousBrowser_;
+    sim::HeadlessBrowser* headlessBrowser_ = nullptr;
     std::unique_ptr<AudioDevice> audio_;
     RecordingAudioDevice* recording_ = nullptr;
     std::unique_ptr<SoundManager> sound_;

@@ -1,6 +1,7 @@
 #pragma once
 // Small shared helpers of the game.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zorvex {
@@ -12,6 +13,11 @@ public:
     static std::int32_t ConvertToInt(std::int32_t value) { return value; }
     static std::int32_t ConvertToInt(std::string_view value);
     static std::int32_t ConvertToInt(const char* value) { return ConvertToInt(std::string_view(value ? value : "")); }
+
+    // Opens the address in the in-app browser (InAppBrowser::current(): the system browser with
+    // a "Done" bar on the desktop, the headless browser in headless play). The game's web pages
+    // (help, terms, the claim page) open this way.
+    static void OpenWeb(const std::string& url);
 };
 
 }  // namespace zorvex

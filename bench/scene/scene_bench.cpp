@@ -1,8 +1,11 @@
 // Headless frame cost of the scene graph: input, update, late update with layout, end of frame
-// (no drawing), for the demo layout and for a screen of 1,000 text nodes.
+// (no drawing), for the demo layout and for a screen of 1,000 text nodes; and the cost of
+// drawing a frame of the demo layout whose backdrop shapes drift, painted whole or only where it
+// changed (software renderer, 540 x 960).
 #include "platform/clock.h"
 #include "platform/engine.h"
 #include "platform/scene/layout_file.h"
+#include "platform/sdl/sdl_renderer.h"
 #include "platform/sim/headless_ui.h"
 #include "tools/zorvex-view/demo_control.h"
 
@@ -75,6 +78,52 @@ void TextGrid(benchmark::State& state, bool changing) {
 }
 BENCHMARK_CAPTURE(TextGrid, steady, false);
 BENCHMARK_CAPTURE(TextGrid, every_label_changes, true);
+
+// One drawn frame after two of the backdrop's shapes drifted a step.
+void DriftRepaint(benchmark::State& state, bool onlyChanges) {
+    view::DemoControl::registerType();
+    World w;
+    w.ui.scenes().loadScene("demo");
+    w.ui.automation().frames(2);
+    w.ui.automation().advance(0.5);
+    if (!w.ui.scenes().find("Canvas/Panel")) {
+        state.SkipWithError("demo layout did not load (run from the repository root or set ZORVEX_ASSETS)");
+        return;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    if (!r) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    Node* shapes[] = {w.ui.scenes().find("Canvas/Backdrop/Shape1"), w.ui.scenes().find("Canvas/Backdrop/Shape2")};
+    if (!shapes[0] || !shapes[1]) {
+        state.SkipWithError("the demo layout has no backdrop shapes");
+        return;
+    }
+    float painted = 0;
+    {
+        sdl::SceneRenderer renderer(r);
+        renderer.drawChanges(w.ui.scenes(), true);
+        for (auto _ : state) {
+            state.PauseTiming();
+            for (Node* shape : shapes) {
+                Vec2& p = shape->transform().anchoredPosition;
+                p = Vec2{p.x + 1, p.y - 1};
+            }
+            w.ui.automation().frames(1);
+            state.ResumeTiming();
+            if (onlyChanges) painted += renderer.drawChanges(w.ui.scenes(), false);
+            else renderer.draw(w.ui.scenes());
+            SDL_RenderPresent(r);
+        }
+    }
+    state.counters["painted_share"] = onlyChanges ? painted / static_cast<float>(state.iterations()) : 1.0;
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(surface);
+}
+BENCHMARK_CAPTURE(DriftRepaint, whole, false);
+BENCHMARK_CAPTURE(DriftRepaint, only_changes, true);
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "app/dialogs/popup_window.h"
+#include "game/summary/win_process.h"
+#include "platform/in_app_browser.h"
 #include "platform/engine.h"
 #include "platform/scene/scene_manager.h"
 
@@ -147,6 +149,12 @@ void BoardPlayer::step() {
         if (winSeenAt_ < 0) {
             winSeenAt_ = now();
             say("all 33 slots filled: the round is won");
+        } else if (board::WinProcess::PageOpen()) {
+            // The claim page is up in the in-app browser: a player reads it and presses Done.
+            if (now() - winSeenAt_ > 3.0) {
+                say("claim page seen: closing the browser");
+                InAppBrowser::current().close();
+            }
         } else if (now() - winSeenAt_ > 1.5) {
             say("tapping to claim the jackpot");
             ui_.tapAt(ui_.find(paths::WIN).worldRect().center());

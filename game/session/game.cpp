@@ -9,6 +9,12 @@ Payload& Game::payload() {
     return *_payload;
 }
 
+const std::vector<BonusZone>* Game::bonusZones() {
+    const Payload& p = payload();
+    if (!p.game || !p.game->config) return nullptr;
+    return &p.game->config->zones;
+}
+
 bool Game::takeTodayTop(std::int32_t userId, std::int32_t score) {
     Payload& p = payload();
     std::int32_t current = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/settings/app_settings.h"
 #include "game/session/game_data.h"
@@ -38,6 +39,12 @@ public:
     // first of the feed's "today" list (0 when that list is empty), the list becomes that one
     // entry (user name "?", no portrait, that score). Returns whether the leader changed.
     static bool takeTodayTop(std::int32_t userId, std::int32_t score);
+
+    // The bonus zones of the installed game feed (payload.game.config.zones), in the order
+    // received (ascending thresholds); null while no feed with its configuration is installed.
+    // The board's zone strip, the summary and the home screen's zone slider all read this list.
+    // Valid until the payload is replaced.
+    static const std::vector<BonusZone>* bonusZones();
 
     // A signed-in user's record is loaded (says nothing about the network).
     static bool online();

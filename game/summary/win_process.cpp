@@ -1,7 +1,8 @@
 #include "game/summary/win_process.h"
 
 #include "app/sound/sound_manager.h"
-#include "game/session/game.h"
+#include "app/utils/claim_page.h"
+#include "platform/in_app_browser.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/scene/scene_manager.h"
@@ -10,24 +11,11 @@ namespace zorvex::board {
 
 WinProcess* WinProcess::instance = nullptr;
 
-ClaimBrowser& ClaimBrowser::current() {
-    static ClaimBrowser browser;
-    return browser;
-}
+std::string WinProcess::ClaimAddress() { return ClaimPage::CurrentAddress(); }
 
-std::string WinProcess::ClaimAddress() {
-    const AppSettings& s = Game::settings();
-    return s.server + "user/?key=" + s.userKey + "&action=payment_update&type=win&game_id=" + Game::data.gameID.value_or("");
-}
+std::string WinProcess::MaskKey(const std::string& address) { return maskUserKey(address); }
 
-std::string WinProcess::MaskKey(const std::string& address) {
-    const std::string marker = "key=";
-    const auto at = address.find(marker);
-    if (at == std::string::npos) return address;
-    const auto start = at + marker.size();
-    const auto end = address.find('&', start);
-    return address.substr(0, start) + "****" + (end == std::string::npos ? std::string() : address.substr(end));
-}
+bool WinProcess::PageOpen() { return instance && instance->opened_ && instance->node().activeSelf(); }
 
 void WinProcess::awake() {
     instance = this;
@@ -35,6 +23,7 @@ void WinProcess::awake() {
 }
 
 void WinProcess::onDestroy() {
+    browserEvents_.clear();
     if (instance == this) instance = nullptr;
 }
 
@@ -45,8 +34,21 @@ void WinProcess::SetCallback(std::function<void()> callback) {
 void WinProcess::onEnable() {
     opened_ = false;
     shownAt_ = time();
-    if (ClaimBrowser::current().clearCache) ClaimBrowser::current().clearCache();
+    InAppBrowser& browser = InAppBrowser::current();
+    browser.clearCache();
+    browserEvents_.clear();
+    browserEvents_ += browser.closedEvent.subscribe([this] {
+        if (opened_) closed();
+    });
+    browserEvents_ += browser.messageEvent.subscribe([](const std::string& message) {
+        Log::log("Received Message from JS: " + message);
+        InAppBrowser::current().close();
+        Preferences::current().deleteKey("game_id");
+        Preferences::current().save();
+    });
 }
+
+void WinProcess::onDisable() { browserEvents_.clear(); }
 
 void WinProcess::update() {
     // The celebration shows a moment before a press opens the claim page.
@@ -58,32 +60,15 @@ void WinProcess::OpenClaimPage() {
     if (opened_) return;
     opened_ = true;
     SoundManager::PlayClick();
-    const std::string address = ClaimAddress();
-    Log::log("-------------OPEN URL " + MaskKey(address));
-    ClaimBrowser& browser = ClaimBrowser::current();
-    if (!browser.open) {
-        Log::warning("no in-app browser: the claim page is not shown");
-        closed();
-        return;
-    }
-    auto h = node().handle();
-    browser.open(
-        address,
-        [this, h] {
-            if (h) closed();
-        },
-        [h](const std::string& message) {
-            Log::log("Received Message from JS: " + message);
-            if (ClaimBrowser::current().close) ClaimBrowser::current().close();
-            Preferences::current().deleteKey("game_id");
-            Preferences::current().save();
-            (void)h;
-        });
+    // Logged with the key masked, then shown in the in-app browser.
+    ClaimPage::Open(ClaimAddress());
 }
 
 void WinProcess::closed() {
+    // The closing action runs once and is forgotten.
     std::function<void()> action = std::move(callback_);
     callback_ = nullptr;
+    opened_ = false;
     node().setActive(false);
     if (action) action();
 }

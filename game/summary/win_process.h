@@ -6,32 +6,26 @@
 #include <functional>
 #include <string>
 
+#include "platform/event.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/components.h"
 
 namespace zorvex::board {
 
-// How the claim page is opened: the in-app browser facility plugs in here. `closed` runs when
-// the browser closes, `message` with each message the page sends. Without a browser the page
-// cannot be shown: the block then goes straight on to its closing action.
-struct ClaimBrowser {
-    std::function<void(const std::string& url, std::function<void()> closed, std::function<void(const std::string&)> message)> open;
-    std::function<void()> close;
-    std::function<void()> clearCache;
-    static ClaimBrowser& current();
-};
-
 class WinProcess : public scene::Behaviour {
 public:
     static WinProcess* instance;
     static void SetCallback(std::function<void()> callback);
-    // The claim page's address for the running game: base + "user/?key=" + key + "&action=
-    // payment_update&type=win&game_id=" + id. For logs, MaskKey hides the key.
+    // The claim page's address for the running game, and the same with the key masked (what a
+    // log line may show).
     static std::string ClaimAddress();
     static std::string MaskKey(const std::string& address);
+    // The claim page was opened and the browser has not closed yet.
+    static bool PageOpen();
 
     void awake() override;
     void onEnable() override;
+    void onDisable() override;
     void update() override;
     void onDestroy() override;
     void OpenClaimPage();
@@ -41,6 +35,7 @@ private:
     std::function<void()> callback_;
     bool opened_ = false;
     double shownAt_ = 0;
+    EventTokens browserEvents_;
 };
 
 }  // namespace zorvex::board

@@ -5,11 +5,7 @@
 
 namespace zorvex::board {
 
-const std::vector<BonusZone>* HomeBonusZoneControl::bonusData() {
-    const Payload& p = Game::payload();
-    if (!p.game || !p.game->config) return nullptr;
-    return &p.game->config->zones;
-}
+const std::vector<BonusZone>* HomeBonusZoneControl::bonusData() { return Game::bonusZones(); }
 
 const BonusZone* HomeBonusZoneControl::GetBonusZoneData(int index) {
     const std::vector<BonusZone>* zones = bonusData();

@@ -28,6 +28,7 @@ struct CurlHttp::Impl {
         curl_slist* headers = nullptr;
         std::string postFields;
         std::string body;
+        std::vector<HttpField> received;  // the answer's headers
         std::size_t limit = 0;
         bool tooLarge = false;
         char errorText[CURL_ERROR_SIZE] = {};
@@ -55,6 +56,23 @@ struct CurlHttp::Impl {
             return 0;  // ends the transfer with a write error
         }
         t->body.append(data, n);
+        return n;
+    }
+
+    // One header line of the answer ("Name: value\r\n"); a new status line (a redirect or a
+    // 100 Continue before the answer) starts the list again.
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        const std::size_t n = size * count;
+        std::string_view line(data, n);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        if (line.substr(0, 5) == "HTTP/") {
+            t->received.clear();
+        } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+            t->received.push_back({std::string(line.substr(0, colon)), std::string(value)});
+        }
         return n;
     }
 
@@ -94,6 +112,7 @@ struct CurlHttp::Impl {
             response.error = "HTTP status " + std::to_string(response.status);
         }
         if (!it->tooLarge) response.body = std::move(it->body);
+        response.headers = std::move(it->received);
         Completer<HttpResponse> completer = std::move(it->completer);
         release(it);
         completer.complete(std::move(response));
@@ -130,6 +149,8 @@ OutsideWait<HttpResponse> CurlHttp::send(HttpRequest request) {
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onData);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -143,6 +164,14 @@ OutsideWait<HttpResponse> CurlHttp::send(HttpRequest request) {
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(lowSpeedSeconds() + 0.5)));
     // curl's own "Expect: 100-continue" would hold every larger POST for a round trip.
     t.headers = curl_slist_append(nullptr, "Expect:");
+    for (const HttpField& h : request.headers) {
+        // A header split over lines would smuggle another one in: such a header is not sent.
+        if (h.name.find_first_of("\r\n:") != std::string::npos || h.value.find_first_of("\r\n") != std::string::npos) {
+            Log::warning("HTTP: a request header with a line break in it was not sent");
+            continue;
+        }
+        t.headers = curl_slist_append(t.headers, (h.name + ": " + h.value).c_str());
+    }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
     if (request.method == HttpMethod::Post) {
         if (!request.multipart.empty()) {

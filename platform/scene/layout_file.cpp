@@ -384,6 +384,7 @@ void readTween(Component& c, const json& obj, const LayoutContext& where) {
     v.choice("ease", t.ease, {{"Linear", Tween::Ease::Linear}, {"OutQuad", Tween::Ease::OutQuad}, {"InOutQuad", Tween::Ease::InOutQuad}, {"OutBack", Tween::Ease::OutBack}});
     v.choice("loop", t.loop, {{"Once", Tween::Loop::Once}, {"Repeat", Tween::Loop::Repeat}, {"PingPong", Tween::Loop::PingPong}});
     v.boolean("playOnEnable", t.playOnEnable);
+    v.boolean("ambient", t.ambient);
     if (t.duration < 0) v.fail("duration", "must not be negative");
     v.finish({"type", "enabled"});
 }

@@ -1,9 +1,13 @@
 #pragma once
 // The catalogue of named pictures: their pixel size and nine-slice borders. Filled from the
-// art recipes at start-up (art.h); the desktop backend turns each into a texture, headless
-// mode only needs the sizes.
+// art recipes at start-up (art.h) and with the pictures the game downloads; the desktop backend
+// turns each into a texture, headless mode only needs the sizes.
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/picture.h"
 
 namespace zorvex::scene {
 
@@ -22,6 +26,13 @@ public:
     static void add(PictureInfo info);
     static void clear();
     static std::size_t count();
+
+    // Pictures the game gets while it runs (downloaded portraits): the pixels shown by every
+    // Image whose sprite is `name`. Setting them again replaces them everywhere; nullptr forgets
+    // them. revision() changes with every such change, so a kept picture is drawn again.
+    static void setPixels(const std::string& name, std::shared_ptr<const Picture> pixels);
+    static std::shared_ptr<const Picture> pixels(std::string_view name);
+    static std::uint64_t revision();
 };
 
 }  // namespace zorvex::scene

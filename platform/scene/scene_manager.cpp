@@ -384,6 +384,7 @@ void SceneManager::processInput() {
     pressedThisFrame_ = false;
     std::deque<InputAction> queue;
     queue.swap(inputQueue_);
+    if (!queue.empty()) lastInputTime_ = time_;
     for (const InputAction& a : queue) dispatch(a);
 }
 

@@ -165,6 +165,18 @@ public:
     InputField* focusedField() const;
     void setFocus(InputField* field);
 
+    // --- ambient motion ---
+    // Ambient motion (tweens marked ambient: the drifting background shapes) moves in steps of
+    // 1 / ambientRate seconds, and stops once the player has left the screen alone for
+    // ambientIdlePause seconds; the next input starts it again where it stopped. An idle screen
+    // so changes nothing and is not drawn again; a slow drift at a low rate costs a few redraws
+    // a second instead of one a frame. 0 for the rate: every frame.
+    double ambientRate = 5;
+    double ambientIdlePause = 20;
+    // Seconds since the last input of any kind (pointer, key, text, wheel).
+    double idleSeconds() const { return time_ - lastInputTime_; }
+    bool ambientPaused() const { return ambientIdlePause > 0 && idleSeconds() >= ambientIdlePause; }
+
     // --- drawing and hits ---
     // Everything visible, in drawing order (sorting order, then hierarchy).
     std::vector<DrawItem> drawList() const;
@@ -228,6 +240,7 @@ private:
     Node::Handle focusNode_;
     InputField* focus_ = nullptr;
     double time_ = 0;
+    double lastInputTime_ = 0;
     double deltaTime_ = 0;
     std::uint64_t frames_ = 0;
 };

@@ -24,6 +24,7 @@ float Tween::eased(Ease e, float t) {
 
 void Tween::restart() {
     elapsed_ = 0;
+    ambientStep_ = -1;
     playing_ = true;
     if (attached()) apply(0);
 }
@@ -47,9 +48,18 @@ void Tween::apply(float t) {
 
 void Tween::update() {
     if (!playing_) return;
+    SceneManager* m = SceneManager::current();
+    if (ambient && m && m->ambientPaused()) return;
     elapsed_ += static_cast<float>(SceneManager::currentFrameTime());
-    const float active = elapsed_ - delay;
+    float active = elapsed_ - delay;
     if (active < 0) return;
+    if (ambient && m && m->ambientRate > 0 && loop != Loop::Once) {
+        // Only whole steps of the ambient rate are shown.
+        const double step = std::floor(active * m->ambientRate + 1e-3);  // float time sums run a hair short
+        if (step == ambientStep_) return;
+        ambientStep_ = step;
+        active = static_cast<float>(step / m->ambientRate);
+    }
     const float d = std::max(1e-4f, duration);
     float t = active / d;
     if (t >= 1) {

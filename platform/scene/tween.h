@@ -1,7 +1,8 @@
 #pragma once
 // Tween: a small motion on its node, played when the node is enabled or on restart(): scale
 // (a dialog's scale-in), opacity through the node's CanvasGroup (fades), or anchored position
-// (slides, drifting shapes).
+// (slides, drifting shapes). An ambient tween (a drifting backdrop shape) moves at a low rate and
+// rests while the player is idle, so an idle screen is not redrawn.
 #include "platform/scene/node.h"
 
 namespace zorvex::scene {
@@ -23,6 +24,9 @@ public:
     Ease ease = Ease::OutBack;
     Loop loop = Loop::Once;
     bool playOnEnable = true;
+    // Ambient motion (a background shape's drift): moves at the scene manager's ambient rate and
+    // pauses while the player is idle (SceneManager::ambientRate, ambientIdlePause).
+    bool ambient = false;
 
     Signal<> onComplete;
 
@@ -44,6 +48,7 @@ private:
     void apply(float t);
     bool playing_ = false;
     float elapsed_ = 0;
+    double ambientStep_ = -1;  // the last ambient step applied
 };
 
 }  // namespace zorvex::scene

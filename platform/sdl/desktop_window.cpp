@@ -79,6 +79,7 @@ void DesktopWindow::handle(const SDL_Event& e) {
             engine_.quit();
             break;
         case SDL_WINDOWEVENT:
+        case SDL_RENDER_TARGETS_RESET:  // the kept picture is gone
             mustDraw_ = true;
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -152,9 +153,10 @@ void DesktopWindow::render() {
     const std::uint64_t sig = SceneRenderer::signature(scenes_);
     if (sig == shown_ && !mustDraw_ && capture_.empty()) return;
     shown_ = sig;
-    mustDraw_ = false;
     ++framesDrawn_;
-    drawer_->draw(scenes_);
+    // Only what changed is painted again; the rest of the picture is kept in the renderer's layer.
+    drawer_->drawChanges(scenes_, mustDraw_);
+    mustDraw_ = false;
     if (!capture_.empty()) {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);

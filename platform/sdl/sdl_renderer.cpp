@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 #include <vector>
 
 namespace zorvex::sdl {
@@ -29,6 +30,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer), metr
 
 SceneRenderer::~SceneRenderer() {
     if (scene::installedFontMetrics() == &metrics_) scene::setFontMetrics(previousMetrics_);
+    if (layer_) SDL_DestroyTexture(layer_);
     for (auto& [name, p] : pictures_)
         if (p.texture) SDL_DestroyTexture(p.texture);
 }
@@ -53,9 +55,25 @@ SDL_FRect SceneRenderer::toPixels(const Rect& r) const {
 }
 
 const SceneRenderer::Picture* SceneRenderer::picture(const std::string& name) {
-    if (auto it = pictures_.find(name); it != pictures_.end()) return it->second.texture ? &it->second : nullptr;
+    std::shared_ptr<const ::zorvex::Picture> runtime = scene::Pictures::pixels(name);
+    if (auto it = pictures_.find(name); it != pictures_.end()) {
+        if (it->second.source == runtime) return it->second.texture ? &it->second : nullptr;
+        // A run-time picture was replaced or forgotten: make its texture again.
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        pictures_.erase(it);
+    }
     Picture p;
-    if (const scene::ArtRecipe* recipe = scene::ArtLibrary::shared().find(name)) {
+    if (runtime) {
+        p.source = runtime;
+        p.width = runtime->width;
+        p.height = runtime->height;
+        p.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
+        if (p.texture) {
+            SDL_UpdateTexture(p.texture, nullptr, runtime->rgba.data(), p.width * 4);
+            SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(p.texture, SDL_ScaleModeLinear);
+        }
+    } else if (const scene::ArtRecipe* recipe = scene::ArtLibrary::shared().find(name)) {
         scene::Bitmap b = scene::ArtLibrary::rasterize(*recipe);
         p.width = b.width;
         p.height = b.height;
@@ -299,53 +317,116 @@ struct Fnv {
 };
 }  // namespace
 
-std::uint64_t SceneRenderer::signature(const scene::SceneManager& scenes) {
+std::uint64_t SceneRenderer::itemKey(const DrawItem& item) {
     Fnv f;
-    for (const DrawItem& item : scenes.drawList()) {
-        f.add(item.node);
-        f.add(item.world);
-        f.add(item.alpha);
-        f.add(item.clipped);
-        if (item.clipped) f.add(item.clip);
-        f.add(item.graphic->color);
-        if (item.image) {
-            f.add(item.image->sprite);
-            f.add(item.image->fillAmount);
-            f.add(item.image->type);
-            f.add(item.image->cornerRadius);
-        } else if (item.text) {
-            const scene::Text& t = *item.text;
-            f.add(t.text());
-            f.add(t.effectiveFontSize());
-            f.add(t.alignment());
-            f.add(t.outline.enabled);
-            f.add(t.outline.color);
-            f.add(t.shadow.enabled);
-            f.add(t.shadow.color);
-        }
-    }
-    if (scenes.focusedField()) f.add(std::fmod(scenes.time(), 1.0) < 0.55);
+    f.add(item.node);
+    f.add(item.graphic);
     return f.h;
 }
 
-void SceneRenderer::draw(const scene::SceneManager& scenes) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    view_ = fit(w, h);
-    SDL_RenderSetClipRect(renderer_, nullptr);
+std::uint64_t SceneRenderer::itemLook(const DrawItem& item) {
+    Fnv f;
+    f.add(item.node);
+    f.add(item.world);
+    f.add(item.alpha);
+    f.add(item.clipped);
+    if (item.clipped) f.add(item.clip);
+    f.add(item.graphic->color);
+    if (item.image) {
+        f.add(item.image->sprite);
+        f.add(item.image->fillAmount);
+        f.add(item.image->type);
+        f.add(item.image->cornerRadius);
+    } else if (item.text) {
+        const scene::Text& t = *item.text;
+        f.add(t.text());
+        f.add(t.effectiveFontSize());
+        f.add(t.alignment());
+        f.add(t.outline.enabled);
+        f.add(t.outline.color);
+        f.add(t.shadow.enabled);
+        f.add(t.shadow.color);
+    }
+    return f.h;
+}
+
+std::uint64_t SceneRenderer::signature(const scene::SceneManager& scenes) {
+    Fnv f;
+    for (const DrawItem& item : scenes.drawList()) f.add(itemLook(item));
+    if (scenes.focusedField()) f.add(std::fmod(scenes.time(), 1.0) < 0.55);
+    f.add(scene::Pictures::revision());
+    return f.h;
+}
+
+SDL_Rect SceneRenderer::canvasPixels() const {
+    return SDL_Rect{static_cast<int>(std::floor(view_.offsetX)), static_cast<int>(std::floor(view_.offsetY)),
+                    static_cast<int>(std::ceil(scene::kReferenceWidth * view_.scale)),
+                    static_cast<int>(std::ceil(scene::kReferenceHeight * view_.scale))};
+}
+
+SDL_Rect SceneRenderer::itemBounds(const DrawItem& item) const {
+    SDL_FRect r = toPixels(item.world);
+    float pad = 2;
+    if (item.text) {
+        // Text may reach past its box (a line that does not fit, outline, shadow, glyph overhang).
+        const scene::Text& t = *item.text;
+        const scene::TextLayout& layout = t.layout();
+        const float pxPerUnit = view_.scale * item.scale.y;
+        const float boxH = item.node->size().y;
+        const float topOffset = (boxH - layout.height) * (1.f - scene::verticalFactor(t.alignment())) * item.scale.y;
+        float left = 0, right = 0;
+        for (const scene::GlyphRun& run : layout.runs) {
+            left = std::min(left, run.x);
+            right = std::max(right, run.x + run.width);
+        }
+        const float x0 = r.x + left * view_.scale * item.scale.x;
+        const float x1 = r.x + right * view_.scale * item.scale.x;
+        const float y0 = r.y + std::min(0.f, topOffset * view_.scale);
+        const float y1 = r.y + (topOffset + layout.height * item.scale.y) * view_.scale;
+        const float nx = std::min(r.x, x0), ny = std::min(r.y, y0);
+        r = SDL_FRect{nx, ny, std::max(r.x + r.w, x1) - nx, std::max(r.y + r.h, y1) - ny};
+        pad += t.effectiveFontSize() * pxPerUnit * 0.3f;
+        if (t.outline.enabled) pad += t.outline.width * pxPerUnit + 1;
+        if (t.shadow.enabled) pad += (std::fabs(t.shadow.offset.x) + std::fabs(t.shadow.offset.y)) * pxPerUnit;
+    }
+    SDL_Rect b{static_cast<int>(std::floor(r.x - pad)), static_cast<int>(std::floor(r.y - pad)),
+               static_cast<int>(std::ceil(r.w + 2 * pad)) + 1, static_cast<int>(std::ceil(r.h + 2 * pad)) + 1};
+    const SDL_Rect canvas = canvasPixels();
+    SDL_Rect in{};
+    if (!SDL_IntersectRect(&b, &canvas, &in)) return SDL_Rect{0, 0, 0, 0};
+    if (item.clipped) {
+        const SDL_FRect c = toPixels(item.clip);
+        const SDL_Rect ci{static_cast<int>(std::floor(c.x)), static_cast<int>(std::floor(c.y)), static_cast<int>(std::ceil(c.w)) + 1,
+                          static_cast<int>(std::ceil(c.h)) + 1};
+        SDL_Rect both{};
+        if (!SDL_IntersectRect(&in, &ci, &both)) return SDL_Rect{0, 0, 0, 0};
+        in = both;
+    }
+    return in;
+}
+
+void SceneRenderer::paint(const std::vector<DrawItem>& items, const std::vector<Shown>& shown,
+                          const scene::SceneManager& scenes, const SDL_Rect* region) {
+    const SDL_Rect canvas = canvasPixels();
+    SDL_Rect area{0, 0, view_.width, view_.height};
+    if (region) area = *region;
+    SDL_RenderSetClipRect(renderer_, &area);
+    // Letterbox colour under everything (a fill, not a clear: a clear ignores the clip).
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, byte(letterbox.r), byte(letterbox.g), byte(letterbox.b), 255);
-    SDL_RenderClear(renderer_);
-    const SDL_Rect canvas{static_cast<int>(std::floor(view_.offsetX)), static_cast<int>(std::floor(view_.offsetY)),
-                          static_cast<int>(std::ceil(scene::kReferenceWidth * view_.scale)),
-                          static_cast<int>(std::ceil(scene::kReferenceHeight * view_.scale))};
-    for (const DrawItem& item : scenes.drawList()) {
-        SDL_Rect clip = canvas;
+    SDL_RenderFillRect(renderer_, &area);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
+        if (region && !SDL_HasIntersection(&shown[i].bounds, region)) continue;
+        SDL_Rect clip{};
+        if (!SDL_IntersectRect(&canvas, &area, &clip)) continue;
         if (item.clipped) {
             const SDL_FRect c = toPixels(item.clip);
             SDL_Rect ci{static_cast<int>(std::floor(c.x)), static_cast<int>(std::floor(c.y)), static_cast<int>(std::ceil(c.w)),
                         static_cast<int>(std::ceil(c.h))};
             SDL_Rect both;
-            if (!SDL_IntersectRect(&canvas, &ci, &both)) continue;
+            if (!SDL_IntersectRect(&clip, &ci, &both)) continue;
             clip = both;
         }
         SDL_RenderSetClipRect(renderer_, &clip);
@@ -353,7 +434,131 @@ void SceneRenderer::draw(const scene::SceneManager& scenes) {
         else if (item.text) drawText(item, scenes);
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SceneRenderer::draw(const scene::SceneManager& scenes) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    view_ = fit(w, h);
+    const std::vector<DrawItem> items = scenes.drawList();
+    std::vector<Shown> none;
+    paint(items, none, scenes, nullptr);
     text_.endFrame();
+}
+
+bool SceneRenderer::ensureLayer(int width, int height) {
+    if (layer_ && layerWidth_ == width && layerHeight_ == height) return true;
+    if (layer_) SDL_DestroyTexture(layer_);
+    layer_ = nullptr;
+    if (layerFailed_ || !SDL_RenderTargetSupported(renderer_)) return false;
+    layer_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!layer_) {
+        layerFailed_ = true;
+        Log::warning(std::string("renderer: no layer to keep the picture in, every frame is drawn whole: ") + SDL_GetError());
+        return false;
+    }
+    SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
+    layerWidth_ = width;
+    layerHeight_ = height;
+    shown_.clear();
+    return true;
+}
+
+namespace {
+
+std::int64_t area(const SDL_Rect& r) { return static_cast<std::int64_t>(r.w) * r.h; }
+
+// Merges rectangles that overlap or touch until none do.
+void mergeRects(std::vector<SDL_Rect>& rects) {
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < rects.size() && !merged; ++i) {
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const SDL_Rect a{rects[i].x - 1, rects[i].y - 1, rects[i].w + 2, rects[i].h + 2};
+                if (!SDL_HasIntersection(&a, &rects[j])) continue;
+                SDL_Rect u;
+                SDL_UnionRect(&rects[i], &rects[j], &u);
+                rects[i] = u;
+                rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                merged = true;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+float SceneRenderer::drawChanges(const scene::SceneManager& scenes, bool full) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (!ensureLayer(w, h)) {
+        draw(scenes);
+        return 1;
+    }
+    view_ = fit(w, h);
+    const std::vector<DrawItem> items = scenes.drawList();
+    std::vector<Shown> now;
+    now.reserve(items.size());
+    for (const DrawItem& item : items) now.push_back(Shown{itemKey(item), itemLook(item), itemBounds(item)});
+
+    // What changed since the layer was painted: the old and the new place of every item that
+    // moved or changed, the place of every item that came or went. A caret blinking or items
+    // that swapped their order repaint everything.
+    std::vector<SDL_Rect> damage;
+    if (shown_.empty() || scenes.focusedField() || picturesRevision_ != scene::Pictures::revision()) full = true;
+    picturesRevision_ = scene::Pictures::revision();
+    if (!full) {
+        std::unordered_map<std::uint64_t, std::size_t> before;
+        before.reserve(shown_.size());
+        for (std::size_t i = 0; i < shown_.size(); ++i) before.emplace(shown_[i].key, i);
+        std::vector<bool> kept(shown_.size(), false);
+        std::size_t lastIndex = 0;
+        bool first = true;
+        for (const Shown& s : now) {
+            auto it = before.find(s.key);
+            if (it == before.end()) {
+                damage.push_back(s.bounds);
+                continue;
+            }
+            const Shown& old = shown_[it->second];
+            kept[it->second] = true;
+            if (!first && it->second < lastIndex) full = true;
+            lastIndex = it->second;
+            first = false;
+            if (old.look != s.look || !SDL_RectEquals(&old.bounds, &s.bounds)) {
+                damage.push_back(old.bounds);
+                damage.push_back(s.bounds);
+            }
+        }
+        for (std::size_t i = 0; i < shown_.size(); ++i)
+            if (!kept[i]) damage.push_back(shown_[i].bounds);
+        std::erase_if(damage, [](const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; });
+        mergeRects(damage);
+        std::int64_t painted = 0;
+        for (const SDL_Rect& r : damage) painted += area(r);
+        if (damage.size() > 24 || painted * 10 > static_cast<std::int64_t>(w) * h * 6) full = true;
+    }
+
+    float share = 0;
+    SDL_SetRenderTarget(renderer_, layer_);
+    if (full) {
+        paint(items, now, scenes, nullptr);
+        share = 1;
+    } else {
+        std::int64_t painted = 0;
+        for (const SDL_Rect& r : damage) {
+            paint(items, now, scenes, &r);
+            painted += area(r);
+        }
+        share = w > 0 && h > 0 ? static_cast<float>(painted) / (static_cast<float>(w) * static_cast<float>(h)) : 0;
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
+    shown_ = std::move(now);
+    text_.endFrame();
+    return share;
 }
 
 }  // namespace zorvex::sdl

@@ -4,6 +4,7 @@
 // nine-slice frames, fills, rich text with outline and shadow, inline pictures and the caret
 // of the focused field. Works on a window's renderer and on a software renderer drawing into
 // a surface (screenshots).
+#include "platform/picture.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/sdl/sdl_text.h"
 
@@ -27,6 +28,12 @@ public:
     bool ok() const { return fonts_.ok(); }
     // Clears the output (bars in the letterbox colour) and draws every live scene.
     void draw(const scene::SceneManager& scenes);
+    // The same picture, kept in a layer between calls: only the places where something changed
+    // since the last call (an item moved, changed, came or went) are painted again, then the
+    // layer is copied to the output. `full` paints everything (the window was resized or
+    // exposed). Returns the share of the output painted (0 when nothing changed). Without
+    // render targets it draws everything every time.
+    float drawChanges(const scene::SceneManager& scenes, bool full);
 
     // A fingerprint of what draw() would show (every item's place, colour, picture, text and
     // the caret's blink): equal fingerprints mean the picture has not changed.
@@ -49,9 +56,25 @@ public:
     std::size_t textureCount() const { return pictures_.size() + text_.size(); }
 
 private:
+    // An item as it was last painted into the layer.
+    struct Shown {
+        std::uint64_t key = 0;   // which item (node and graphic)
+        std::uint64_t look = 0;  // what it showed (place, colour, picture, text)
+        SDL_Rect bounds{};       // the pixels it may cover
+    };
+    static std::uint64_t itemKey(const scene::DrawItem& item);
+    static std::uint64_t itemLook(const scene::DrawItem& item);
+    SDL_Rect itemBounds(const scene::DrawItem& item) const;
+    SDL_Rect canvasPixels() const;
+    // Draws the items (the letterbox colour under them) within `region` (null: everywhere).
+    void paint(const std::vector<scene::DrawItem>& items, const std::vector<Shown>& shown,
+               const scene::SceneManager& scenes, const SDL_Rect* region);
+    bool ensureLayer(int width, int height);
+
     struct Picture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
+        std::shared_ptr<const ::zorvex::Picture> source;  // pixels of a picture the game got at run time
     };
     const Picture* picture(const std::string& name);
     void drawImage(const scene::DrawItem& item);
@@ -69,6 +92,11 @@ private:
     std::set<std::string, std::less<>> missing_;
     View view_;
     const scene::FontMetrics* previousMetrics_ = nullptr;
+    SDL_Texture* layer_ = nullptr;
+    int layerWidth_ = 0, layerHeight_ = 0;
+    bool layerFailed_ = false;
+    std::vector<Shown> shown_;
+    std::uint64_t picturesRevision_ = 0;  // of the run-time pictures the layer shows
 };
 
 }  // namespace zorvex::sdl

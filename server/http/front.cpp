@@ -149,7 +149,7 @@ Answer Front::answer(const FrontRequest& r) {
     if (isPost || (r.method != "GET" && r.method != "HEAD")) return Answer::notFound();
     if (router_.isDevPage(path) && !r.loopback) return Answer::notFound();
     if (!byAddress_.allow(r.peer)) return tooMany(AnswerStyle::Text);
-    return router_.get(path, parseForm(query));
+    return router_.get(path, parseForm(query), parseCookies(r.cookie));
 }
 
 Answer Front::post(std::string_view script, const FrontRequest& r) {
@@ -167,7 +167,7 @@ Answer Front::post(std::string_view script, const FrontRequest& r) {
         const auto key = form.get(field);
         if (key && !key->empty() && !byAccount_.allow(*key)) return tooMany(style);
     }
-    return router_.post(script, form, r.peer);
+    return router_.post(script, form, r.peer, parseCookies(r.cookie));
 }
 
 }  // namespace zorvex::server

@@ -18,6 +18,7 @@ struct FrontRequest {
     std::string_view body;
     std::string_view peer;         // the client's address, as its rate limit counts it
     bool loopback = false;         // the client is on this machine
+    std::string_view cookie;       // the Cookie header ("" when none)
 };
 
 class Front {

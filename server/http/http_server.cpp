@@ -223,7 +223,8 @@ private:
             try {
                 answer = self->shared_.front.answer(FrontRequest{view(request->method_string()), view(request->target()),
                                                                  view((*request)[http::field::content_type]), request->body(),
-                                                                 self->peer_, self->loopback_});
+                                                                 self->peer_, self->loopback_,
+                                                                 view((*request)[http::field::cookie])});
             } catch (const std::exception& e) {
                 Log::error(std::string("server: request failed: ") + e.what());
                 answer = failure();
@@ -242,6 +243,9 @@ private:
         auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status), version);
         res->set(http::field::content_type, answer.contentType);
         res->set(http::field::cache_control, "no-store");
+        // Headers a page adds (a redirect's Location, a session's Set-Cookie); several of one name
+        // are each sent.
+        for (const auto& [name, value] : answer.headers) res->insert(name, value);
         res->keep_alive(keepAlive);
         if (head) {
             res->content_length(answer.body.size());

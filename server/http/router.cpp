@@ -138,7 +138,37 @@ void Router::pagePrefix(const std::string& prefix, Page fn) { prefixes_.emplace_
 
 bool Router::hasScript(std::string_view script) const { return scripts_.find(script) != scripts_.end(); }
 
+Answer Answer::redirect(std::string location) {
+    Answer a;
+    a.status = 303;
+    a.contentType = "text/plain; charset=utf-8";
+    a.headers.emplace_back("Location", std::move(location));
+    return a;
+}
+
+Form parseCookies(std::string_view header) {
+    Form cookies;
+    while (!header.empty()) {
+        const std::size_t end = header.find(';');
+        const std::string_view pair = header.substr(0, end);
+        header = end == std::string_view::npos ? std::string_view{} : header.substr(end + 1);
+        const std::size_t eq = pair.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string name(trimmed(pair.substr(0, eq)));
+        std::string value(trimmed(pair.substr(eq + 1)));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (!name.empty()) cookies.fields.emplace(std::move(name), std::move(value));
+    }
+    return cookies;
+}
+
 Answer Router::post(std::string_view script, const Form& form, std::string_view peer) const {
+    return post(script, form, peer, Form{});
+}
+
+Answer Router::get(std::string_view path, const Form& query) const { return get(path, query, Form{}); }
+
+Answer Router::post(std::string_view script, const Form& form, std::string_view peer, const Form& cookies) const {
     auto s = scripts_.find(script);
     if (s == scripts_.end()) return Answer::notFound();
     const auto actionName = form.get("action");
@@ -147,7 +177,7 @@ Answer Router::post(std::string_view script, const Form& form, std::string_view 
     if (a == s->second.end()) return errorAnswer(AnswerStyle::Envelope, ERROR_INVALID_PARAMS, "Unknown action.");
     const Entry& entry = a->second;
     try {
-        return entry.fn(ActionRequest{form, script, a->first, peer});
+        return entry.fn(ActionRequest{form, script, a->first, peer, cookies});
     } catch (const ApiError& e) {
         return errorAnswer(entry.style, e.code, e.what());
     } catch (const std::exception& e) {
@@ -156,11 +186,11 @@ Answer Router::post(std::string_view script, const Form& form, std::string_view 
     }
 }
 
-Answer Router::get(std::string_view path, const Form& query) const {
+Answer Router::get(std::string_view path, const Form& query, const Form& cookies) const {
     try {
-        if (auto p = pages_.find(path); p != pages_.end()) return p->second(PageRequest{query, path});
+        if (auto p = pages_.find(path); p != pages_.end()) return p->second(PageRequest{query, path, cookies});
         for (const auto& [prefix, fn] : prefixes_) {
-            if (path.substr(0, prefix.size()) == prefix) return fn(PageRequest{query, path});
+            if (path.substr(0, prefix.size()) == prefix) return fn(PageRequest{query, path, cookies});
         }
     } catch (const ApiError& e) {
         Answer a = Answer::text(e.what());

@@ -44,6 +44,9 @@ struct Answer {
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
+    // Further headers of the answer ("Set-Cookie", "Location"), in order; the front sends them
+    // as they are (values never come from the request unchecked).
+    std::vector<std::pair<std::string, std::string>> headers;
 
     static Answer ofJson(const json& doc);
     static Answer text(std::string body);
@@ -51,6 +54,8 @@ struct Answer {
     static Answer data(const json& value);  // {"data": value}
     static Answer success(json fields = json::_object());  // {"status":"success", ...fields}
     static Answer notFound();
+    // 303 See Other to `location` (the browser asks for it with a GET).
+    static Answer redirect(std::string location);
 };
 
 Answer errorAnswer(AnswerStyle style, int code, std::string_view message);
@@ -71,16 +76,21 @@ public:
     std::optional<std::int64_t> optionalInteger(std::string_view name, std::int64_t lo, std::int64_t hi) const;
 };
 
+// The cookies of a request ("Cookie: a=1; b=2"), by name. Only the web pages read them.
+Form parseCookies(std::string_view header);
+
 struct ActionRequest {
     const Form& form;
     std::string_view script;
     std::string_view action;
     std::string_view peer;  // the client's address ("" when unknown)
+    const Form& cookies;
 };
 
 struct PageRequest {
     const Form& query;
     std::string_view path;
+    const Form& cookies;
 };
 
 class Router {
@@ -106,7 +116,10 @@ public:
     AnswerStyle styleOf(std::string_view script, std::string_view action) const;
     // `peer` is the client's address (per-address limits count by it).
     Answer post(std::string_view script, const Form& form, std::string_view peer) const;
+    // With the request's cookies (only the web pages read them).
+    Answer post(std::string_view script, const Form& form, std::string_view peer, const Form& cookies) const;
     Answer get(std::string_view path, const Form& query) const;
+    Answer get(std::string_view path, const Form& query, const Form& cookies) const;
     const std::vector<UserRecordFiller>& userRecordFillers() const { return fillers_; }
 
 private:

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "platform/log.h"
+#include "server/core/random.h"
 #include "server/core/services.h"
 #include "server/http/router.h"
 #include "server/storage/storage.h"
@@ -15,6 +16,10 @@ namespace {
 using web::escape;
 
 const std::string kClaimScript = "actions/claim.php";
+// The claim page's session: the page takes the user key from its address once and hands the
+// browser this cookie instead, so the key leaves the address bar, the history and Referer.
+const std::string kSessionCookie = "zorvex_claim";
+constexpr std::int64_t kSessionMs = 60 * 60 * 1000;
 
 Answer htmlAnswer(int status, std::string_view title, std::string_view body) {
     Answer a = Answer::html(web::page(title, body));
@@ -106,24 +111,56 @@ public:
     // "user/" and "user/index.php": the claim page of a won game, or the prize page of a claim code.
     Answer user(const PageRequest& p) const {
         if (p.query.has("claim_code")) return prizePage(p.query);
-        if (p.query.has("key") || p.query.has("game_id")) return claimPage(p.query, "");
+        if (p.query.has("key")) return startSession(p);
+        if (p.query.has("game_id")) return claimPage(p.query, p.cookies, "");
         return htmlAnswer(404, "Not found", "<p>This page does not exist.</p>");
+    }
+
+    // The game opens the claim page with the user key in its address. A live key of the won
+    // game's owner opens a session (a cookie only the server reads) and sends the browser to the
+    // same address without the key; anything else is refused and opens nothing.
+    Answer startSession(const PageRequest& p) const {
+        const auto id = gameIdOf(p.query);
+        if (!id) return notYours();
+        const std::int64_t gameId = *id;
+        const std::string token = randomHex(32);
+        bool opened = false;
+        s_.storage.write([&](StoreTx& tx) {
+            auto user = wonGameOwner(tx, p.query, gameId);
+            if (!user) return;
+            const std::int64_t now = s_.clock.nowMs();
+            tx.exec("DELETE FROM web_sessions WHERE expires_ms <= ?", {now});
+            tx.exec("INSERT INTO web_sessions (token_hash, user_id, key_hash, expires_ms) "
+                    "SELECT ?, id, key_hash, ? FROM users WHERE id = ?",
+                    {keyHash(token), now + kSessionMs, user->id});
+            opened = true;
+        });
+        if (!opened) return notYours();
+        std::string query;
+        for (const auto& [name, value] : p.query.fields) {
+            if (name == "key") continue;
+            query += (query.empty() ? "?" : "&") + urlEncoded(name) + "=" + urlEncoded(value);
+        }
+        Answer a = Answer::redirect(s_.publicUrl + std::string(p.path) + query);
+        std::string cookie = kSessionCookie + "=" + token + "; Path=" + basePath() + "; Max-Age=" +
+                             std::to_string(kSessionMs / 1000) + "; HttpOnly; SameSite=Lax";
+        if (s_.publicUrl.rfind("https://", 0) == 0) cookie += "; Secure";
+        a.headers.emplace_back("Set-Cookie", std::move(cookie));
+        a.headers.emplace_back("Referrer-Policy", "no-referrer");
+        return a;
     }
 
     // POST actions/claim.php, "payment_update" (the claim page) and "claim_prize" (the prize page).
     Answer paymentUpdate(const ActionRequest& r) const {
-        std::int64_t gameId = 0;
-        try {
-            gameId = r.form.integer("game_id", 1, INT64_MAX);
-        } catch (const ApiError&) {
-            return notYours();
-        }
+        const auto id = gameIdOf(r.form);
+        if (!id) return notYours();
+        const std::int64_t gameId = *id;
         const auto details = readDetails(r.form);
-        if (!details.error.empty()) return claimPage(r.form, details.error);
+        if (!details.error.empty()) return claimPage(r.form, r.cookies, details.error);
         bool ok = false;
         bool noPrize = false;
         s_.storage.write([&](StoreTx& tx) {
-            auto user = wonGameOwner(tx, r.form, gameId);
+            auto user = claimant(tx, r.form, r.cookies, gameId);
             if (!user) return;
             if (!wonJackpot(tx, gameId)) {
                 noPrize = true;
@@ -234,6 +271,62 @@ private:
                  s_.clock.nowMs()});
     }
 
+    // The form's "game_id", or nullopt when it is missing or not a game id.
+    static std::optional<std::int64_t> gameIdOf(const Form& f) {
+        try {
+            return f.integer("game_id", 1, INT64_MAX);
+        } catch (const ApiError&) {
+            return std::nullopt;
+        }
+    }
+
+    // The path of the server's pages ("/" or "/zorvex/"), which the session cookie is valid for.
+    std::string basePath() const {
+        const std::size_t scheme = s_.publicUrl.find("://");
+        const std::size_t slash = s_.publicUrl.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+        return slash == std::string::npos ? "/" : s_.publicUrl.substr(slash);
+    }
+
+    static std::string urlEncoded(std::string_view text) {
+        static const char* hex = "0123456789ABCDEF";
+        std::string out;
+        for (unsigned char c : text) {
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                c == '.' || c == '~') {
+                out.push_back(static_cast<char>(c));
+            } else {
+                out += '%';
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            }
+        }
+        return out;
+    }
+
+    // The player of a live claim session: the cookie's token names an unexpired session opened
+    // with the account's current key (a new key, after a log-out, ends it).
+    std::optional<UserRow> sessionUser(StoreTx& tx, const Form& cookies) const {
+        const auto token = cookies.get(kSessionCookie);
+        if (!token || token->size() != 64) return std::nullopt;
+        auto row = tx.one("SELECT u.id FROM web_sessions s JOIN users u ON u.id = s.user_id AND u.key_hash = s.key_hash "
+                          "WHERE s.token_hash = ? AND s.expires_ms > ?",
+                          {keyHash(*token), s_.clock.nowMs()});
+        if (!row) return std::nullopt;
+        return findUserById(tx, row->i64(0));
+    }
+
+    // Who claims game `gameId`: the player of the session cookie, or (a form that carries it)
+    // the player of the user key, when the game is that player's won game.
+    std::optional<UserRow> claimant(StoreTx& tx, const Form& fields, const Form& cookies, std::int64_t gameId) const {
+        if (fields.has("key")) return wonGameOwner(tx, fields, gameId);
+        auto user = sessionUser(tx, cookies);
+        if (!user) return std::nullopt;
+        if (!tx.one("SELECT 1 FROM games WHERE id = ? AND user_id = ? AND state = 'W'", {gameId, user->id})) {
+            return std::nullopt;
+        }
+        return user;
+    }
+
     // The owner of game `gameId` when the form's key is that player's live key and the game was won.
     static std::optional<UserRow> wonGameOwner(StoreTx& tx, const Form& f, std::int64_t gameId) {
         const auto key = f.get("key");
@@ -263,11 +356,13 @@ private:
 
     // `method` goes to the game: its in-app browser closes on a message from the page and shows
     // the chosen payment method.
+    // The script's data-message is the message (a browser without scripts reads it there).
     static Answer thanks(const std::string& message, const std::string& method) {
         return htmlAnswer(200, "Thank you",
                           "<p>" + escape(message) +
-                              "</p>\n<p>You can close this page now.</p>\n<script>\n"
-                              "(function(){var m=document.getElementById('method').textContent;\n"
+                              "</p>\n<p>You can close this page now.</p>\n<script data-message=\"" + escape(method) +
+                              "\">\n"
+                              "(function(){var m=document.currentScript.getAttribute('data-message');\n"
                               "if(window.ZorvexBridge&&window.ZorvexBridge.postMessage){window.ZorvexBridge.postMessage(m);}\n"
                               "else if(window.webkit&&window.webkit.messageHandlers&&window.webkit.messageHandlers.zorvex)"
                               "{window.webkit.messageHandlers.zorvex.postMessage(m);}})();\n</script>\n"
@@ -315,19 +410,16 @@ private:
     }
 
     // The win claim page: the key must be the player's live key and the game a won game of theirs.
-    Answer claimPage(const Form& q, const std::string& error) const {
-        std::int64_t gameId = 0;
-        try {
-            gameId = q.integer("game_id", 1, INT64_MAX);
-        } catch (const ApiError&) {
-            return notYours();
-        }
+    Answer claimPage(const Form& q, const Form& cookies, const std::string& error) const {
+        const auto id = gameIdOf(q);
+        if (!id) return notYours();
+        const std::int64_t gameId = *id;
         std::optional<UserRow> user;
         Details d;
         bool claimed = false;
         bool jackpot = false;
         s_.storage.read([&](StoreTx& tx) {
-            user = wonGameOwner(tx, q, gameId);
+            user = claimant(tx, q, cookies, gameId);
             if (!user) return;
             jackpot = wonJackpot(tx, gameId);
             d = storedDetails(tx, user->id);
@@ -343,8 +435,8 @@ private:
         }
         if (claimed) body += "<p>Your claim was received. You can still correct your payment details below.</p>\n";
         if (!error.empty()) body += "<p class=\"error\">" + escape(error) + "</p>\n";
+        // No key in the page: the form is sent with the session cookie.
         const std::string hidden = hiddenField("action", "payment_update") + hiddenField("type", "win") +
-                                   hiddenField("key", q.get("key").value_or("")) +
                                    hiddenField("game_id", std::to_string(gameId));
         body += detailsForm(d, hidden);
         body += "<p class=\"note\">Prizes are paid under our <a href=\"" + escape(s_.publicUrl) +
@@ -379,8 +471,28 @@ private:
 
 }  // namespace
 
+const std::vector<std::string_view>& webMigrations() {
+    static const std::vector<std::string_view> migrations = {
+        // 1: sessions of the claim page (only a hash of each token is kept).
+        R"sql(
+CREATE TABLE web_sessions (
+  token_hash TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  key_hash TEXT NOT NULL,
+  expires_ms INTEGER NOT NULL
+);
+CREATE INDEX web_sessions_expiry ON web_sessions(expires_ms);
+)sql",
+    };
+    return migrations;
+}
+
 void registerWebPages(Router& router, Services& services) {
     auto pages = std::make_shared<Pages>(services);
+    // A merged-away account's claim sessions end with it.
+    services.accountMerges.push_back([](StoreTx& tx, std::int64_t from, std::int64_t) {
+        tx.exec("DELETE FROM web_sessions WHERE user_id = ?", {from});
+    });
     router.page("game-rules.php", [pages](const PageRequest& p) { return pages->gameRules(p); });
     router.page("help.php", [pages](const PageRequest& p) { return pages->help(p); });
     router.page("terms.php", [pages](const PageRequest& p) { return pages->terms(p); });

@@ -15,6 +15,7 @@
 #include "net/connection/connection.h"
 #include "platform/log.h"
 #include "platform/sim/audio/recording_audio.h"
+#include "platform/sim/browser/headless_browser.h"
 #include "platform/sqlite/sqlite_preferences.h"
 #include "server/accounts/code_sender.h"
 #include "server/main/game_server.h"
@@ -199,9 +200,25 @@ TEST_F(GameScreenE2E, AWinWithAscendingNumbersShowsTheCelebrationAndTheSummary) 
     // The 33rd tile spins by itself; the server answers with the win.
     ASSERT_TRUE(ui.waitUntil([&] { return ui.isActive(paths::WIN); }, 30));
     EXPECT_TRUE(played(*app, Clip::Win));
+    EXPECT_FALSE(board::NewGameOverControl::Showing()) << "the summary waits for the claim page";
     ui.advance(1.5);
+    // A tap opens the claim page in the headless browser; the key stays out of the page and the log.
+    LogCapture log;
     ASSERT_TRUE(ui.tapAt(ui.find(paths::WIN).worldRect().center()));
+    sim::HeadlessBrowser* browser = app->headlessBrowser();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(ui.waitUntil([&] { return !browser->loading() && browser->page().status != 0; }, 30));
+    EXPECT_EQ(browser->page().status, 200) << browser->page().body;
+    EXPECT_NE(browser->page().body.find("Claim your prize"), std::string::npos) << browser->page().body;
+    const std::string key = Game::settings().userKey;
+    EXPECT_EQ(browser->page().url.find(key), std::string::npos);
+    EXPECT_TRUE(log.containsText("-------------OPEN URL "));
+    for (const auto& line : log.lines()) EXPECT_EQ(line.text.find(key), std::string::npos) << line.text;
+    EXPECT_FALSE(board::NewGameOverControl::Showing());
+    // The claim is sent; the page's message closes the browser and the summary follows.
+    ASSERT_TRUE(browser->submitForm({{"paypal_email", "w@example.com"}, {"first_name", "Wyn"}, {"last_name", "Ner"}}));
     ASSERT_TRUE(ui.waitUntil([] { return board::NewGameOverControl::Revealed(); }, 30));
+    EXPECT_FALSE(browser->isOpen());
     EXPECT_TRUE(ui.isActive(std::string(paths::SUMMARY) + "/Panel/Banners/Victory"));
     EXPECT_EQ(summary(*app, "Rows/Score/Value"), "33");
 }

@@ -13,6 +13,8 @@
 #include "e2e_fixture.h"
 #include "game/session/game.h"
 #include "game/summary/new_game_over_control.h"
+#include "game/summary/win_process.h"
+#include "platform/in_app_browser.h"
 #include "game/views/bonus_zone_control.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/sim/audio/recording_audio.h"
@@ -201,6 +203,10 @@ TEST_F(GameScreenOutcomes, AWinCelebratesThenTheSummaryComesAfterTheClaimPage) {
     EXPECT_FALSE(board::NewGameOverControl::Showing());
     ui().advance(1.5);
     ASSERT_TRUE(ui().tapAt(ui().find(paths::WIN).worldRect().center()));
+    ASSERT_TRUE(ui().waitUntil([] { return board::WinProcess::PageOpen(); }, 5));
+    ui().advance(2);
+    EXPECT_FALSE(board::NewGameOverControl::Showing()) << "the claim page is up";
+    InAppBrowser::current().close();  // the player is done with it
     ASSERT_TRUE(summaryRevealed());
     EXPECT_TRUE(ui().isActive(std::string(paths::SUMMARY) + "/Panel/Banners/Victory"));
     EXPECT_FALSE(ui().isActive(paths::WIN));

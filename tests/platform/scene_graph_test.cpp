@@ -344,6 +344,51 @@ TEST(SceneTween, PlaysOnEnableEasesToItsEndAndLoops) {
     EXPECT_FLOAT_EQ(Tween::eased(Tween::Ease::OutBack, 1.f), 1.f);
 }
 
+// A drifting backdrop shape moves a few times a second, and rests while nobody touches the screen.
+TEST(SceneTween, AmbientMotionStepsAtItsRateAndRestsWhileThePlayerIsIdle) {
+    SceneManager scenes;
+    scenes.ambientRate = 5;
+    scenes.ambientIdlePause = 2;
+    Node& shape = scenes.createScene("Main").createRoot("Shape");
+    auto& drift = shape.addComponent<Tween>();
+    drift.property = Tween::Property::Position;
+    drift.ease = Tween::Ease::Linear;
+    drift.from = {0, 0};
+    drift.to = {100, 0};
+    drift.duration = 10;
+    drift.loop = Tween::Loop::PingPong;
+    drift.ambient = true;
+    drift.restart();
+    int moves = 0;
+    float last = 0;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            scenes.tick(1 / 60.);
+            const float x = shape.transform().anchoredPosition.x;
+            if (x != last) ++moves;
+            last = x;
+        }
+    };
+    frames(60);  // one second: five steps, not sixty
+    EXPECT_EQ(moves, 5);
+    EXPECT_NEAR(last, 10.f, 0.01f);
+    frames(120);  // past the idle pause: it stops where it was after 2 s
+    EXPECT_TRUE(scenes.ambientPaused());
+    EXPECT_NEAR(last, 20.f, 0.01f);
+    const int movesWhileIdle = moves;
+    frames(300);
+    EXPECT_EQ(moves, movesWhileIdle);
+    // A touch starts it again from there.
+    scenes.pointerMove({5, 5});
+    frames(60);
+    EXPECT_FALSE(scenes.ambientPaused());
+    EXPECT_NEAR(last, 30.f, 0.01f);
+    // A plain tween is not held back.
+    drift.ambient = false;
+    frames(1);
+    EXPECT_GT(last, 30.f);
+}
+
 }  // namespace
 }  // namespace zorvex::scene
 

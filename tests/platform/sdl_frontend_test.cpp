@@ -4,6 +4,7 @@
 #include "platform/engine.h"
 #include "platform/scene/automation.h"
 #include "platform/scene/layout_file.h"
+#include "platform/scene/pictures.h"
 #include "platform/sdl/desktop_window.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sim/headless_ui.h"
@@ -15,6 +16,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 namespace zorvex::sdl {
 namespace {
@@ -122,6 +125,108 @@ TEST_F(SdlDemo, TextFitsWithTheRealFontToo) {
         const float real = renderer.metrics().measure("Spin a number, then place it so", 46, false, false);
         EXPECT_NEAR(table.measure("Spin a number, then place it so", 46, false, false) / real, 1.0, 0.03);
     }
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(surface);
+}
+
+// The window keeps its picture and paints only what changed: after every kind of change the
+// kept picture equals one drawn whole.
+TEST_F(SdlDemo, PaintingOnlyTheChangesGivesTheWholePicture) {
+    const int w = 540, h = 960;
+    SDL_Surface* kept = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* rk = SDL_CreateSoftwareRenderer(kept);
+    SDL_Renderer* rw = SDL_CreateSoftwareRenderer(whole);
+    ASSERT_TRUE(rk && rw);
+    {
+        SceneRenderer incremental(rk);
+        SceneRenderer full(rw);
+        // Pixels that differ by more than a rounding (a part painted alone samples a scaled
+        // picture from a slightly different start than the whole, off by one level at most).
+        auto differing = [&] {
+            int n = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const Uint32 a = static_cast<Uint32*>(kept->pixels)[y * (kept->pitch / 4) + x];
+                    const Uint32 b = static_cast<Uint32*>(whole->pixels)[y * (whole->pitch / 4) + x];
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        if (std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)) > 2) {
+                            ++n;
+                            break;
+                        }
+                    }
+                }
+            return n;
+        };
+        scene::Node& canvas = ui.automation().find("Canvas");
+        scene::Text* title = canvas.find("Panel/Title").getComponent<scene::Text>();
+        ASSERT_NE(title, nullptr);
+        struct Step {
+            const char* what;
+            std::function<void()> change;
+            bool partial;  // only a part of the picture is painted again
+        };
+        const std::vector<Step> steps = {
+            {"first picture", [] {}, false},
+            {"nothing changed", [] {}, true},
+            {"the shapes drift", [&] { ui.automation().advance(0.4); }, true},
+            {"a text changes", [&] { title->setText("A much longer title than before"); }, true},
+            {"a button goes", [&] { canvas.find("Panel/Buttons/Challenge").setActive(false); }, true},
+            {"it comes back", [&] { canvas.find("Panel/Buttons/Challenge").setActive(true); }, true},
+            {"a frame moves", [&] { canvas.find("Panel/Frame").transform().anchoredPosition.y -= 37; }, true},
+        };
+        for (const Step& step : steps) {
+            step.change();
+            ui.automation().frames(1);
+            const float share = incremental.drawChanges(ui.scenes(), false);
+            full.draw(ui.scenes());
+            SDL_RenderPresent(rk);
+            SDL_RenderPresent(rw);
+            EXPECT_EQ(differing(), 0) << step.what;
+            if (step.partial) {
+                EXPECT_LT(share, 0.6f) << step.what;
+            }
+        }
+    }
+    SDL_DestroyRenderer(rk);
+    SDL_DestroyRenderer(rw);
+    SDL_FreeSurface(kept);
+    SDL_FreeSurface(whole);
+}
+
+// A picture the game gets while it runs (a downloaded portrait) is drawn by name, and drawn
+// again when it is replaced.
+TEST(SdlPictures, PicturesMadeAtRunTimeAreDrawnAndReplaced) {
+    scene::SceneManager scenes;
+    scene::Node& root = scenes.createScene("Main").createRoot("Canvas");
+    root.addComponent<scene::Canvas>();
+    scene::Node* face = root.addChild("Face");
+    face->transform().anchorMin = {0, 0};
+    face->transform().anchorMax = {1, 1};
+    face->transform().sizeDelta = {0, 0};
+    face->addComponent<scene::Image>().sprite = "portrait:test";
+    auto solid = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        auto p = std::make_shared<Picture>();
+        p->width = p->height = 4;
+        for (int i = 0; i < 16; ++i) p->rgba.insert(p->rgba.end(), {r, g, b, 255});
+        return p;
+    };
+    scene::Pictures::setPixels("portrait:test", solid(255, 0, 0));
+    scenes.tick(1 / 60.);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 54, 96, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(r, nullptr);
+    {
+        SceneRenderer renderer(r);
+        const std::uint64_t before = SceneRenderer::signature(scenes);
+        renderer.drawChanges(scenes, false);
+        EXPECT_TRUE(near(at(surface, 27, 48), scene::Color::rgba8(255, 0, 0, 255)));
+        scene::Pictures::setPixels("portrait:test", solid(0, 0, 255));
+        EXPECT_NE(SceneRenderer::signature(scenes), before) << "a replaced picture is a new picture";
+        renderer.drawChanges(scenes, false);
+        EXPECT_TRUE(near(at(surface, 27, 48), scene::Color::rgba8(0, 0, 255, 255)));
+    }
+    scene::Pictures::setPixels("portrait:test", nullptr);
     SDL_DestroyRenderer(r);
     SDL_FreeSurface(surface);
 }

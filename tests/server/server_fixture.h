@@ -1,8 +1,10 @@
 #pragma once
 // A reference server on 127.0.0.1 (a free port, a temporary data folder, a clock the test moves)
-// and a small libcurl client that speaks to it as the game does: form POSTs and GETs.
+// and a small libcurl client that speaks to it as the game does: form POSTs and GETs. Like a
+// browser it follows redirects and keeps cookies (the game's actions use neither).
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <memory>
 #include <string>
@@ -26,12 +28,27 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 struct Reply {
     long status = 0;
     std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;  // of the last answer
     json doc() const { return json::JSONParse(body); }
+    // The first value of a header (name compared without case), or empty.
+    std::string header(std::string_view name) const {
+        for (const auto& [n, v] : headers)
+            if (n.size() == name.size() && strncasecmp(n.c_str(), name.data(), name.size()) == 0) return v;
+        return {};
+    }
 };
 
 class HttpClient {
 public:
-    explicit HttpClient(std::string base) : base_(std::move(base)), curl_(curl_easy_init()) {}
+    explicit HttpClient(std::string base) : base_(std::move(base)), curl_(curl_easy_init()) {
+        curl_easy_setopt(curl_, CURLOPT_COOKIEFILE, "");  // cookies kept in memory
+    }
+
+    // false: a redirect is answered as it is (its Location and Set-Cookie are read by the test).
+    void followRedirects(bool follow) { follow_ = follow; }
+    // Sent as the Cookie header with every request from now on, instead of the kept cookies
+    // (empty: the kept ones again).
+    void setCookie(std::string cookie) { cookie_ = std::move(cookie); }
     ~HttpClient() { curl_easy_cleanup(curl_); }
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -73,7 +90,13 @@ private:
         curl_easy_setopt(curl_, CURLOPT_NOPROXY, "*");
         curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &HttpClient::write);
         curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &received_);
+        curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &HttpClient::header);
+        curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &headers_);
+        curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, follow_ ? 1L : 0L);
+        curl_easy_setopt(curl_, CURLOPT_COOKIE, cookie_.empty() ? nullptr : cookie_.c_str());
+        if (!cookie_.empty()) curl_easy_setopt(curl_, CURLOPT_COOKIELIST, "ALL");
         received_.clear();
+        headers_.clear();
     }
     Reply perform() {
         Reply r;
@@ -85,7 +108,17 @@ private:
         }
         curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &r.status);
         r.body = received_;
+        r.headers = headers_;
         return r;
+    }
+    static size_t header(char* data, size_t size, size_t n, void* out) {
+        auto& list = *static_cast<std::vector<std::pair<std::string, std::string>>*>(out);
+        std::string line(data, size * n);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (line.rfind("HTTP/", 0) == 0) list.clear();  // a new answer (after a redirect)
+        else if (auto colon = line.find(':'); colon != std::string::npos)
+            list.emplace_back(line.substr(0, colon), line.substr(line.find_first_not_of(' ', colon + 1) == std::string::npos ? line.size() : line.find_first_not_of(' ', colon + 1)));
+        return size * n;
     }
     static size_t write(char* data, size_t size, size_t n, void* out) {
         static_cast<std::string*>(out)->append(data, size * n);
@@ -96,6 +129,9 @@ private:
     CURL* curl_;
     std::string url_;
     std::string received_;
+    std::vector<std::pair<std::string, std::string>> headers_;
+    bool follow_ = true;
+    std::string cookie_;
 };
 
 // One server per test, with its own folder, clock and client.

@@ -104,6 +104,76 @@ TEST_F(WebPagesTest, ClaimPageOpensOnlyForTheWinnersOwnWonGame) {
     EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", other2}}).doc().getString("payment_method"), "");
 }
 
+// The game opens the claim page with the user key in the address; the page trades it for a
+// session cookie at once, so the key stays out of the browser's history and Referer headers.
+TEST_F(WebPagesTest, ClaimPageTradesTheKeyForASessionCookie) {
+    const std::string key = signup("5125550300");
+    const std::string other = signup("5125550301");
+    const std::int64_t won = newGame(key, true);
+    const std::int64_t othersWin = newGame(other, true);
+    const std::string base = server_->baseUrl();
+
+    HttpClient browser(base);
+    browser.followRedirects(false);
+    const Reply opened = browser.get(claimUrl(key, won));
+    ASSERT_EQ(opened.status, 303) << opened.body;
+    const std::string location = opened.header("Location");
+    ASSERT_EQ(location.rfind(base + "user/?", 0), 0u) << location;
+    EXPECT_EQ(location.find("key="), std::string::npos) << location;
+    EXPECT_EQ(location.find(key), std::string::npos) << location;
+    EXPECT_NE(location.find("game_id=" + std::to_string(won)), std::string::npos) << location;
+    EXPECT_NE(location.find("action=payment_update"), std::string::npos) << location;
+    const std::string setCookie = opened.header("Set-Cookie");
+    EXPECT_NE(setCookie.find("HttpOnly"), std::string::npos) << setCookie;
+    EXPECT_NE(setCookie.find("SameSite=Lax"), std::string::npos) << setCookie;
+    EXPECT_NE(setCookie.find("Path=/"), std::string::npos) << setCookie;
+    EXPECT_EQ(setCookie.find(key), std::string::npos) << "the cookie is not the key";
+    const std::string cookie = setCookie.substr(0, setCookie.find(';'));
+    const std::string page = location.substr(base.size());
+
+    // A key that does not own the won game opens no session.
+    const Reply refused = browser.get(claimUrl(other, won));
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.header("Set-Cookie"), "");
+
+    const Fields claim = {{"action", "payment_update"},  {"type", "win"},          {"game_id", std::to_string(won)},
+                          {"method", "paypal"},          {"paypal_email", "s@example.com"},
+                          {"first_name", "Ses"},         {"last_name", "Sion"}};
+    // Without the session, or with a made-up one, the page and the claim are refused and nothing
+    // is stored.
+    std::string altered = cookie;
+    altered.back() = altered.back() == '0' ? '1' : '0';
+    const std::string forgedCookies[] = {"", "zorvex_claim=" + std::string(64, '0'), altered,
+                                         "zorvex_claim=" + key, "zorvex_claim="};
+    for (const std::string& forged : forgedCookies) {
+        HttpClient stranger(base);
+        stranger.followRedirects(false);
+        if (!forged.empty()) stranger.setCookie(forged);
+        EXPECT_EQ(stranger.get(page).status, 403) << forged;
+        const Reply sent = stranger.post("actions/claim.php", claim);
+        EXPECT_EQ(sent.status, 403) << forged;
+        EXPECT_EQ(sent.body.find("was received"), std::string::npos) << forged;
+    }
+    EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", key}}).doc().getString("payment_method"), "");
+
+    // With the cookie the page works: the form carries no key, and sending it stores the claim.
+    browser.setCookie(cookie);
+    const Reply shown = browser.get(page);
+    EXPECT_EQ(shown.status, 200);
+    EXPECT_NE(shown.body.find("name=\"game_id\" value=\"" + std::to_string(won) + "\""), std::string::npos);
+    EXPECT_EQ(shown.body.find(key), std::string::npos) << "the page does not carry the key";
+    // The session is the player's, not a pass to other won games.
+    EXPECT_EQ(browser.get("user/?action=payment_update&type=win&game_id=" + std::to_string(othersWin)).status, 403);
+    const Reply sent = browser.post("actions/claim.php", claim);
+    EXPECT_EQ(sent.status, 200) << sent.body;
+    EXPECT_NE(sent.body.find("was received"), std::string::npos) << sent.body;
+    EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", key}}).doc().getString("payment_method"), "PayPal");
+
+    // The session ends after an hour.
+    clock_->advance(61 * 60 * 1000);
+    EXPECT_EQ(browser.get(page).status, 403);
+}
+
 TEST_F(WebPagesTest, PrizePageClaimsADailyPrizeOnce) {
     const std::string key = signup("5125550200");
     const std::int64_t id = idOf(key);

@@ -1,7 +1,7 @@
 // One screenshot per state of the game screen, played headless against the reference server on
 // loopback with a dealer that deals known numbers: ready, spinning, placed, taken back, illegal
-// tap, zone reached, win, summary after the win, leader strip, lost with its marked slots, the
-// undo offer, and the summary with the neighbours.
+// tap, zone reached, win, summary after the win (its claim page closed), leader strip, lost with
+// its marked slots, the undo offer, and the summary with the neighbours.
 //
 //   zorvex-screens [--out DIR]      (default build/release/screens)
 #include <cstdio>
@@ -19,8 +19,10 @@
 #include "game/board/board_control.h"
 #include "game/board/board_player.h"
 #include "game/summary/new_game_over_control.h"
+#include "game/summary/win_process.h"
 #include "game/views/big_block_control.h"
 #include "game/views/bonus_zone_control.h"
+#include "platform/in_app_browser.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "server/main/game_server.h"
@@ -149,6 +151,10 @@ int main(int argc, char** argv) {
         shot("09_win");
         ui.advance(1.0);
         ui.tapAt(ui.find(paths::WIN).worldRect().center());
+        // The claim page opens in the in-app browser; the player is done with it.
+        ui.waitUntil([] { return board::WinProcess::PageOpen(); }, 5);
+        ui.advance(1.0);
+        InAppBrowser::current().close();
         ui.waitUntil([] { return board::NewGameOverControl::Revealed(); }, 30);
         ui.advance(0.5);
         shot("10_summary_win");
@@ -170,10 +176,8 @@ int main(int argc, char** argv) {
         ui.advance(0.8);
         shot("13_undo_offer");
         if (auto d = board::TopDialog()) {
-            for (const auto& b : d->buttons) {
-                print("undo offer button: " + b.label);
+            for (const auto& b : d->buttons)
                 if (b.label == "End Round") ui.tapAt(b.node->worldRect().center());
-            }
         }
         if (!ui.waitUntil([] { return board::NewGameOverControl::Revealed(); }, 30))
             fail("no summary after the round; board state " + std::to_string(static_cast<int>(BoardControl::State())));
