@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "game/board/board_control.h"
+#include "game/views/ambient.h"
 
 namespace zorvex::board {
 
@@ -159,14 +160,20 @@ void BlockControl::update() {
     if (highlightGroup_ && highlightGroup_->node().activeSelf()) {
         float targetAlpha = 1.f;
         if (blockState != BlockState::Lost && BoardControl::FadeHighlights) {
-            const float t = std::fmod(static_cast<float>(time()) * 0.9f, 1.6f);
+            // The pulse follows the ambient clock: in steps, and still while the player is idle.
+            const float t = std::fmod(static_cast<float>(AmbientTime()) * 0.9f, 1.6f);
             targetAlpha = 0.5f + 0.8f - std::fabs(t - 0.8f);
         }
-        const float step = std::clamp(3.f * dt, 0.f, 1.f);
+        targetAlpha = std::clamp(targetAlpha, 0.f, 1.f);
         float a = highlightGroup_->alpha;
-        if (a < targetAlpha) a = std::min(targetAlpha, a + step);
-        else a = std::max(targetAlpha, a - step);
-        highlightGroup_->alpha = std::clamp(a, 0.f, 1.f);
+        if (std::fabs(a - targetAlpha) > 0.35f) {
+            // Fading in: a smooth rise of 3 per second.
+            const float step = std::clamp(3.f * dt, 0.f, 1.f);
+            a = a < targetAlpha ? std::min(targetAlpha, a + step) : std::max(targetAlpha, a - step);
+        } else {
+            a = targetAlpha;
+        }
+        if (highlightGroup_->alpha != a) highlightGroup_->alpha = a;
     }
     if (fly_ < 1.f && tileImage) {
         fly_ = std::min(1.f, fly_ + dt / 0.22f);

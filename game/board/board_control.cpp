@@ -12,6 +12,7 @@
 #include "game/summary/gameplay_scene_control.h"
 #include "game/summary/new_game_over_control.h"
 #include "game/summary/win_process.h"
+#include "game/views/ambient.h"
 #include "game/views/big_block_control.h"
 #include "game/views/bonus_zone_control.h"
 #include "game/views/bonus_zones.h"
@@ -154,6 +155,7 @@ void BoardControl::configure(const json& values) {
 
 void BoardControl::awake() {
     instance = this;
+    SetAmbientOrigin(time());
     Node& root = node();
     if (Node* v = root.findOptional("Version")) {
         if (auto* t = v->getComponent<scene::Text>()) {

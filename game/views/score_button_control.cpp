@@ -6,6 +6,7 @@
 #include "app/sound/sound_manager.h"
 #include "game/board/board_control.h"
 #include "game/session/game.h"
+#include "game/views/ambient.h"
 #include "game/views/big_block_control.h"
 
 namespace zorvex::board {
@@ -119,7 +120,7 @@ void ScoreButtonControl::update() {
         else BigBlockControl::HideNumber();
     }
     if (_buttonEnabled && surfaceImage_) {
-        const float t = std::fmod(static_cast<float>(time()) * 0.5f, 1.2f);
+        const float t = std::fmod(static_cast<float>(AmbientTime()) * 0.5f, 1.2f);
         const float f = std::clamp(0.6f - std::fabs(t - 0.6f), 0.f, 1.f);
         const float k = 1 - 0.3f * f;
         surfaceImage_->color = {enabledColor.r * k, enabledColor.g * k, enabledColor.b * k, 1};
