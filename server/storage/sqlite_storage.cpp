@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -48,6 +49,9 @@ std::int64_t StoreTx::scalar(std::string_view sql, const std::vector<SqlValue>& 
 }
 
 namespace {
+
+// A request that holds the single writer longer than this stalls every other: it is logged.
+constexpr auto kLongWrite = std::chrono::milliseconds(20);
 
 // One SQLite connection with its cache of prepared statements. Used by one thread at a time.
 class Connection {
@@ -369,7 +373,14 @@ private:
             for (Job* job : batch) {
                 try {
                     writer_->execScript("SAVEPOINT request");
+                    const auto began = std::chrono::steady_clock::now();
                     (*job->fn)(tx);
+                    // Every other request waits meanwhile: a long one is a fault to find.
+                    if (const auto held = std::chrono::steady_clock::now() - began; held > kLongWrite) {
+                        Log::warning("storage: one request held the writer for " +
+                                     std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(held).count()) +
+                                     " ms");
+                    }
                     writer_->execScript("RELEASE request");
                 } catch (...) {
                     job->error = std::current_exception();

@@ -287,7 +287,9 @@ TEST_F(LoginFloodTest, WrongPasswordFloodDoesNotStarveOthers) {
     attacker.join();
     EXPECT_GT(busy, 0);
     EXPECT_GT(refused, 0);
-    EXPECT_LT(slowest, 1000.0);  // it was 6 to 8 s with the hashes in the request threads
+    // It was 6 to 8 s with the hashes in the request threads; the bound leaves room for a machine
+    // of two cores, both of them hashing.
+    EXPECT_LT(slowest, 2000.0);
     std::printf("[ figures  ] login flood: %d wrong passwords checked, %d told busy; %zu userinfo answers, median %.2f ms, "
                 "slowest %.2f ms\n",
                 refused, busy, latencies.size(), median(latencies), slowest);

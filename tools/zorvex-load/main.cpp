@@ -66,10 +66,11 @@ void usage() {
         "  --sync full|normal  SQLite synchronous setting for the server and the commit loop (full)\n"
         "  --data-dir DIR      where the database goes (a temporary folder, removed afterwards)\n"
         "  --server URL        drive the server at URL (127.0.0.1) instead of one in this process\n"
-        "                      (start it with --dev --min_spin_interval_ms 0: the players read their\n"
-        "                      codes from the dev outbox and spin without pause)\n"
+        "                      (start it with --dev --min_spin_interval_ms 0 --rate-address 0\n"
+        "                      --rate-account 0 and enough --connections-per-address: the players\n"
+        "                      read their codes from the dev outbox, spin without pause and are\n"
+        "                      not refused as a flood)\n"
         "  --threads N         request threads of the in-process server (one per connection)\n"
-
         "  --io-threads N      network threads of the in-process server (its default)");
 }
 
