@@ -228,8 +228,8 @@ void BoardPlayer::readSummary() {
     for (int i = 0; i < 3; ++i) {
         const std::string e = panel + "Ranking/" + std::to_string(i);
         if (!ui_.findOptional(e) || !ui_.isActive(e)) continue;
-        neighbours += (neighbours.empty() ? "" : ", ") + ui_.text(e + "/Portrait/Title") + " " + ui_.text(e + "/Portrait/Name") + " " +
-                      ui_.text(e + "/Portrait/Points");
+        neighbours += (neighbours.empty() ? "" : ", ") + ui_.text(e + "/Portrait/Title") + " " + ui_.text(e + "/Portrait/Frame/Name") + " " +
+                      ui_.text(e + "/Portrait/Points/Value");
     }
     if (!neighbours.empty()) line += "; neighbours: " + neighbours;
     r.summary = line;

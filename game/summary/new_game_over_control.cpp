@@ -8,7 +8,7 @@
 #include "game/session/game.h"
 #include "game/summary/gameplay_scene_control.h"
 #include "game/views/bonus_zones.h"
-#include "game/views/portrait_view.h"
+#include "app/widgets/portrait_control.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/scene/scene_manager.h"
@@ -331,12 +331,13 @@ void GameOverRanking::Set(const std::vector<UserInfo>& users, const std::vector<
         const UserInfo& u = users[i];
         const bool local = u.ID == Game::userID;
         if (Node* p = e->findOptional("Portrait"))
-            if (auto* portrait = p->getComponent<PortraitView>()) {
+            if (auto* portrait = p->getComponent<PortraitControl>()) {
                 portrait->Set(u, false, 1.f, 1.04f);
                 portrait->SetPoints(u.score);
                 portrait->SetTitle("#" + FormatN0(rank));
+                portrait->ShowTitle(true);
             }
-        for (const char* part : {"Portrait/InnerBorder", "Points"})
+        for (const char* part : {"Portrait/Portrait/Ring"})
             if (Node* n = e->findOptional(part))
                 if (auto* img = n->getComponent<scene::Image>()) img->color = local ? instance->localPlayer : instance->otherPlayer;
         if (Node* border = e->findOptional("Border")) border->setActive(local);

@@ -56,8 +56,8 @@ private:
 };
 
 // Three neighbours on today's board: entries "0", "1", "2" (the first is in the layout, the
-// other two are copies), each with a portrait ("Portrait" with "InnerBorder"), "Points" and the
-// highlight "Border" of the signed-in player.
+// other two are copies), each with the shared portrait ("Portrait": its picture ring takes the
+// player's or the others' colour) and the highlight "Border" of the signed-in player.
 class GameOverRanking : public scene::Behaviour {
 public:
     static GameOverRanking* instance;

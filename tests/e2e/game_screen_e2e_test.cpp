@@ -123,7 +123,7 @@ TEST_F(GameScreenE2E, SignsUpByPhoneAndPlaysARoundWithATakeBackToItsSummary) {
         // The server's neighbourhood on today's board: the new player alone, framed as such.
         const std::string entry = std::string(paths::SUMMARY) + "/Panel/Ranking/0";
         EXPECT_TRUE(app->automation().isActive(entry));
-        EXPECT_FALSE(summary(*app, "Ranking/0/Portrait/Name").empty()) << "the name the board shows";
+        EXPECT_FALSE(summary(*app, "Ranking/0/Portrait/Frame/Name").empty()) << "the name the board shows";
         EXPECT_EQ(summary(*app, "Ranking/0/Portrait/Title"), "#1");
         EXPECT_TRUE(app->automation().isActive(entry + "/Border"));
         EXPECT_FALSE(app->automation().isActive(std::string(paths::SUMMARY) + "/Panel/Ranking/1"));

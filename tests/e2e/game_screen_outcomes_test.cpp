@@ -292,10 +292,10 @@ TEST_F(GameScreenOutcomes, TheSummaryRevealsTheBonusAndTheNeighbours) {
     EXPECT_EQ(summaryText("Rows/Final/Value"), "4");
     EXPECT_EQ(summaryText("Rows/Today/Total"), "9") << "5 before the round, 4 from it";
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(ui().isActive(panel + "Ranking/" + std::to_string(i))) << i;
-    EXPECT_EQ(summaryText("Ranking/0/Portrait/Name"), "zed");
-    EXPECT_EQ(summaryText("Ranking/1/Portrait/Name"), "ann");
+    EXPECT_EQ(summaryText("Ranking/0/Portrait/Frame/Name"), "zed");
+    EXPECT_EQ(summaryText("Ranking/1/Portrait/Frame/Name"), "ann");
     EXPECT_EQ(summaryText("Ranking/1/Portrait/Title"), "#2");
-    EXPECT_EQ(summaryText("Ranking/2/Portrait/Points"), "3");
+    EXPECT_EQ(summaryText("Ranking/2/Portrait/Points/Value"), "3");
     EXPECT_TRUE(ui().isActive(panel + "Ranking/1/Border")) << "the player's own row is framed";
     EXPECT_FALSE(ui().isActive(panel + "Ranking/0/Border"));
     EXPECT_TRUE(played(Clip::SummaryField));
