@@ -2,6 +2,9 @@
 
 #include "app/dialogs/dialog_registry.h"
 #include "app/launcher/sign_in_control.h"
+#include "app/settings_screen/settings_control.h"
+#include "app/utils/disposable_scene_objects.h"
+#include "app/widgets/pattern_animation.h"
 #include "app/widgets/portrait_control.h"
 #include "game/board/register_screens.h"
 #include "platform/scene/layout_file.h"
@@ -10,6 +13,9 @@ namespace zorvex {
 
 void RegisterGameControllers() {
     RegisterDialogControllers();
+    RegisterSettingsControllers();
+    DisposableSceneObjects::registerType();
+    PatternAnimation::registerTypes();
     if (!scene::ComponentRegistry::has("PortraitControl")) PortraitControl::registerType();
     if (!scene::ComponentRegistry::has("SignInControl")) launcher::SignInControl::registerType();
     if (!scene::ComponentRegistry::has("BoardControl")) board::RegisterGameScreens();

@@ -13,6 +13,9 @@
 #include "game/session/game.h"
 #include "net/connection/connection.h"
 #include "net/connection/server_request.h"
+#include "net/ads/ad_manager.h"
+#include "net/ads/ad_settings.h"
+#include "net/ads/offer_wall.h"
 #include "net/iap/iap.h"
 #include "net/iap/store_settings.h"
 #include "platform/curl/curl_http.h"
@@ -24,6 +27,11 @@
 #include "platform/sdl/audio/sdl_audio.h"
 #include "platform/sdl/desktop_window.h"
 #include "platform/sdl/picture/sdl_picture_codec.h"
+#include "platform/permissions.h"
+#include "platform/sim/ads/sandbox_ads.h"
+#include "platform/sim/permissions/sandbox_permissions.h"
+#include "platform/sim/social/sandbox_social.h"
+#include "platform/social_network.h"
 #include "platform/sdl/system_browser.h"
 #include "platform/sim/audio/recording_audio.h"
 #include "platform/sim/browser/headless_browser.h"
@@ -51,6 +59,14 @@ Launcher::~Launcher() {
     CodeInbox::install(nullptr);
     iap_.reset();
     store_.reset();
+    adManager_.reset();
+    SocialNetwork::install(previousSocial_);
+    Permissions::install(previousPermissions_);
+    AdController::Uninstall();
+    OfferWalls::Uninstall();
+    mediation_.reset();
+    advertising_.reset();
+    offerWall_.reset();
     sound_.reset();
     audio_.reset();
     automation_.reset();
@@ -162,6 +178,8 @@ bool Launcher::start() {
         store_->setCatalogue(std::move(catalogue));
         iap_ = std::make_unique<IAP>(*engine_, store_, storeSettings.storePublicKey);
     }
+    startAds();
+    startDeviceServices();
     RegisterGameControllers();
     ConnectionEffects::install(std::make_shared<GameEffects>());
     if (server_ && server_->outbox()) {
@@ -185,7 +203,8 @@ bool Launcher::startServer() {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     try {
-        server_ = server::startLocalServer(folder.string(), StoreSettings::Load().sandboxStoreKey);
+        server_ = server::startLocalServer(folder.string(), StoreSettings::Load().sandboxStoreKey,
+                                           AdSettings::Load().sandboxAdKey);  // empty: a key of the data folder's
     } catch (const std::exception& e) {
         error_ = std::string("the local game server did not start: ") + e.what();
         return false;
@@ -195,6 +214,35 @@ bool Launcher::startServer() {
     AppSettings::OverrideServer(serverUrl_);
     Log::log("local mode: game server on " + serverUrl_);
     return true;
+}
+
+void Launcher::startAds() {
+    const AdSettings settings = AdSettings::Load();
+    // The sandbox ad network signs rewards with the key the local server checks; against another
+    // server, with the key the settings give (the shipped settings have none: no sandbox ads).
+    const std::string key = server_ ? server_->config().adRewardKey : settings.sandboxAdKey;
+    if (key.empty()) {
+        Log::warning("ads: no sandbox ad key; advertisements are off");
+        return;
+    }
+    // In the window a full-screen ad is an overlay with its countdown; headless it is instant.
+    const sim::AdPresentation presentation{!headless(), 5.0};
+    const AdRewardSigner sign = SandboxAdRewardSigner(key);
+    mediation_ = std::make_shared<sim::SandboxAdMediation>(*engine_, sign, presentation, settings.interstitialAdUnitId,
+                                                           settings.videoAdUnitId);
+    adManager_ = std::make_unique<AdManager>(*engine_, mediation_, settings.adMediationAppKey);
+    advertising_ = std::make_shared<sim::SandboxAdvertising>(*engine_, sign, presentation);
+    AdController::Install(*engine_, advertising_, settings);
+    AdController::Init();
+    offerWall_ = std::make_shared<sim::SandboxOfferWall>(*engine_);
+    OfferWalls::Install(offerWall_, settings);
+}
+
+void Launcher::startDeviceServices() {
+    // A desktop has no runtime permissions (the fallback grants all); headless plays an Android
+    // test device that grants what it is asked unless a test scripts otherwise.
+    if (headless()) previousPermissions_ = Permissions::install(std::make_shared<sim::SandboxPermissions>(*engine_));
+    previousSocial_ = SocialNetwork::install(std::make_shared<sim::SandboxSocialNetwork>(*engine_));
 }
 
 void Launcher::startSound() {

@@ -27,11 +27,17 @@ class CurlHttp;
 class HttpClient;
 class ConnectionEffects;
 class IAP;
+class AdManager;
+class Permissions;
+class SocialNetwork;
 class InAppBrowser;
 namespace sim {
 class HeadlessBrowser;
 class HeadlessUi;
 class SandboxStore;
+class SandboxAdMediation;
+class SandboxAdvertising;
+class SandboxOfferWall;
 }
 namespace sdl {
 class DesktopWindow;
@@ -86,6 +92,8 @@ public:
 private:
     bool startServer();
     void startSound();
+    void startAds();
+    void startDeviceServices();
 
     LaunchOptions options_;
     std::filesystem::path assets_;
@@ -108,8 +116,19 @@ private:
     std::unique_ptr<AudioDevice> audio_;
     RecordingAudioDevice* recording_ = nullptr;
     std::unique_ptr<SoundManager> sound_;
+public:
+    // The sandbox ad mediation (tests script fills and outcomes); nullptr without an ad key.
+    sim::SandboxAdMediation* adMediation() const { return mediation_.get(); }
+private:
     std::shared_ptr<sim::SandboxStore> store_;  // the store's test mode, signing with the dev key
     std::unique_ptr<IAP> iap_;
+    // The ad networks' test modes, signing rewards with the dev key the local server checks.
+    std::shared_ptr<sim::SandboxAdMediation> mediation_;
+    std::shared_ptr<sim::SandboxAdvertising> advertising_;
+    std::shared_ptr<sim::SandboxOfferWall> offerWall_;
+    std::unique_ptr<AdManager> adManager_;
+    std::shared_ptr<Permissions> previousPermissions_;
+    std::shared_ptr<SocialNetwork> previousSocial_;
     bool started_ = false;
     bool windowFailed_ = false;
 };

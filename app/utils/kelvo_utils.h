@@ -1,5 +1,6 @@
 #pragma once
-// Small shared helpers of the game.
+// Small shared helpers of the game: number parsing, opening the game's web pages, and the
+// permission and settings operations the permission flows use.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,12 @@ public:
     // a "Done" bar on the desktop, the headless browser in headless play). The game's web pages
     // (help, terms, the claim page) open this way.
     static void OpenWeb(const std::string& url);
+
+    // Whether the platform advises explaining why before asking for `permission` again; false
+    // when it cannot tell.
+    static bool ShouldShowRequestPermissionRationale(std::string_view permission);
+    // Opens the system screen with this application's details; failures are swallowed.
+    static void OpenAndroidSettings();
 };
 
 }  // namespace zorvex

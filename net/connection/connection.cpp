@@ -1,6 +1,7 @@
 #include "net/connection/connection.h"
 
 #include "game/session/game.h"
+#include "net/ads/ad_manager.h"
 #include "net/connection/exchanges.h"
 #include "platform/log.h"
 
@@ -135,8 +136,15 @@ RequestHandle Connection::StartNewGame(std::optional<std::string> challengeID, C
     return run(startNewGameRoutine(std::move(challengeID), std::move(callback), updateUserInfo));
 }
 
-RequestHandle Connection::AddFreeUndo(Callback callback) {
-    return run(exchange::freeUndo(userKey(), gameId(), std::move(callback)));
+RequestHandle Connection::AddFreeUndo(Callback callback) { return AddFreeUndo(std::move(callback), AdManager::TakeReward()); }
+RequestHandle Connection::AddFreeUndo(Callback callback, std::optional<AdRewardCallback> reward) {
+    return run(exchange::freeUndo(userKey(), gameId(), std::move(reward), std::move(callback)));
+}
+RequestHandle Connection::RewardedAdComplete(Callback callback) {
+    return RewardedAdComplete(std::move(callback), AdManager::TakeReward());
+}
+RequestHandle Connection::RewardedAdComplete(Callback callback, std::optional<AdRewardCallback> reward) {
+    return run(exchange::rewardedAdComplete(userKey(), std::move(reward), Game::userUndos(), std::move(callback)));
 }
 RequestHandle Connection::UseUndo(Callback callback) {
     return run(exchange::useUndo(userKey(), gameId(), Game::userUndos(), std::move(callback)));

@@ -24,6 +24,7 @@
 #include "net/connection/connection_response.h"
 #include "net/connection/server_request.h"
 #include "net/records/full_user_payload.h"
+#include "platform/ads.h"
 
 namespace zorvex {
 
@@ -57,6 +58,9 @@ public:
     static constexpr int ERROR_ADDING_UNDO = protocol::ERROR_ADDING_UNDO;
     static constexpr int ERROR_INVALID_PRODUCT = protocol::ERROR_INVALID_PRODUCT;
     static constexpr int ERROR_RETRIEVING_DATA = protocol::ERROR_RETRIEVING_DATA;
+    static constexpr int ERROR_REWARD_NOT_VERIFIED = protocol::ERROR_REWARD_NOT_VERIFIED;
+    static constexpr int ERROR_REWARD_ALREADY_USED = protocol::ERROR_REWARD_ALREADY_USED;
+    static constexpr int ERROR_REWARD_LIMIT = protocol::ERROR_REWARD_LIMIT;
 
     // The messages the client shows.
     static constexpr const char* MSG_CONNECTION = "There was a problem with the connection.\nPlease try again later.";
@@ -110,7 +114,12 @@ public:
     // Game.
     static RequestHandle StartNewGame(std::optional<std::string> challengeID, Callback callback,
                                       bool updateUserInfo);  // data: GameData
+    // The free undo and the video reward are credited only on the ad network's signed reward
+    // callback: without one given, the last reward AdManager holds (AdManager::TakeReward).
     static RequestHandle AddFreeUndo(Callback callback);      // data: "OK"
+    static RequestHandle AddFreeUndo(Callback callback, std::optional<AdRewardCallback> reward);
+    static RequestHandle RewardedAdComplete(Callback callback);  // data: int32 balance
+    static RequestHandle RewardedAdComplete(Callback callback, std::optional<AdRewardCallback> reward);
     static RequestHandle UseUndo(Callback callback);          // data: int32 balance
 
     // Lists.

@@ -396,10 +396,21 @@ namespace {
 
 enum class UndoKind { Free, Use };
 
+// The ad network's signed reward callback, as the server checks it before crediting a reward.
+void addReward(std::vector<HttpField>& fields, const std::optional<AdRewardCallback>& reward) {
+    if (!reward) return;
+    fields.push_back({"ad_unit", reward->adUnit});
+    fields.push_back({"transaction_id", reward->transactionId});
+    fields.push_back({"reward_time", std::to_string(reward->timeMs)});
+    fields.push_back({"signature", reward->signature});
+}
+
 Routine undoExchange(UndoKind kind, std::string userKey, std::string gameId, std::int32_t heldUndos,
-                     ResponseCallback callback) {
+                     std::optional<AdRewardCallback> reward, ResponseCallback callback) {
     const char* action = kind == UndoKind::Free ? "free_undo" : "undo";
-    HttpRequest request = ServerPost(GAME_PHP, {{"action", action}, {"user_key", userKey}, {"game_id", gameId}});
+    std::vector<HttpField> fields{{"action", action}, {"user_key", userKey}, {"game_id", gameId}};
+    addReward(fields, reward);
+    HttpRequest request = ServerPost(GAME_PHP, std::move(fields));
     const ExchangeRules how = rules(action, AnswerForm::Envelope, Connection::MSG_CONNECTION_ERROR);
     ServerReply r = co_await Send(std::move(request), how, callback);
     if (!r.body.empty()) Log::log("data========= " + LoggedBody(r.body));
@@ -428,11 +439,33 @@ Routine undoExchange(UndoKind kind, std::string userKey, std::string gameId, std
 }  // namespace
 
 Routine freeUndo(std::string userKey, std::string gameId, ResponseCallback callback) {
-    co_await undoExchange(UndoKind::Free, std::move(userKey), std::move(gameId), 0, callback);
+    co_await undoExchange(UndoKind::Free, std::move(userKey), std::move(gameId), 0, std::nullopt, callback);
+}
+
+Routine freeUndo(std::string userKey, std::string gameId, std::optional<AdRewardCallback> reward,
+                 ResponseCallback callback) {
+    co_await undoExchange(UndoKind::Free, std::move(userKey), std::move(gameId), 0, std::move(reward), callback);
 }
 
 Routine useUndo(std::string userKey, std::string gameId, std::int32_t heldUndos, ResponseCallback callback) {
-    co_await undoExchange(UndoKind::Use, std::move(userKey), std::move(gameId), heldUndos, callback);
+    co_await undoExchange(UndoKind::Use, std::move(userKey), std::move(gameId), heldUndos, std::nullopt, callback);
+}
+
+Routine rewardedAdComplete(std::string userKey, std::optional<AdRewardCallback> reward, std::int32_t heldUndos,
+                           ResponseCallback callback) {
+    std::vector<HttpField> fields{{"action", "rewarded_ad_complete"}, {"user_key", userKey}};
+    addReward(fields, reward);
+    const ExchangeRules how = rules("rewarded_ad_complete", AnswerForm::Json, Connection::MSG_CONNECTION_ERROR);
+    ServerReply r = co_await Send(ServerPost(USER_PHP, std::move(fields)), how, callback);
+    if (!r.body.empty()) Log::log("data========= " + LoggedBody(r.body));
+    if (!r.readable()) co_return;
+    if (!statusSuccess(r.answer)) {
+        reply(callback, failure(TextMember(r.answer, "message").value_or(Connection::MSG_UNKNOWN_ERROR)));
+        co_return;
+    }
+    const bool named = r.answer.getType("undos", jsonType::_number).type() == jsonType::_number &&
+                       r.answer.getNumber("undos") >= 0;
+    reply(callback, success(named ? NumberToInt32(r.answer.getNumber("undos")) : heldUndos));
 }
 
 // ---- lists ----------------------------------------------------------------------------------

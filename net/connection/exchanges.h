@@ -14,6 +14,7 @@
 #include <string>
 
 #include "net/connection/server_request.h"
+#include "platform/ads.h"
 
 namespace zorvex {
 
@@ -54,7 +55,14 @@ Routine checkHighscore(std::string userKey, int boardScore, ResponseCallback cal
 // error dialog, and 5 s later all dialogs close and the game leaves for the main menu
 // without a callback.
 Routine newGame(std::string userKey, std::optional<std::string> challengeID, ResponseCallback callback);
+// The free undo and the video reward are credited only on the ad network's signed reward
+// callback, which they carry when given one.
 Routine freeUndo(std::string userKey, std::string gameId, ResponseCallback callback);  // "OK"
+Routine freeUndo(std::string userKey, std::string gameId, std::optional<AdRewardCallback> reward,
+                 ResponseCallback callback);  // "OK"
+// "rewarded_ad_complete": data the new undo balance (int32), `heldUndos` when the answer names none.
+Routine rewardedAdComplete(std::string userKey, std::optional<AdRewardCallback> reward, std::int32_t heldUndos,
+                           ResponseCallback callback);
 // Data: the new undo balance (int32); `heldUndos` when the answer names none.
 Routine useUndo(std::string userKey, std::string gameId, std::int32_t heldUndos, ResponseCallback callback);
 

@@ -78,8 +78,9 @@ std::string TransportProblem(const HttpResponse& response, bool emptyIsAnswer) {
 }
 
 std::optional<std::string> TextMember(const json& answer, std::string_view key) {
-    // An absent member is no text, and no error: optional members are often left out.
-    if (!answer.has(key) || answer.getType(key, jsonType::_string).type() != jsonType::_string) return std::nullopt;
+    // An absent member is simply absent: looking it up by type would log an error line.
+    if (!answer.has(key)) return std::nullopt;
+    if (answer.getType(key, jsonType::_string).type() != jsonType::_string) return std::nullopt;
     return answer.getString(key);
 }
 

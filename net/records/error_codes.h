@@ -25,6 +25,12 @@ enum ErrorCode : int {
     // A spin sooner after the previous one than a client can spin (the server's minimum spin
     // interval): refused, nothing dealt; spinning again later works.
     ERROR_SPIN_TOO_FAST = 23,
+    // A reward (free undo, rewarded video) is credited only on the ad network's signed reward
+    // callback, once per transaction and up to a number of undos a day; nothing is credited when
+    // one of these is answered.
+    ERROR_REWARD_NOT_VERIFIED = 24,  // no callback, or one whose signature is not the network's
+    ERROR_REWARD_ALREADY_USED = 25,  // this reward's transaction was credited before
+    ERROR_REWARD_LIMIT = 26,         // the day's rewarded undos are used up
 };
 
 }  // namespace zorvex::protocol

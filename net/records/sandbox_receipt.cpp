@@ -1,5 +1,7 @@
 #include "net/records/sandbox_receipt.h"
 
+#include "net/records/hmac.h"
+
 #include <sodium.h>
 
 #include <array>
@@ -17,17 +19,9 @@ void initSodium() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
 }
 
-using Mac = std::array<unsigned char, crypto_auth_hmacsha256_BYTES>;
+using Mac = HmacSha256;
 
-Mac macOf(std::string_view payload, std::string_view key) {
-    crypto_auth_hmacsha256_state state;
-    crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()), key.size());
-    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(payload.data()), payload.size());
-    Mac mac{};
-    crypto_auth_hmacsha256_final(&state, mac.data());
-    sodium_memzero(&state, sizeof state);
-    return mac;
-}
+Mac macOf(std::string_view payload, std::string_view key) { return hmacSha256(payload, key); }
 
 std::string toBase64(const unsigned char* data, std::size_t size) {
     std::string out(sodium_base64_encoded_len(size, kVariant), '\0');

@@ -104,6 +104,11 @@ struct ServerConfig {
     int contactsPerRequest = 500;
     int contactsPerAccount = 5000;
 
+    // Ad rewards: the key the sandbox ad network signs its reward callbacks with (HMAC-SHA256;
+    // empty: no reward is credited), and the most undos rewards may credit a player in a game day.
+    std::string adRewardKey;
+    int rewardedUndosPerDay = 10;
+
     std::string databasePath() const;
 };
 

@@ -10,6 +10,7 @@
 #include "server/game/prizes.h"
 #include "server/http/router.h"
 #include "server/storage/storage.h"
+#include "server/tables/ad_rewards.h"
 #include "server/tables/games.h"
 #include "server/tables/scores.h"
 #include "server/tables/users.h"
@@ -198,6 +199,8 @@ public:
             GameRow g = requireGame(tx, r.form, user, s_.clock.nowMs());
             if (!g.undoPossible() || g.freeUndoUsed) throw ApiError(ERROR_ADDING_UNDO, "No free undo is available now.");
             const auto cost = static_cast<std::int64_t>(g.undoCost());
+            // Only on the ad network's signed word that an advertisement was shown for it.
+            claimAdReward(tx, s_, r.form, user, cost);
             tx.exec("UPDATE users SET undos = undos + ?, granted_free_undos = granted_free_undos + ? WHERE id = ?",
                     {cost, cost, user.id});
             g.freeUndoUsed = true;

@@ -15,6 +15,7 @@
 #include "server/http/router.h"
 #include "server/social/social.h"
 #include "server/storage/storage.h"
+#include "server/tables/ad_rewards.h"
 #include "server/web/web.h"
 
 namespace zorvex::server {
@@ -44,6 +45,7 @@ int GameServer::start() {
     so.readConnections = config_.readConnections;
     so.synchronousFull = config_.syncFull;
     so.modules.push_back({"social", socialMigrations()});
+    so.modules.push_back({"ad_rewards", adRewardMigrations()});
     so.modules.push_back({"web", webMigrations()});
     storage_ = openSqliteStorage(so);
     feeds_ = std::make_unique<Feeds>((std::filesystem::path(config_.dataDir) / "cron").string());
@@ -54,6 +56,7 @@ int GameServer::start() {
     if (url.empty()) url = "http://" + config_.address + ":" + std::to_string(port_) + "/";
     if (url.back() != '/') url.push_back('/');
     services_ = std::make_unique<Services>(Services{config_, *storage_, *clock_, *calendar_, *sender_, *feeds_, url, &GameNumbers::draw, {}, {}});
+    services_->accountMerges.push_back(&moveAdRewardClaims);
     registerModules(*router_, *services_);
     tick();  // close days missed while stopped, and publish the feeds before the first request
     started_ = true;
@@ -93,10 +96,10 @@ void GameServer::tick() {
 
 namespace {
 
-// The local sandbox store's key: made once for this data folder and kept in it, so receipts of
-// earlier runs still verify. It never ships with the game.
-std::string localSandboxKey(const std::string& dataDir) {
-    const auto file = std::filesystem::path(dataDir) / "sandbox-store.key";
+// A local sandbox's key (the store's receipts, the ad network's rewards): made once for this data
+// folder and kept in it, so what earlier runs signed still verifies. It never ships with the game.
+std::string localSandboxKey(const std::string& dataDir, const char* name = "sandbox-store.key") {
+    const auto file = std::filesystem::path(dataDir) / name;
     std::string key;
     if (std::ifstream in(file); in && std::getline(in, key) && key.size() >= 32) return key;
     std::filesystem::create_directories(dataDir);
@@ -114,7 +117,8 @@ std::string localSandboxKey(const std::string& dataDir) {
 
 }  // namespace
 
-std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey) {
+std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey,
+                                             const std::string& adRewardKey) {
     ServerConfig config;
     config.address = "127.0.0.1";
     config.port = 0;
@@ -124,6 +128,7 @@ std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const s
     config.readConnections = 2;
     config.storeKey = storeKey.empty() ? localSandboxKey(dataDir) : storeKey;
     config.sandboxStore = true;
+    config.adRewardKey = adRewardKey.empty() ? localSandboxKey(dataDir, "sandbox-ads.key") : adRewardKey;
     // The player's own server on the player's own device: one player, nothing to ration and no
     // one to protect from scripted spins (the headless player spins on game time, which runs
     // ahead of the wall clock).

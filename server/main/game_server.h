@@ -83,7 +83,9 @@ private:
 // them). Returned started; stop() or destroy it to end it.
 // The sandbox store is on; `storeKey` is its receipt key (empty: a key made for this data folder
 // and kept in it, config().storeKey, which the client's sandbox store then signs with).
-std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey = {});
+// `adRewardKey` likewise for the sandbox ad network's rewards (config().adRewardKey).
+std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey = {},
+                                             const std::string& adRewardKey = {});
 
 // Registers every action and page on the router (server/main/modules.cpp).
 void registerModules(Router& router, Services& services);

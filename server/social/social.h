@@ -40,7 +40,6 @@ json publicUserRecord(StoreTx& tx, std::int64_t userId, const std::string& today
 void moveSocialRows(StoreTx& tx, std::int64_t from, std::int64_t into);
 
 inline constexpr int kContactUndosPerDay = 10;   // undos earned by invitations in one game day
-inline constexpr int kRewardedVideosPerDay = 10; // undos earned by rewarded videos in one game day
 inline constexpr int kSearchLimit = 25;
 
 }  // namespace zorvex::server

@@ -13,6 +13,7 @@
 #include "server/social/profile_image.h"
 #include "server/social/social.h"
 #include "server/storage/storage.h"
+#include "server/tables/ad_rewards.h"
 #include "server/tables/scores.h"
 #include "server/tables/users.h"
 
@@ -225,26 +226,16 @@ public:
         return Answer::text(std::to_string(earned));
     }
 
-    // "rewarded_ad_complete": one undo per rewarded video watched, at most kRewardedVideosPerDay
-    // a game day.
+    // "rewarded_ad_complete": one undo per rewarded video watched, on the ad network's signed
+    // reward callback, within the day's rewarded undos (server/tables/ad_rewards.h).
     Answer rewardedAdComplete(const ActionRequest& r) {
         std::int64_t balance = 0;
-        bool credited = false;
         s_.storage.write([&](StoreTx& tx) {
             const UserRow me = requireUser(tx, r.form);
-            const std::string day = today();
-            const std::int64_t count =
-                tx.scalar("SELECT count FROM ad_rewards WHERE user_id = ? AND day = ?", {me.id, day}, 0);
-            balance = me.undos;
-            if (count >= kRewardedVideosPerDay) return;
-            tx.exec("INSERT INTO ad_rewards (user_id, day, count) VALUES (?, ?, 1) "
-                    "ON CONFLICT (user_id, day) DO UPDATE SET count = count + 1",
-                    {me.id, day});
+            claimAdReward(tx, s_, r.form, me, 1);
             tx.exec("UPDATE users SET undos = undos + 1 WHERE id = ?", {me.id});
             balance = me.undos + 1;
-            credited = true;
         });
-        if (!credited) throw ApiError(ERROR_ADDING_UNDO, "You have collected every video reward for today.");
         json fields = json::_object();
         fields._set("undos", balance);
         return Answer::success(fields);

@@ -37,6 +37,7 @@ TEST_F(ConnectionTest, NewGameReadsTheGame) {
         EXPECT_EQ(Game::data.gameID, c.gameID) << "installed as the session's game";
         EXPECT_EQ(Connection::count, 0);
     }
+    EXPECT_FALSE(logs.containsText("Out of bounds")) << "an answer without \"position\" or \"speedplay\" is ordinary";
     server.script("/actions/game.php", {FakeReply::json(R"({"data":{"gameId":5,"value":2}})")});
     Calls challenge;
     Connection::StartNewGame("31", challenge.callback(), false);

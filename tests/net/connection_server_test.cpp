@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "game/rules/board_rules.h"
+#include "net/ads/ad_manager.h"
 #include "net/exchanges/number_exchange.h"
 #include "net/image/image_loader.h"
 #include "net/records/game_payload.h"
@@ -10,6 +11,7 @@
 #include "platform/paths.h"
 #include "server/accounts/code_sender.h"
 #include "net/records/sandbox_receipt.h"
+#include "platform/sim/ads/sandbox_ads.h"
 #include "server/main/game_server.h"
 #include "tests/net/connection_fixture.h"
 
@@ -17,12 +19,17 @@ namespace zorvex::testing {
 namespace {
 
 constexpr const char* kStoreKey = "test-store-key";
+constexpr const char* kAdKey = "test-ad-reward-key";
 
 class ReferenceServerTest : public ConnectionTest {
 protected:
     std::filesystem::path folder;
     std::unique_ptr<server::GameServer> ref;
     RoutineOwner board{engine};
+    // The sandbox ad network (instant), signing rewards under the key the server checks.
+    std::shared_ptr<sim::SandboxAdMediation> ads =
+        std::make_shared<sim::SandboxAdMediation>(engine, SandboxAdRewardSigner(kAdKey));
+    std::unique_ptr<AdManager> adManager;
 
     void SetUp() override {
         ConnectionTest::SetUp();
@@ -37,6 +44,7 @@ protected:
         config.passwordHash = "min";
         config.threads = 8;
         config.storeKey = kStoreKey;
+        config.adRewardKey = kAdKey;
         config.minSpinIntervalMs = 0;  // the rounds below are played by a script
         config.rateAddress = 0;  // every client of the tests is on one address
         config.rateAccount = 0;
@@ -46,6 +54,7 @@ protected:
         Game::settings().userKey.clear();
     }
     void TearDown() override {
+        adManager.reset();
         board.stopAll();
         ConnectionTest::TearDown();
         http.reset();  // closes the kept-alive connections, so the server need not wait them out
@@ -78,6 +87,21 @@ protected:
         ConnectionResponse confirmed = call([&](auto cb) { Connection::ConfirmCode(phone, code.value_or(""), cb); });
         EXPECT_TRUE(confirmed.hasData());
         return Game::settings().userKey;
+    }
+
+    // The signed-in player watches a rewarded video to its end; true when it paid out.
+    bool watchVideo() {
+        if (!adManager) adManager = std::make_unique<AdManager>(engine, ads, "app-key");
+        if (!runUntil([] { return AdManager::IsRewardedVideoAvailable(); }, 5.0)) return false;
+        std::vector<bool> heard;
+        AdManager::ShowRewardedVideo([&](bool v) { heard.push_back(v); });
+        return runUntil([&] { return heard.size() == 2; }, 5.0) && heard.front();
+    }
+    // Installs the player's record (user id, undos) as the start-up would.
+    void installRecord() {
+        ConnectionResponse info = call([](auto cb) { Connection::GetUserInfo(cb); });
+        Connection::fetchResponse(info);
+        if (const auto* user = info.dataAs<FullUserPayload>()) Game::userID = user->id;
     }
 
     std::optional<NumberAnswer> spin(std::optional<int> tile) {
@@ -162,8 +186,7 @@ TEST_F(ReferenceServerTest, FeedsWinnersAndScores) {
 TEST_F(ReferenceServerTest, ARoundWithItsUndosAndSpeedPlay) {
     signUpPhone("5550003333");
     Game::setPayload(Payload{});
-    ConnectionResponse info = call([](auto cb) { Connection::GetUserInfo(cb); });
-    Connection::fetchResponse(info);
+    installRecord();
     const int startUndos = Game::userUndos();
     bool lossUndone = false, freeSpeedStarted = false, roundEnded = false;
     for (int round = 0; round < 8 && !(lossUndone && freeSpeedStarted); ++round) {
@@ -203,6 +226,7 @@ TEST_F(ReferenceServerTest, ARoundWithItsUndosAndSpeedPlay) {
             }
             if ((a->status == GAME_LOSE || a->status == GAME_LOSE_HIGHSCORE) && !lossUndone) {
                 EXPECT_GE(a->undoable, 1);
+                ASSERT_TRUE(watchVideo());  // its signed reward goes with the free undo
                 EXPECT_EQ(text(call([](auto cb) { Connection::AddFreeUndo(cb); })), "OK");
                 ConnectionResponse undo = call([](auto cb) { Connection::UseUndo(cb); });
                 ASSERT_NE(undo.dataAs<std::int32_t>(), nullptr) << undo.message.value_or("");
@@ -221,6 +245,31 @@ TEST_F(ReferenceServerTest, ARoundWithItsUndosAndSpeedPlay) {
     EXPECT_TRUE(roundEnded);
     EXPECT_TRUE(freeSpeedStarted);
     EXPECT_TRUE(effects->dialogs.empty());
+}
+
+// Decision: a reward is credited only on the ad network's signed word, once.
+TEST_F(ReferenceServerTest, AWatchedVideoPaysOnceAndAReplayedOrForgedRewardPaysNothing) {
+    signUpPhone("5550006666");
+    installRecord();
+    const int start = Game::userUndos();
+    ASSERT_TRUE(watchVideo());
+    const AdRewardCallback reward = ads->rewards.back();
+    ConnectionResponse paid = call([](auto cb) { Connection::RewardedAdComplete(cb); });
+    ASSERT_NE(paid.dataAs<std::int32_t>(), nullptr) << paid.message.value_or("");
+    EXPECT_EQ(*paid.dataAs<std::int32_t>(), start + 1);
+
+    ConnectionResponse replayed = call([&](auto cb) { Connection::RewardedAdComplete(cb, reward); });
+    EXPECT_FALSE(replayed.hasData());
+    EXPECT_EQ(replayed.message, "This reward has already been collected.");
+    AdRewardCallback forged = reward;
+    forged.transactionId = "made-up";
+    ConnectionResponse refused = call([&](auto cb) { Connection::RewardedAdComplete(cb, forged); });
+    EXPECT_EQ(refused.message, "This reward could not be verified.");
+    // No reward at all: the request goes out without one and is refused the same way.
+    EXPECT_EQ(call([](auto cb) { Connection::RewardedAdComplete(cb); }).message, "This reward could not be verified.");
+
+    installRecord();
+    EXPECT_EQ(Game::userUndos(), start + 1) << "credited once";
 }
 
 TEST_F(ReferenceServerTest, SocialChallengesPhotoAndPurchase) {

@@ -46,6 +46,7 @@ TEST(Config, BadSettingsAreRefused) {
         {"--port", "70000"}, {"--port", "12x"},     {"--nonsense", "1"},   {"--sync", "sometimes"},
         {"--port"},          {"--zones", "[{]"},    {"--zones", "[{\"score\":5},{\"score\":1}]"},
         {"stray"},           {"--prize_cake", "1"}, {"--password-hash", "none"},
+        {"--rewarded-undos-per-day", "-1"}, {"--rewarded-undos-per-day", "ten"},
     };
     for (const auto& args : bad) EXPECT_THROW(parse(args), ConfigError) << args[0];
 }

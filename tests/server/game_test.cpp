@@ -41,7 +41,9 @@ struct Round {
         if (r.has("data")) pending = static_cast<int>(r.getObject("data").getNumber("value"));
         return r;
     }
-    json action(const char* name) { return send({{"action", name}, {"user_key", key}, {"game_id", gameId}}).doc(); }
+    json action(const char* name, const Fields& extra = {}) {
+        return send(concat({{"action", name}, {"user_key", key}, {"game_id", gameId}}, extra)).doc();
+    }
 
     // The legal slot (1..33) nearest to where the pending number would sit on an even spread.
     int chooseTile() const {
@@ -144,15 +146,16 @@ TEST_F(Games, LossesUndosAndTheirCosts) {
     EXPECT_EQ(r.spin().getObject("data").getNumber("value"), 700);  // the losing 550 is gone
     loss = r.place(3).getObject("data");
     EXPECT_EQ(loss.getNumber("undos"), 2);
-    EXPECT_EQ(r.action("free_undo").getString("data"), "OK");  // +2
-    EXPECT_EQ(code(r.action("free_undo")), 19);                   // once per loss
+    const auto reward = [&](const char* transaction) { return signedAdReward(static_cast<std::int64_t>(me), transaction); };
+    EXPECT_EQ(r.action("free_undo", reward("ad-1")).getString("data"), "OK");  // +2
+    EXPECT_EQ(code(r.action("free_undo", reward("ad-2"))), 19);                // once per loss
     EXPECT_EQ(r.action("undo").getObject("data").getNumber("undos"), 2);  // 4 - 2
 
     r.spin();
     loss = r.place(4).getObject("data");
     EXPECT_EQ(loss.getNumber("undos"), 3);
     EXPECT_EQ(code(r.action("undo")), 16);  // 2 undos cannot pay 3
-    r.action("free_undo");
+    r.action("free_undo", reward("ad-3"));
     EXPECT_EQ(r.action("undo").getObject("data").getNumber("undos"), 2);
 
     r.spin();

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/records/ad_reward.h"
 #include "platform/json/json.h"
 #include "server/accounts/code_sender.h"
 #include "server/core/clock.h"
@@ -24,6 +25,25 @@ namespace zorvex::server::testing {
 inline constexpr std::int64_t kStartMs = 1797969600000;
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
+
+inline constexpr const char* kTestAdRewardKey = "test-ad-reward-key";
+
+// The reward callback the sandbox ad network signs for `userId` (what the client forwards with
+// "free_undo" and "rewarded_ad_complete"), under `key`.
+inline Fields signedAdReward(std::int64_t userId, const std::string& transaction, const std::string& unit = "rewarded-1",
+                             std::int64_t timeMs = kStartMs, const std::string& key = kTestAdRewardKey) {
+    const ads::AdReward reward{std::to_string(userId), unit, transaction, timeMs};
+    return {{"ad_unit", unit},
+            {"transaction_id", transaction},
+            {"reward_time", std::to_string(timeMs)},
+            {"signature", ads::signAdReward(reward, key)}};
+}
+
+// `fields` followed by `more`.
+inline Fields concat(Fields fields, const Fields& more) {
+    fields.insert(fields.end(), more.begin(), more.end());
+    return fields;
+}
 
 struct Reply {
     long status = 0;
@@ -144,6 +164,7 @@ protected:
         config.passwordHash = "min";  // argon2id at its lowest cost keeps the tests fast
         config.threads = 8;
         config.devMode = true;
+        config.adRewardKey = kTestAdRewardKey;
         // These tests spin as fast as a script does; the spin interval's own tests set it.
         config.minSpinIntervalMs = 0;
         // The tests play from one address far faster than any player: no request rates.

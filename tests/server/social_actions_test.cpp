@@ -120,7 +120,11 @@ TEST_F(SocialActionsTest, MergingAPhoneAccountCarriesItsSocialRows) {
     const std::string friendKey = signup("7185550111");
     const std::int64_t friendId = idOf(friendKey);
     const std::string friendCode = user({{"action", "userinfo"}, {"user_key", friendKey}}).doc().getString("referral_code");
-    ASSERT_EQ(user({{"action", "rewarded_ad_complete"}, {"user_key", phone}}).doc().getString("status"), "success");
+    ASSERT_EQ(user(testing::concat({{"action", "rewarded_ad_complete"}, {"user_key", phone}},
+                                   testing::signedAdReward(idOf(phone), "merge-1")))
+                  .doc()
+                  .getString("status"),
+              "success");
     ASSERT_TRUE(user({{"action", "add_friend"}, {"user_key", phone}, {"code", friendCode}}).doc().has("data"));
     ASSERT_EQ(user({{"action", "follow"}, {"user_key", phone}, {"user_id", std::to_string(friendId)}}).doc().getString("status"),
               "success");
@@ -271,10 +275,14 @@ TEST_F(SocialActionsTest, HighScoreCheckReviewAndVideoRewardsAnswerWhatTheGameRe
     EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", key}}).doc().getString("review_prompt"), "1");
 
     setUndos(id, 0);
-    for (int i = 0; i < 12; ++i) user({{"action", "rewarded_ad_complete"}, {"user_key", key}});
+    const auto video = [&](int i) {
+        return testing::concat({{"action", "rewarded_ad_complete"}, {"user_key", key}},
+                               testing::signedAdReward(id, "video-" + std::to_string(i)));
+    };
+    for (int i = 0; i < 12; ++i) user(video(i));
     EXPECT_EQ(undos(id), 10) << "ten video rewards a day";
     clock_->advance(24LL * 3600 * 1000);
-    user({{"action", "rewarded_ad_complete"}, {"user_key", key}});
+    user(video(12));
     EXPECT_EQ(undos(id), 11);
 }
 

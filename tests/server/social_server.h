@@ -31,6 +31,7 @@ protected:
         ServerConfig c;
         c.dataDir = (dir_.path() / "data").string();
         c.storeKey = kTestStoreKey;
+        c.adRewardKey = testing::kTestAdRewardKey;
         c.syncFull = false;
         c.threads = 8;
         c.passwordHash = "min";

@@ -6,6 +6,8 @@
 // In a window each template stays S seconds (default 2.5); the back key (Escape) moves on at
 // once. With --screenshots it renders every template headless to DIR/NN-Type.png; with
 // --window-shots it goes through them once in the window, capturing each as it is shown there.
+// The screenshots also show the settings screen (settings.png), the help dialog opened as the
+// game opens it (help.png) and the sandbox advertisement's overlay (advertisement.png).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,12 +15,16 @@
 
 #include "app/dialogs/dialog_gallery.h"
 #include "app/dialogs/dialog_registry.h"
+#include "app/settings_screen/help_control.h"
+#include "app/settings_screen/settings_control.h"
+#include "game/session/game.h"
 #include "platform/clock.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene/layout_file.h"
 #include "platform/sdl/desktop_window.h"
 #include "platform/sdl/screenshot.h"
+#include "platform/sim/ads/sandbox_ads.h"
 #include "platform/sim/headless_ui.h"
 
 using namespace zorvex;
@@ -65,6 +71,26 @@ int main(int argc, char** argv) {
             if (!sdl::saveScreenshot(ui.scenes(), file, width, height)) return 1;
             Log::log("saved " + file);
         }
+        auto save = [&](const std::string& name) {
+            ui.automation().advance(0.5);
+            const std::string file = shots + "/" + name + ".png";
+            if (!sdl::saveScreenshot(ui.scenes(), file, width, height)) return false;
+            Log::log("saved " + file);
+            return true;
+        };
+        PopupWindow::CloseAll();
+        RegisterSettingsControllers();
+        AppSettings::SetAssetsFolder(assets);
+        Game::settings().version = "1.0";
+        scene::Node& screen = ui.scenes().activeScene().createRoot("Screen");
+        if (!SettingsControl::Open(screen) || !save("settings")) return 1;
+        SettingsControl::instance->Close();
+        HelpControl::ShowGameHelp({});
+        if (!save("help")) return 1;
+        PopupWindow::CloseAll();
+        sim::AdOverlay overlay(engine, "Rewarded Video", 5.0, [](bool) {});
+        ui.automation().advance(1.5);
+        if (!save("advertisement")) return 1;
         return 0;
     }
 
