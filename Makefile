@@ -6,7 +6,7 @@ deps:
 
 build: deps
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-	cmake --build build/release -j $$(nproc) --target zorvex zorvex-server zorvex-load zorvex-bot zorvex-gallery zorvex-view zorvex-sounds
+	cmake --build build/release -j $$(nproc) --target zorvex zorvex-server zorvex-load zorvex-bot zorvex-gallery zorvex-view zorvex-sounds zorvex-screens zorvex-idle
 
 play: build
 	scripts/play.sh

@@ -1,11 +1,12 @@
 #include "app/launcher/controllers.h"
 
-#include "app/demo/demo_round_control.h"
 #include "app/dialogs/dialog_registry.h"
+#include "app/launcher/sign_in_control.h"
 #include "app/settings_screen/settings_control.h"
 #include "app/utils/disposable_scene_objects.h"
 #include "app/widgets/pattern_animation.h"
 #include "app/widgets/portrait_control.h"
+#include "game/board/register_screens.h"
 #include "platform/scene/layout_file.h"
 
 namespace zorvex {
@@ -15,8 +16,9 @@ void RegisterGameControllers() {
     RegisterSettingsControllers();
     DisposableSceneObjects::registerType();
     PatternAnimation::registerTypes();
-    if (!scene::ComponentRegistry::has("DemoRoundControl")) DemoRoundControl::registerType();
     if (!scene::ComponentRegistry::has("PortraitControl")) PortraitControl::registerType();
+    if (!scene::ComponentRegistry::has("SignInControl")) launcher::SignInControl::registerType();
+    if (!scene::ComponentRegistry::has("BoardControl")) board::RegisterGameScreens();
 }
 
 }  // namespace zorvex

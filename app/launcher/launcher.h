@@ -7,7 +7,7 @@
 //
 //   Launcher app(options, fallbackAssets);
 //   if (!app.start()) { report(app.error()); return 1; }
-//   app.scenes().loadScene(kDemoRoundScene);
+//   app.scenes().loadScene(kStartScene);
 #include <filesystem>
 #include <memory>
 #include <string>

@@ -35,7 +35,7 @@ bool SaveShot(Launcher& app, const std::string& file, const Printer& print) {
     return true;
 }
 
-RunResult RunHeadless(Launcher& app, DemoPlayer* player, const Printer& print, const std::string& defaultShot) {
+RunResult RunHeadless(Launcher& app, board::BoardPlayer* player, const Printer& print, const std::string& defaultShot) {
     const LaunchOptions& o = app.options();
     RunResult result;
     const Steady::time_point start = Steady::now();
@@ -76,7 +76,7 @@ RunResult RunHeadless(Launcher& app, DemoPlayer* player, const Printer& print, c
     return result;
 }
 
-RunResult RunWindow(Launcher& app, DemoPlayer* player, const Printer& print) {
+RunResult RunWindow(Launcher& app, board::BoardPlayer* player, const Printer& print) {
     const LaunchOptions& o = app.options();
     RunResult result;
     Engine& engine = app.engine();

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "app/demo/demo_player.h"
+#include "game/board/board_player.h"
 #include "app/launcher/launcher.h"
 
 namespace zorvex::launcher {
@@ -27,12 +27,12 @@ using Printer = std::function<void(const std::string&)>;
 // time runs out or --after passes, then saves the screenshot. Without a player: runs --after
 // game seconds (default 3) and saves the screenshot: --screenshot FILE, else `defaultShot`
 // (empty: none).
-RunResult RunHeadless(Launcher& app, DemoPlayer* player, const Printer& print, const std::string& defaultShot);
+RunResult RunHeadless(Launcher& app, board::BoardPlayer* player, const Printer& print, const std::string& defaultShot);
 
 // The window: the real-time loop until it is closed (or --seconds pass); with --screenshot it
 // saves what the window shows after --after seconds and closes. With a player, the player taps
 // in the window.
-RunResult RunWindow(Launcher& app, DemoPlayer* player, const Printer& print);
+RunResult RunWindow(Launcher& app, board::BoardPlayer* player, const Printer& print);
 
 // Saves the scenes as a PNG (making the folder); false after printing why.
 bool SaveShot(Launcher& app, const std::string& file, const Printer& print);

@@ -1,14 +1,15 @@
 // The game: a window to play in, or headless with --headless. With --demo a scripted player
-// plays a round (headless: move by move on the terminal, with a screenshot at the end).
+// plays a round on the game screen (headless: move by move on the terminal, with a screenshot at
+// the end).
 // Without --server the reference game server runs inside the game on 127.0.0.1 (local mode).
 #include <cstdio>
 #include <stdexcept>
 
-#include "app/demo/demo_player.h"
 #include "app/launcher/game_effects.h"
 #include "app/launcher/launch_options.h"
 #include "app/launcher/launcher.h"
 #include "app/launcher/run.h"
+#include "game/board/board_player.h"
 #include "platform/log.h"
 
 using namespace zorvex;
@@ -41,13 +42,17 @@ int main(int argc, char** argv) {
     if (app.localServer()) print("local mode: game server on " + app.serverUrl());
     app.scenes().loadScene(kStartScene);
 
-    std::unique_ptr<DemoPlayer> player;
+    std::unique_ptr<board::BoardPlayer> player;
     if (options.demo) {
-        DemoPlayer::Options p;
-        p.rounds = 1;
+        board::BoardPlayer::Options p;
+        p.rounds = 2;
         p.print = print;
-        player = std::make_unique<DemoPlayer>(app.automation(), p);
-        print("demo: a scripted player signs in and plays one round");
+        // The demo shows every kind of tap: the first tile is taken back and placed again, the
+        // undo offer is declined, the summary is read and the next round begins.
+        p.takeBack = true;
+        p.takeUndo = false;
+        player = std::make_unique<board::BoardPlayer>(app.automation(), p);
+        print("demo: a scripted player signs in and plays two rounds");
     }
     const RunResult r = options.headless ? RunHeadless(app, player.get(), print, player ? kDefaultDemoShot : kDefaultShot) : RunWindow(app, player.get(), print);
     if (player && !player->results().empty()) {

@@ -55,28 +55,15 @@ int legalSlots(BoardView board, int number, std::array<int, SLOT_COUNT>& out) {
 }
 
 LoseResult checkLose(BoardView board, int newNumber) {
-    const int first = board[0];
-    const int last = board[SLOT_COUNT - 1];
-    if (isFilled(first) && newNumber < first) return {true, 0, 0};
-    if (isFilled(last) && newNumber > last) return {true, SLOT_COUNT - 1, SLOT_COUNT - 1};
-
-    // The place before slot 1 and the place after slot 33 count as filled with 0.
-    auto at = [&](int i) { return (i < 0 || i >= SLOT_COUNT) ? 0 : board[static_cast<std::size_t>(i)]; };
-    auto filledAt = [&](int i) { return i < 0 || i >= SLOT_COUNT || isFilled(at(i)); };
-    for (int i = 0; i < SLOT_COUNT; ++i) {
-        const int cur = at(i);
-        if (!isFilled(cur)) continue;
-        const int prev = at(i - 1);
-        const int next = at(i + 1);
-        if (filledAt(i - 1) && prev <= newNumber && newNumber <= cur) {
-            // Enclosed by the slot before and this one; before slot 1 that is slots 1 and 2.
-            return i == 0 ? LoseResult{true, 0, 1} : LoseResult{true, i - 1, i};
-        }
-        if (filledAt(i + 1) && cur <= newNumber && newNumber <= next) {
-            return {true, i, i + 1};
-        }
+    // Lost exactly when the placement rule offers no empty slot, so the board and the server
+    // never end a round on a number that still has a legal place.
+    const LegalRange range = calculateLowHighValues(board, newNumber);
+    for (int i = range.lowestIndex; i <= range.highestIndex; ++i) {
+        if (!isFilled(board[static_cast<std::size_t>(i)])) return {};
     }
-    return {};
+    // The marks are the filled slots around the place where the number belongs: the two
+    // bounds, or the one end slot when it lies beyond slot 1 or slot 33.
+    return {true, range.lowestIndex, range.highestIndex};
 }
 
 }  // namespace zorvex::rules

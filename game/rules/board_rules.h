@@ -37,9 +37,9 @@ bool canPlace(BoardView board, int index, int number);
 // The empty slots where `number` may go, ascending.
 int legalSlots(BoardView board, int number, std::array<int, SLOT_COUNT>& out);
 
-// The loss test: `lost` when `newNumber` fits nowhere, with the slots to mark. A number below
-// slot 1's (or above slot 33's) marks that one slot; otherwise the two adjacent filled slots that
-// enclose it, equality included (a number equal to slot 1's marks slots 1 and 2).
+// The loss test: `lost` exactly when `newNumber` has no legal empty slot (legalSlots gives none),
+// with the slots to mark: the filled slots bounding the place where it belongs (both the same
+// end slot when it is below slot 1's number or above slot 33's).
 struct LoseResult {
     bool lost = false;
     int lostBoxBefore = -1;  // slot index of the lower marked slot, -1 when not lost

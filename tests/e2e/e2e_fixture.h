@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/demo/demo_player.h"
+#include "game/board/board_control.h"
+#include "game/board/board_player.h"
 #include "app/launcher/game_effects.h"
 #include "app/launcher/launcher.h"
 #include "platform/paths.h"
@@ -58,12 +59,18 @@ inline std::unique_ptr<launcher::Launcher> StartGame(const DataFolder& data, std
 }
 
 // Lets the player act frame by frame until it is done or `gameSeconds` have passed.
-inline void Play(launcher::Launcher& app, DemoPlayer& player, double gameSeconds = 900) {
+inline void Play(launcher::Launcher& app, board::BoardPlayer& player, double gameSeconds = 900) {
     const double end = app.clock().time() + gameSeconds;
     while (!player.done() && app.clock().time() < end) {
         player.step();
         app.automation().frame();
     }
+}
+
+// The game screen is up with a round ready to spin.
+inline bool RoundReady() {
+    return board::BoardControl::instance && board::BoardControl::State() == board::GameState::Playing &&
+           !board::BoardControl::IsGenerating() && board::BoardControl::instance->currentNumber == 0;
 }
 
 }  // namespace zorvex::e2e

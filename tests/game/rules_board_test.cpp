@@ -84,12 +84,17 @@ TEST(BoardRules, LossTest) {
         {"equal number next to an empty slot", boardOf({{5, 100}}), 100, false, -1, -1},
         {"below slot 1", boardOf({{1, 100}, {2, 300}}), 50, true, 0, 0},
         {"above slot 33", boardOf({{32, 100}, {33, 300}}), 400, true, 32, 32},
-        {"equal to slot 1 marks slots 1 and 2", boardOf({{1, 100}}), 100, true, 0, 1},
+        // A number equal to numbers on the board fits wherever the placement rule offers an
+        // empty slot next to them; the board and the server must not end the round there.
+        {"equal to slot 1 beside an empty slot 2", boardOf({{1, 100}}), 100, false, -1, -1},
+        {"equal to slot 1 with slot 2 filled marks slots 1 and 2", boardOf({{1, 100}, {2, 200}}), 100, true, 0, 1},
         {"enclosed by adjacent slots", boardOf({{5, 100}, {6, 200}}), 150, true, 4, 5},
-        {"both adjacent slots hold it", boardOf({{5, 100}, {6, 100}}), 100, true, 4, 5},
-        {"equal to an adjacent pair's end", boardOf({{5, 100}, {6, 200}, {20, 900}}), 200, true, 4, 5},
+        {"both adjacent slots hold it, room on either side", boardOf({{5, 100}, {6, 100}}), 100, false, -1, -1},
+        {"equal to a pair's end with room after it", boardOf({{5, 100}, {6, 200}, {20, 900}}), 200, false, -1, -1},
+        {"repeated numbers closed in on both sides", boardOf({{5, 100}, {6, 200}, {7, 200}, {8, 300}}), 200, true, 4, 7},
+        {"repeated numbers with a gap inside", boardOf({{5, 100}, {6, 200}, {8, 200}, {9, 300}}), 200, false, -1, -1},
         {"client board with -1 slots", boardOf({{5, 100}, {6, 200}}, -1), 150, true, 4, 5},
-        {"first enclosing pair wins", boardOf({{5, 100}, {6, 200}, {7, 200}}), 200, true, 4, 5},
+        {"equal to slot 33 with slot 32 filled", boardOf({{32, 100}, {33, 300}}), 300, true, 31, 32},
     };
     for (const auto& c : cases) {
         const LoseResult r = checkLose(c.board, c.number);
@@ -99,33 +104,45 @@ TEST(BoardRules, LossTest) {
     }
 }
 
-// On any board built by legal placements, a number the loss test lets through has a legal slot.
+// On any board built by legal placements, a number is lost exactly when the placement rule
+// offers it no slot, and the marked slots are filled. Small number ranges deal many repeats.
 TEST(BoardRules, LossTestAgreesWithPlacement) {
     unsigned seed = 12345;
-    auto next = [&] {
+    auto next = [&](int range) {
         seed = seed * 1103515245u + 12345u;
-        return static_cast<int>((seed >> 8) % 1000) + 1;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned>(range)) + 1;
     };
     std::array<int, SLOT_COUNT> slots{};
-    for (int round = 0; round < 300; ++round) {
-        Board b{};
-        for (int turn = 0; turn < 200; ++turn) {
-            const int n = next();
-            const bool lost = checkLose(b, n).lost;
-            const int count = legalSlots(b, n, slots);
-            if (!lost) {
-                ASSERT_GT(count, 0) << "number " << n;
-                b[static_cast<std::size_t>(slots[static_cast<std::size_t>(next()) % count])] = n;
+    int losses = 0, placements = 0;
+    for (const int range : {1000, 60, 12}) {
+        for (int round = 0; round < 300; ++round) {
+            Board b{};
+            for (int turn = 0; turn < 200; ++turn) {
+                const int n = next(range);
+                const LoseResult lose = checkLose(b, n);
+                const int count = legalSlots(b, n, slots);
+                ASSERT_EQ(lose.lost, count == 0) << "number " << n << " range " << range;
+                if (lose.lost) {
+                    ++losses;
+                    ASSERT_TRUE(isFilled(b[static_cast<std::size_t>(lose.lostBoxBefore)]));
+                    ASSERT_TRUE(isFilled(b[static_cast<std::size_t>(lose.lostBoxAfter)]));
+                    ASSERT_LE(lose.lostBoxBefore, lose.lostBoxAfter);
+                    continue;
+                }
+                ++placements;
+                b[static_cast<std::size_t>(slots[static_cast<std::size_t>(next(1000)) % count])] = n;
                 int last = 0;  // the filled slots stay in ascending order
                 for (int v : b) {
                     if (!isFilled(v)) continue;
                     ASSERT_LE(last, v);
                     last = v;
                 }
+                if (filledCount(b) == SLOT_COUNT) break;
             }
-            if (filledCount(b) == SLOT_COUNT) break;
         }
     }
+    EXPECT_GT(losses, 0);
+    EXPECT_GT(placements, 0);
 }
 
 }  // namespace

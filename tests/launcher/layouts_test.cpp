@@ -61,8 +61,8 @@ TEST(ShippedLayouts, ABrokenCopyOfAShippedFileIsReported) {
         const char* problem;
     };
     const Case cases[] = {
-        {"demo_round.json", "\"DemoRoundControl\"", "\"DemoRoundKontrol\"", "unknown component type \"DemoRoundKontrol\""},
-        {"demo_round.json", "\"name\": \"Hint\"", "\"name\": \"Tip\"", "DemoRoundControl binds \"Hint\", which is missing"},
+        {"offline_game.json", "\"BoardControl\"", "\"BoardKontrol\"", "unknown component type \"BoardKontrol\""},
+        {"offline_game.json", "\"name\": \"BlocksPanel\"", "\"name\": \"Blocks\"", "BoardControl binds \"BlocksPanel\", which is missing"},
         {"popup_window.json", "\"name\": \"Button1\"", "\"name\": \"ButtonOne\"",
          "PopupWindow binds \"PopupWindow/window/Buttons/Bottom/Button1\", which is missing"},
         {"popup_window.json", "\"type\": \"InputField\",\n                 \"characterLimit\": 64", "\"type\": \"Toggle\"",

@@ -191,3 +191,19 @@ TEST_F(ConnectionTest, AScreensExchangesStopWithItsOwnRoutines) {
 
 }  // namespace
 }  // namespace zorvex::testing
+
+namespace zorvex {
+namespace {
+
+// A new game answered without its optional members (no "speedplay", no "position") is an
+// ordinary answer: it writes no error line.
+TEST(ServerRequest, AnAbsentTextMemberIsNoneWithoutAnError) {
+    LogCapture log;
+    const json answer = json::JSONParse(R"({"gameId":1,"value":442})");
+    EXPECT_FALSE(TextMember(answer, "speedplay"));
+    EXPECT_FALSE(log.containsText("Out of bounds"));
+    EXPECT_EQ(TextMember(json::JSONParse(R"({"speedplay":"2026-06-01T10:00:00Z"})"), "speedplay"), "2026-06-01T10:00:00Z");
+}
+
+}  // namespace
+}  // namespace zorvex

@@ -1,5 +1,5 @@
-// The headless player: the real client code on the headless platform, driven by the demo's
-// scripted player (spin, the middle of the legal slots, the dialogs' buttons). For tests, demos
+// The headless player: the real client code on the headless platform, driven by the game
+// screen's scripted player (spin, the middle of the legal slots, the undo offer, the summary). For tests, demos
 // and load. Bounded by --rounds and --seconds; prints each move and a summary.
 //
 //   zorvex-bot [--server URL] [--data DIR] [--rounds N] [--seconds N] [--screenshot FILE]
@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "app/demo/demo_player.h"
 #include "app/launcher/game_effects.h"
 #include "app/launcher/launch_options.h"
 #include "app/launcher/launcher.h"
 #include "app/launcher/run.h"
+#include "game/board/board_player.h"
 #include "platform/log.h"
 
 using namespace zorvex;
@@ -45,10 +45,10 @@ int main(int argc, char** argv) {
     print(std::string(app.localServer() ? "local mode: " : "server: ") + app.serverUrl());
     app.scenes().loadScene(kStartScene);
 
-    DemoPlayer::Options p;
+    board::BoardPlayer::Options p;
     p.rounds = options.rounds;
     p.print = print;
-    DemoPlayer player(app.automation(), p);
+    board::BoardPlayer player(app.automation(), p);
     // The picture only when asked for: a load run does not need one per bot.
     const RunResult r = RunHeadless(app, &player, print, "");
 

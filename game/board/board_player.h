@@ -1,0 +1,115 @@
+#pragma once
+// A scripted player for the game screen: it looks at the screen and taps like a person does,
+// through the automation API only. It spins, puts each number in the middle of its legal slots
+// (it knows the rule: ascending from slot 1 to slot 33), can take a tile back and place it
+// again, declines or takes the undo offer, reads the summary and continues, claims a win,
+// confirms the sign-up code that arrives as a message and retries after an error. The game,
+// the headless player and the end-to-end tests all use it.
+//
+//   BoardPlayer player(app.automation(), {.rounds = 1, .print = [](auto& line) { puts(line.c_str()); }});
+//   while (!player.done()) { player.step(); app.automation().frame(); }
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/rules/board_rules.h"
+#include "platform/scene/automation.h"
+
+namespace zorvex::board {
+
+// The dialog on top, as a person sees it.
+struct VisibleDialog {
+    std::string title;
+    std::string message;  // without markup
+    struct ButtonView {
+        std::string label;
+        scene::Node* node = nullptr;
+    };
+    std::vector<ButtonView> buttons;
+};
+// The topmost visible dialog, or nullopt when none is open.
+std::optional<VisibleDialog> TopDialog();
+
+// Where the game screen's parts are, for the player and the tests.
+namespace paths {
+inline constexpr const char* ROOT = "GameCanvas/Gameplay";
+std::string Slot(int index);  // index 0..32
+inline constexpr const char* SPIN = "GameCanvas/Gameplay/SpinButton/ButtonSurface";
+inline constexpr const char* SPIN_LABEL = "GameCanvas/Gameplay/SpinButton/ButtonSurface/Label";
+inline constexpr const char* TILE_VALUE = "GameCanvas/Gameplay/BigBlock/Frame/Center/Value";
+inline constexpr const char* TILE_SLOT = "GameCanvas/Gameplay/BigBlock/Frame/Center/Number";
+inline constexpr const char* SUMMARY = "GameCanvas/Gameplay/Summary";
+inline constexpr const char* SUMMARY_RANKING = "GameCanvas/Gameplay/Summary/Panel/Ranking";
+inline constexpr const char* CONTINUE = "GameCanvas/Gameplay/Summary/Panel/Continue";
+inline constexpr const char* WIN = "GameCanvas/Gameplay/WinBlock";
+inline constexpr const char* HOME = "GameCanvas/Gameplay/Header/HomeButton";
+inline constexpr const char* HINTS = "GameCanvas/Gameplay/Playing/Buttons/Hints";
+inline constexpr const char* HIGHLIGHTS = "GameCanvas/Gameplay/Playing/Buttons/Highlights";
+inline constexpr const char* MENU_PLAY = "MenuCanvas/Play";
+}  // namespace paths
+
+class BoardPlayer {
+public:
+    struct Options {
+        int rounds = 1;
+        double thinkSeconds = 0.3;  // game time between two taps
+        int maxErrors = 12;         // error dialogs tolerated before giving up
+        bool takeBack = false;      // the first tile of each round is taken back and placed again
+        bool takeUndo = true;       // take an undo when one is offered (else decline it)
+        std::function<void(const std::string&)> print;
+    };
+    struct RoundResult {
+        int score = 0;  // filled slots
+        bool won = false;
+        int undosUsed = 0;
+        std::string summary;  // what the summary said
+    };
+
+    BoardPlayer(scene::Automation& ui, Options options);
+
+    // Looks at the screen and makes at most one tap. Call once per frame.
+    void step();
+    bool done() const { return done_ || failed(); }
+    bool failed() const { return !failure_.empty(); }
+    const std::string& failure() const { return failure_; }
+    const std::vector<RoundResult>& results() const { return results_; }
+    int moves() const { return moves_; }
+    int takeBacks() const { return takeBacks_; }
+    bool signedUp() const { return signedUp_; }
+    // The board as the screen shows it: numbers in slot order, -1 for an empty slot.
+    rules::Board board() const;
+    // The board as a compact row: numbers in slot order, "." for an empty slot.
+    std::string boardRow() const;
+    int filledSlots() const;
+    // The number waiting to be placed, 0 when none.
+    int waitingNumber() const;
+    // The slot a number goes to: the middle one of the legal slots (indexes ascending).
+    static int ChooseSlot(const std::vector<int>& legalSlots);
+
+private:
+    bool tapNode(scene::Node& node);
+    void handleDialog(const VisibleDialog& dialog);
+    void readSummary();
+    void say(const std::string& line) const;
+
+    scene::Automation& ui_;
+    Options options_;
+    double nextAction_ = 0;
+    std::string dialogSeen_;
+    double dialogSince_ = 0;
+    int moves_ = 0;
+    int takeBacks_ = 0;
+    int undosThisRound_ = 0;
+    int errors_ = 0;
+    int takeBackSlot_ = -1;   // the slot of a tile placed to be taken back
+    bool tookBackThisRound_ = false;
+    bool signedUp_ = false;
+    bool done_ = false;
+    bool summaryRead_ = false;
+    double winSeenAt_ = -1;
+    std::string failure_;
+    std::vector<RoundResult> results_;
+};
+
+}  // namespace zorvex::board

@@ -1,0 +1,59 @@
+#include "game/views/board_challenge_control.h"
+
+#include "game/board/board_control.h"
+#include "game/session/game.h"
+#include "game/views/ingame_scores.h"
+#include "game/views/portrait_view.h"
+
+namespace zorvex::board {
+
+using scene::Node;
+
+BoardChallengeControl* BoardChallengeControl::instance = nullptr;
+
+void BoardChallengeControl::awake() {
+    instance = this;
+    if (Node* r = node().findOptional("Rounds")) rounds_ = r->getComponent<scene::Text>();
+    if (Node* p = node().findOptional("Player")) player = p->getComponent<PortraitView>();
+    if (Node* o = node().findOptional("Opponent")) opponent = o->getComponent<PortraitView>();
+    events_ += BoardControl::OnScoreChange.subscribe([this] {
+        if (player && BoardControl::instance) player->SetPoints(userTotalScore + BoardControl::instance->score());
+    });
+}
+
+void BoardChallengeControl::onEnable() { ShowChallenge(); }
+
+void BoardChallengeControl::onDestroy() {
+    events_.clear();
+    if (instance == this) instance = nullptr;
+}
+
+void BoardChallengeControl::SetChallenge(ChallengeInfo info) {
+    challengeInfo = std::move(info);
+    IngameScores::Show();
+    if (instance) {
+        instance->node().setActive(true);
+        instance->ShowChallenge();
+    }
+}
+
+void BoardChallengeControl::ShowChallenge() {
+    if (!challengeInfo) {
+        node().setActive(false);
+        return;
+    }
+    const ChallengeInfo info = *challengeInfo;
+    if (rounds_) rounds_->setText(std::to_string(info.userRoundsPlayed + 1) + " / " + std::to_string(info.totalRounds));
+    userTotalScore = info.userTotalScore;
+    if (player) {
+        player->Set(UserInfo{Game::userID, Game::username(), Game::userUndos(), info.userTotalScore, Game::userPortrait()});
+        player->SetPoints(info.userTotalScore);
+    }
+    if (opponent) {
+        opponent->Set(info.opponentInfo);
+        opponent->SetPoints(info.opponentTotalScore);
+    }
+    challengeInfo.reset();
+}
+
+}  // namespace zorvex::board

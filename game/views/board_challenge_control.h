@@ -1,0 +1,52 @@
+#pragma once
+// The challenge strip: rounds played of a challenge ("Rounds") and both players' totals
+// ("Player", "Opponent"). Hidden until a challenge round is pending (challenges come later).
+#include <optional>
+#include <string>
+
+#include "net/records/user_info.h"
+#include "platform/scene/behaviour.h"
+#include "platform/scene/components.h"
+
+namespace zorvex::board {
+
+class PortraitView;
+
+struct ChallengeInfo {
+    int totalRounds = 0;
+    int userRoundsPlayed = 0;
+    int userTotalScore = 0;
+    int opponentTotalScore = 0;
+    UserInfo opponentInfo;
+    void setRounds(int total, int played) {
+        totalRounds = total;
+        userRoundsPlayed = played;
+    }
+    void setScores(int userScore, int opponentScore) {
+        userTotalScore = userScore;
+        opponentTotalScore = opponentScore;
+    }
+};
+
+class BoardChallengeControl : public scene::Behaviour {
+public:
+    static BoardChallengeControl* instance;
+    // The challenge to show; consumed when shown.
+    static inline std::optional<ChallengeInfo> challengeInfo;
+    static void SetChallenge(ChallengeInfo info);
+
+    PortraitView* player = nullptr;
+    PortraitView* opponent = nullptr;
+    int userTotalScore = 0;
+
+    void awake() override;
+    void onEnable() override;
+    void onDestroy() override;
+    void ShowChallenge();
+
+private:
+    scene::Text* rounds_ = nullptr;
+    EventTokens events_;
+};
+
+}  // namespace zorvex::board
