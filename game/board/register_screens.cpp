@@ -11,7 +11,6 @@
 #include "game/views/bonus_zone_control.h"
 #include "game/views/header_control.h"
 #include "game/views/ingame_scores.h"
-#include "game/views/portrait_view.h"
 #include "game/views/score_button_control.h"
 #include "game/views/small_components.h"
 #include "platform/scene/layout_file.h"
@@ -29,7 +28,6 @@ void RegisterGameScreens() {
     ComponentRegistry::addController<IngameScores>("IngameScores");
     ComponentRegistry::addController<IngameScoreControl>("IngameScoreControl");
     ComponentRegistry::addController<BoardChallengeControl>("BoardChallengeControl");
-    ComponentRegistry::addController<PortraitView>("PortraitView");
     ComponentRegistry::addController<TileSpin>("TileSpin");
     ComponentRegistry::addController<ButtonState>("ButtonState");
     ComponentRegistry::addController<AnimHelper>("AnimHelper");

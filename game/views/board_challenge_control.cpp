@@ -3,7 +3,7 @@
 #include "game/board/board_control.h"
 #include "game/session/game.h"
 #include "game/views/ingame_scores.h"
-#include "game/views/portrait_view.h"
+#include "game/views/strip_portrait.h"
 
 namespace zorvex::board {
 
@@ -14,8 +14,8 @@ BoardChallengeControl* BoardChallengeControl::instance = nullptr;
 void BoardChallengeControl::awake() {
     instance = this;
     if (Node* r = node().findOptional("Rounds")) rounds_ = r->getComponent<scene::Text>();
-    if (Node* p = node().findOptional("Player")) player = p->getComponent<PortraitView>();
-    if (Node* o = node().findOptional("Opponent")) opponent = o->getComponent<PortraitView>();
+    if (Node* p = node().findOptional("Player")) player = p->getComponent<PortraitControl>();
+    if (Node* o = node().findOptional("Opponent")) opponent = o->getComponent<PortraitControl>();
     events_ += BoardControl::OnScoreChange.subscribe([this] {
         if (player && BoardControl::instance) player->SetPoints(userTotalScore + BoardControl::instance->score());
     });
@@ -46,11 +46,11 @@ void BoardChallengeControl::ShowChallenge() {
     if (rounds_) rounds_->setText(std::to_string(info.userRoundsPlayed + 1) + " / " + std::to_string(info.totalRounds));
     userTotalScore = info.userTotalScore;
     if (player) {
-        player->Set(UserInfo{Game::userID, Game::username(), Game::userUndos(), info.userTotalScore, Game::userPortrait()});
+        ShowOnStrip(*player, UserInfo{Game::userID, Game::username(), Game::userUndos(), info.userTotalScore, Game::userPortrait()});
         player->SetPoints(info.userTotalScore);
     }
     if (opponent) {
-        opponent->Set(info.opponentInfo);
+        ShowOnStrip(*opponent, info.opponentInfo);
         opponent->SetPoints(info.opponentTotalScore);
     }
     challengeInfo.reset();

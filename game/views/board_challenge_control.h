@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "app/widgets/portrait_control.h"
 #include "net/records/user_info.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/components.h"
 
 namespace zorvex::board {
 
-class PortraitView;
 
 struct ChallengeInfo {
     int totalRounds = 0;
@@ -35,8 +35,8 @@ public:
     static inline std::optional<ChallengeInfo> challengeInfo;
     static void SetChallenge(ChallengeInfo info);
 
-    PortraitView* player = nullptr;
-    PortraitView* opponent = nullptr;
+    PortraitControl* player = nullptr;
+    PortraitControl* opponent = nullptr;
     int userTotalScore = 0;
 
     void awake() override;

@@ -4,7 +4,7 @@
 #include "game/board/board_control.h"
 #include "game/session/game.h"
 #include "game/views/board_challenge_control.h"
-#include "game/views/portrait_view.h"
+#include "game/views/strip_portrait.h"
 #include "net/connection/connection.h"
 #include "net/connection/connection_effects.h"
 #include "platform/log.h"
@@ -22,8 +22,8 @@ void IngameScoreControl::configure(const json& values) {
 }
 
 void IngameScoreControl::awake() {
-    if (Node* p = node().findOptional("Player")) player = p->getComponent<PortraitView>();
-    if (Node* w = node().findOptional("Winner")) winner = w->getComponent<PortraitView>();
+    if (Node* p = node().findOptional("Player")) player = p->getComponent<PortraitControl>();
+    if (Node* w = node().findOptional("Winner")) winner = w->getComponent<PortraitControl>();
     if (type == 0) events_ += BoardControl::OnGameStart.subscribe([this] { Refresh(); });
 }
 
@@ -50,16 +50,16 @@ void IngameScoreControl::Refresh() {
             leader.score = a;
             leader.name = Game::username();  // the feed may only know the leader's id
         }
-        if (winner->ID() != leader.ID) winner->Set(leader, false, 1.f, 1.04f);
+        if (winner->ID() != leader.ID) ShowOnStrip(*winner, leader);
         winner->SetPoints(leader.score);
         winner->SetTitle("TODAY'S LEADER");
     } else if (winner) {
-        if (winner->ID() != -1) winner->Set(UserInfo{-1, "No leader yet", 0, 0, ""});
+        if (winner->ID() != -1) ShowOnStrip(*winner, UserInfo{-1, "No leader yet", 0, 0, ""});
         winner->SetPoints(0);
         winner->SetTitle("TODAY'S LEADER");
     }
     if (player) {
-        if (player->ID() != Game::userID) player->Set(UserInfo{Game::userID, Game::username(), 0, a, Game::userPortrait()});
+        if (player->ID() != Game::userID) ShowOnStrip(*player, UserInfo{Game::userID, Game::username(), 0, a, Game::userPortrait()});
         player->SetPoints(a);
         player->SetTitle("YOU");
         if (leaderIsPlayer && winner) winner->SetPoints(a);

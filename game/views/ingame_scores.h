@@ -5,18 +5,17 @@
 // to the player ("Player").
 #include <vector>
 
+#include "app/widgets/portrait_control.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/components.h"
 
 namespace zorvex::board {
 
-class PortraitView;
-
 class IngameScoreControl : public scene::Behaviour {
 public:
     int type = 0;  // 0: today's leader
-    PortraitView* player = nullptr;
-    PortraitView* winner = nullptr;
+    PortraitControl* player = nullptr;
+    PortraitControl* winner = nullptr;
 
     void configure(const json& values) override;
     void awake() override;

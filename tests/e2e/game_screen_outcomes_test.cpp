@@ -14,6 +14,8 @@
 #include "game/session/game.h"
 #include "game/summary/new_game_over_control.h"
 #include "game/summary/win_process.h"
+#include "app/widgets/portrait_control.h"
+#include "platform/picture.h"
 #include "platform/in_app_browser.h"
 #include "game/views/bonus_zone_control.h"
 #include "platform/scene/scene_manager.h"
@@ -52,7 +54,9 @@ protected:
             return FakeReply::json(R"({"id":7,"username":"ann","undo_buttons":)" + std::to_string(undos) +
                                    R"(,"stats":{"today":{"score":5,"rank":2}}})");
         });
-        server.handle("/cron/payload.json", [](const ReceivedRequest&) { return FakeReply::json(kFeed); });
+        server.handle("/cron/payload.json", [this](const ReceivedRequest&) {
+            return FakeReply::json(feed.empty() ? std::string(kFeed) : feed);
+        });
         server.handle("/actions/game.php", [this](const ReceivedRequest& r) {
             const std::string action = r.field("action").value_or("");
             if (action == "newgame") return newGameReply.value_or(FakeReply::json(R"({"data":{"gameId":41,"value":500}})"));
@@ -137,6 +141,7 @@ protected:
     std::vector<FakeReply> numbers;
     int undos = 3;
     std::optional<FakeReply> newGameReply, undoReply;  // instead of the sound answers
+    std::string feed;                                  // instead of kFeed
     std::atomic<bool> userInfoDown{false};
     std::unique_ptr<launcher::Launcher> app;
 };
@@ -402,6 +407,42 @@ TEST_F(GameScreenOutcomes, ANewGameAnswerWithoutAGameShowsOneFailure) {
     EXPECT_TRUE(sent("getnumber").empty());
     EXPECT_EQ(board().currentNumber, 0) << "no number 0 to place";
     EXPECT_TRUE(ui().isInteractable(paths::SPIN)) << "the player may try again";
+}
+
+}  // namespace
+}  // namespace zorvex::e2e
+
+namespace zorvex::e2e {
+namespace {
+
+// The leader strip shows players through the shared portrait: a leader's picture is fetched by
+// the portrait loader and shown; a leader without one, and the picture while it loads, is the
+// silhouette.
+TEST_F(GameScreenOutcomes, TheLeaderStripShowsTheLeadersPicture) {
+    const std::string picture = server.baseUrl() + "pics/9.png";
+    feed = std::string(R"({"config":{"zones":[]},"leaderboards":{"today":[{"score":40,"user":{"id":9,"username":"zed",)") +
+           R"("profile_image":")" + picture + R"("}}]}})";
+    startScreen();
+    Picture square;
+    square.width = square.height = 4;
+    square.rgba.assign(4 * 4 * 4, 200);
+    const std::optional<std::string> png = PictureCodec::current().encodePng(square);
+    ASSERT_TRUE(png);
+    server.handle("/pics/9.png", [png](const ReceivedRequest&) {
+        FakeReply r = FakeReply::text(*png);
+        r.contentType = "image/png";
+        return r;
+    });
+    const std::string winner = paths::ROOT + std::string("/Scores/Pages/Leader/Winner");
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().text(winner + "/Name") == "zed"; }, 30));
+    auto* portrait = ui().find(winner).getComponent<PortraitControl>();
+    ASSERT_NE(portrait, nullptr);
+    const std::string shown = PortraitControl::PictureName("9-" + picture);
+    EXPECT_TRUE(ui().waitUntil([&] { return portrait->portraitImage->sprite == shown; }, 30))
+        << "shows " << portrait->portraitImage->sprite;
+    auto* player = ui().find(paths::ROOT + std::string("/Scores/Pages/Leader/Player")).getComponent<PortraitControl>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->portraitImage->sprite, "no-winner-avatar") << "the player has no picture";
 }
 
 }  // namespace
