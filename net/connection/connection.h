@@ -11,8 +11,8 @@
 // What the client shows or loads goes through ConnectionEffects (dialogs, scenes, payload).
 //
 // Each operation is a thin facade: it runs the exchange of net/connection/exchanges.h on the
-// client's own routine owner with the signed-in player's key and game, and writes what the
-// spec has it write (a new key, the new game). A screen runs those exchanges on its own
+// client's own routine owner with the signed-in player's key and game, and stores what the
+// answer gives the session (a new key, the new game). A screen runs those exchanges on its own
 // routines instead, so that closing it stops its requests.
 #include <cstdint>
 #include <functional>
