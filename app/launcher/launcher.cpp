@@ -17,6 +17,7 @@
 #include "net/ads/ad_settings.h"
 #include "net/ads/offer_wall.h"
 #include "net/iap/iap.h"
+#include "net/image/image_loader.h"
 #include "net/iap/store_settings.h"
 #include "platform/curl/curl_http.h"
 #include "platform/in_app_browser.h"
@@ -158,6 +159,11 @@ bool Launcher::start() {
     previousBrowser_ = InAppBrowser::install(browser_);
     // Portraits and photos are PNGs decoded and encoded by SDL2_image, headless too.
     PictureCodec::install(std::make_shared<SdlPictureCodec>());
+    if (network.portraitMaxPixels > 0) {
+        ImageLoaderSettings portraits;
+        portraits.maxPixels = network.portraitMaxPixels;
+        ImageLoader::Configure(portraits);
+    }
 
     startSound();
 
