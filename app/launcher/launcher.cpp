@@ -7,6 +7,7 @@
 #include "app/launcher/game_effects.h"
 #include "app/launcher/outbox_inbox.h"
 #include "app/settings/app_settings.h"
+#include "app/settings/device_settings.h"
 #include "app/settings/network_settings.h"
 #include "app/sound/sound_manager.h"
 #include "app/sound/sound_synth.h"
@@ -29,8 +30,10 @@
 #include "platform/sdl/desktop_window.h"
 #include "platform/sdl/picture/sdl_picture_codec.h"
 #include "platform/permissions.h"
+#include "platform/photo_picker.h"
 #include "platform/sim/ads/sandbox_ads.h"
 #include "platform/sim/permissions/sandbox_permissions.h"
+#include "platform/sim/photo/file_photo_picker.h"
 #include "platform/sim/social/sandbox_social.h"
 #include "platform/social_network.h"
 #include "platform/sdl/system_browser.h"
@@ -62,6 +65,7 @@ Launcher::~Launcher() {
     store_.reset();
     adManager_.reset();
     SocialNetwork::install(previousSocial_);
+    PhotoPicker::install(previousPhotoPicker_);
     Permissions::install(previousPermissions_);
     AdController::Uninstall();
     OfferWalls::Uninstall();
@@ -249,6 +253,11 @@ void Launcher::startDeviceServices() {
     // test device that grants what it is asked unless a test scripts otherwise.
     if (headless()) previousPermissions_ = Permissions::install(std::make_shared<sim::SandboxPermissions>(*engine_));
     previousSocial_ = SocialNetwork::install(std::make_shared<sim::SandboxSocialNetwork>(*engine_));
+    // No device album here: the sandbox album holds the picture of --photo or the settings.
+    const std::string photo = options_.photo.empty() ? DeviceSettings::Load().sandboxPhotoFile : options_.photo;
+    auto album = std::make_shared<sim::FilePhotoPicker>(*engine_, photo);
+    photoPicker_ = album.get();
+    previousPhotoPicker_ = PhotoPicker::install(std::move(album));
 }
 
 void Launcher::startSound() {

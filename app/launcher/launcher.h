@@ -30,8 +30,10 @@ class IAP;
 class AdManager;
 class Permissions;
 class SocialNetwork;
+class PhotoPicker;
 class InAppBrowser;
 namespace sim {
+class FilePhotoPicker;
 class HeadlessBrowser;
 class HeadlessUi;
 class SandboxStore;
@@ -86,6 +88,8 @@ public:
     // system browser with the game's "Done" bar.
     InAppBrowser& browser() { return *browser_; }
     sim::HeadlessBrowser* headlessBrowser() { return headlessBrowser_; }
+    // The sandbox photo album (its picture file can be set by a test).
+    sim::FilePhotoPicker* photoAlbum() { return photoPicker_; }
     // The server address the game talks to.
     const std::string& serverUrl() const { return serverUrl_; }
 
@@ -129,6 +133,8 @@ private:
     std::unique_ptr<AdManager> adManager_;
     std::shared_ptr<Permissions> previousPermissions_;
     std::shared_ptr<SocialNetwork> previousSocial_;
+    std::shared_ptr<PhotoPicker> previousPhotoPicker_;
+    sim::FilePhotoPicker* photoPicker_ = nullptr;
     bool started_ = false;
     bool windowFailed_ = false;
 };

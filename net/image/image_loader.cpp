@@ -68,6 +68,8 @@ std::pair<std::string, std::string> ImageLoader::Split(std::string_view request)
 
 void ImageLoader::Configure(ImageLoaderSettings settings) { instance().settings_ = std::move(settings); }
 
+const ImageLoaderSettings& ImageLoader::Settings() { return instance().settings_; }
+
 std::filesystem::path ImageLoader::dataPath() { return instance().folder_; }
 
 void ImageLoader::Reset() {

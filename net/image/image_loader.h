@@ -82,6 +82,7 @@ public:
     static std::pair<std::string, std::string> Split(std::string_view request);
 
     static void Configure(ImageLoaderSettings settings);
+    static const ImageLoaderSettings& Settings();
     // The folder the files are kept in.
     static std::filesystem::path dataPath();
     // Drops the memory cache, the queue and any download (files stay): a fresh start for the
