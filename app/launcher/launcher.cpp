@@ -106,6 +106,7 @@ bool Launcher::start() {
     }
     started_ = true;
     if (!options_.dataDir.empty()) setDataFolder(options_.dataDir);
+    ImageLoader::Reset();  // its folder follows the data folder
     AppSettings::SetAssetsFolder(assets_);
     scene::Resources::setRoot(assets_.string());
     setSoundRecipesFile((assets_ / "sounds" / "sounds.json").string());

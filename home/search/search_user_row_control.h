@@ -17,6 +17,9 @@ public:
     void Set(const UserInfo& user, int index, bool autoState = true);
 
     void awake() override;
+
+private:
+    void bindFrame();
 };
 
 }  // namespace zorvex::home

@@ -34,6 +34,10 @@ void TopPanelControl::awake() {
     instance = this;
     // Every arrival at the menu gives the portraits given up on another chance.
     ImageLoader::ForgetFailures();
+    // The profile screen waits hidden in the panel: it is the menu's one profile screen from
+    // the start, before it is first shown.
+    profileScreen_ = node().getComponentInChildren<ProfileScreenControl>(true);
+    if (profileScreen_) ProfileScreenControl::instance = profileScreen_;
     overlayTrans = bindChild(kOverlay);
     overlayTrans->setActive(overlayTrans->childCount() > 0);
     portrait = bindChild(kPortrait)->getComponent<PortraitControl>();
@@ -58,6 +62,7 @@ void TopPanelControl::awake() {
 
 void TopPanelControl::onDestroy() {
     events_.clear();
+    if (ProfileScreenControl::instance == profileScreen_) ProfileScreenControl::instance = nullptr;
     if (instance == this) instance = nullptr;
 }
 
@@ -74,8 +79,15 @@ void TopPanelControl::showUndos() {
 void TopPanelControl::OnProfileButton() { ProfileScreenControl::OpenFromHome(); }
 
 void TopPanelControl::openSettings() {
+    // The settings screen closes by hiding its root: it gets a root of its own in the menu's
+    // scene, so closing it never hides the menu.
+    if (!settingsHolder_) {
+        scene::Scene* scene = node().scene();
+        if (!scene) return;
+        settingsHolder_ = scene->createRoot("TopPanelSettings").handle();
+    }
     SettingsControl::solidBackground = false;
-    settings = SettingsControl::Open(*node().root());
+    settings = SettingsControl::Open(*settingsHolder_.get());
 }
 
 void TopPanelControl::OnSettingsButton() {
@@ -117,21 +129,24 @@ void TopPanelControl::OnUndoButton() {
 void TopPanelControl::ShowPurchaseUndoWindow() {
     if (!instance) return;
     scene::Node* overlay = instance->overlayTrans;
+    overlay->setActive(true);  // so the window wakes as it is made
     scene::Node* made = scene::Resources::instantiate(UndoShopWindow::kPrefab, overlay);
     UndoShopWindow* window = made ? made->getComponent<UndoShopWindow>() : nullptr;
     if (!window) {
         Log::error("top panel: the undo shop could not be made");
         if (made) made->destroy();
+        overlay->setActive(overlay->childCount() > 1);
         return;
     }
     made->transform().localScale = {1, 1};
     made->transform().anchoredPosition = {0, 0};
     const auto& game = Game::payload().game;
     const PayloadProducts* products = game && game->config && game->config->products ? &*game->config->products : nullptr;
-    window->Show(UndoOffers(products, IAP::LoadedProducts()), [] {
+    std::vector<UndoItem> offers = UndoOffers(products, IAP::LoadedProducts());
+    Log::log("top panel: the undo shop offers " + std::to_string(offers.size()) + " packs");
+    window->Show(std::move(offers), [] {
         if (instance) instance->CloseOverlayScreen();
     });
-    overlay->setActive(true);
 }
 
 void TopPanelControl::CloseOverlayScreen() {

@@ -21,6 +21,8 @@ class SettingsControl;
 
 namespace zorvex::home {
 
+class ProfileScreenControl;
+
 class TopPanelControl : public scene::Behaviour {
 public:
     static constexpr const char* kPrefab = "Prefabs/TopPanel";
@@ -79,6 +81,8 @@ private:
     Routine exitQuestion();
 
     EventTokens events_;
+    scene::Node::Handle settingsHolder_;
+    ProfileScreenControl* profileScreen_ = nullptr;
 };
 
 }  // namespace zorvex::home

@@ -57,11 +57,8 @@ void TopPlayersControl::awake() {
     circleUserPrefab = content->child(0);
     searchFriendButton = content->findOptional("SearchFriend");
     if (!searchFriendButton) throw scene::SceneError("top players: the follow list has no SearchFriend button");
-    // The template's points and name go under its picture, so the scale below moves them with it.
-    if (scene::Node* picture = circleUserPrefab->findOptional("Portrait")) {
-        if (scene::Node* points = circleUserPrefab->findOptional("Points")) points->setParent(picture);
-        if (scene::Node* name = circleUserPrefab->findOptional("Frame/Name")) name->setParent(picture);
-    }
+    // The follow portraits keep the template's layout: a portrait finds its name and points by
+    // their paths, so they stay where the template has them.
     circleUserPrefab->setActive(false);
     circlesGroup->setActive(false);
     profileFrame->setActive(false);

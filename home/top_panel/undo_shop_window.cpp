@@ -28,6 +28,7 @@ void UndoShopWindow::update() {
 }
 
 void UndoShopWindow::Show(std::vector<UndoItem> offers, std::function<void()> closeAction) {
+    if (!message_) throw scene::SceneError("undo shop: shown before it woke (made under a hidden parent?)");
     offers_ = std::move(offers);
     close_ = std::move(closeAction);
     rows_.clear();
