@@ -18,6 +18,8 @@ void ProfileFrameControl::setUp() {
     weeklyRankValue = bindChild(kWeekly)->getComponent<scene::Text>();
     wonValue = bindChild(kWon)->getComponent<scene::Text>();
     loseValue = bindChild(kLose)->getComponent<scene::Text>();
+    // The card shows the player, not points: the boards below carry the numbers.
+    if (scene::Node* points = portraitControl->node().findOptional("Points")) points->setActive(false);
 }
 
 void ProfileFrameControl::SetInfo(std::int32_t userId, const std::string& username, const std::string& imageFile, int,

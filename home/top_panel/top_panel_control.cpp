@@ -41,6 +41,8 @@ void TopPanelControl::awake() {
     overlayTrans = bindChild(kOverlay);
     overlayTrans->setActive(overlayTrans->childCount() > 0);
     portrait = bindChild(kPortrait)->getComponent<PortraitControl>();
+    // The bar's portrait is the player's face and name; its points would always read 0.
+    if (scene::Node* points = portrait->node().findOptional("Points")) points->setActive(false);
     coinsLabel = labelUnder(bindChild(kCoins));
     undoLabel = bindChild(kUndoLabel)->getComponent<scene::Text>();
     undoValueLabel = labelUnder(bindChild(kUndoCount));

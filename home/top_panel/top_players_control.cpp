@@ -57,8 +57,13 @@ void TopPlayersControl::awake() {
     circleUserPrefab = content->child(0);
     searchFriendButton = content->findOptional("SearchFriend");
     if (!searchFriendButton) throw scene::SceneError("top players: the follow list has no SearchFriend button");
-    // The follow portraits keep the template's layout: a portrait finds its name and points by
-    // their paths, so they stay where the template has them.
+    // The template's points and name go under its picture, so the picture's scale below moves
+    // them with it (a template may already have them there).
+    scene::Node* picture = circleUserPrefab->findOptional("Portrait");
+    if (picture) {
+        if (scene::Node* points = circleUserPrefab->findOptional("Points")) points->setParent(picture);
+        if (scene::Node* name = circleUserPrefab->findOptional("Frame/Name")) name->setParent(picture);
+    }
     circleUserPrefab->setActive(false);
     circlesGroup->setActive(false);
     profileFrame->setActive(false);
@@ -68,6 +73,12 @@ void TopPlayersControl::awake() {
         made.setName("User" + std::to_string(i));
         made.setSiblingIndex(static_cast<std::size_t>(i) + 1);
         auto* p = made.getComponent<PortraitControl>();
+        // A portrait looks for its name and points beside its picture: point it at them.
+        if (scene::Node* name = made.findOptional("Portrait/Name")) p->nameLabel = name->getComponent<scene::Text>();
+        if (scene::Node* points = made.findOptional("Portrait/Points")) {
+            p->pointsObj = points;
+            p->pointsLabel = points->getComponentInChildren<scene::Text>(true);
+        }
         p->SetScale(0.8f, 1.5f);
         followPortraits.push_back(p);
         if (auto* b = made.getComponent<scene::Button>()) events_ += b->onClick.subscribe([this, p] { ShowContact(*p); });

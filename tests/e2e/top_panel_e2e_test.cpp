@@ -283,8 +283,8 @@ TEST_F(TopPanelE2E, SearchFollowThenUnfollowFromTheCard) {
     ui().frames(2);
     const std::string first = "TopPanel/TopPlayers/Strip/Friends/Circles/List/Viewport/Content/User0";
     ASSERT_TRUE(active(first));
-    EXPECT_EQ(text(first + "/Frame/Name"), "Quentin");
-    EXPECT_EQ(text(first + "/Points/Value"), "0") << "challenges won";
+    EXPECT_EQ(text(first + "/Portrait/Name"), "Quentin") << "the name moved under the picture";
+    EXPECT_EQ(text(first + "/Portrait/Points/Value"), "0") << "challenges won";
 
     // The card: unfollow.
     tap(first);

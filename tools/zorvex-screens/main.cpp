@@ -3,7 +3,8 @@
 // tap, zone reached, win, summary after the win (its claim page closed), leader strip, lost with
 // its marked slots, the undo offer, and the summary with the neighbours.
 //
-//   zorvex-screens [--out DIR]      (default build/release/screens)
+//   zorvex-screens [--out DIR] [--top-panel]   (default build/release/screens; --top-panel: the
+//                                              menu top's screens only)
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -27,6 +28,7 @@
 #include "platform/paths.h"
 #include "server/main/game_server.h"
 #include "server/core/services.h"
+#include "tools/zorvex-screens/top_panel_screens.h"
 
 using namespace zorvex;
 using namespace zorvex::launcher;
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
         std::fputs((line + "\n").c_str(), stdout);
         std::fflush(stdout);
     };
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--top-panel") return TopPanelScreens(out, print);
     std::random_device rd;
     const std::filesystem::path data = std::filesystem::temp_directory_path() /
                                        ("zorvex-screens-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
@@ -186,5 +190,6 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
+    if (TopPanelScreens(out, print) != 0) status = 1;
     return status;
 }
