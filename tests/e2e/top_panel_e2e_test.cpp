@@ -21,6 +21,7 @@
 #include "net/image/image_loader.h"
 #include "platform/picture.h"
 #include "platform/scene/layout_file.h"
+#include "platform/sim/permissions/sandbox_permissions.h"
 #include "platform/sim/photo/file_photo_picker.h"
 #include "server/accounts/code_sender.h"
 #include "server/main/game_server.h"
@@ -369,6 +370,39 @@ TEST_F(TopPanelE2E, APhotoPickedInTheAlbumIsUploadedAndShownEverywhere) {
     ASSERT_TRUE(dialogTitled(home::ProfileScreenControl::kTitle, 10));
     EXPECT_EQ(TopDialog()->message, home::ProfileScreenControl::kUnreadable);
     EXPECT_EQ(Game::userPortrait(), kept);
+}
+
+TEST_F(TopPanelE2E, AStoragePermissionRefusedForGoodLeadsToTheSystemSettings) {
+    signUp("6672300110", "Ines");
+    openMenu();
+    auto* device = dynamic_cast<sim::SandboxPermissions*>(&Permissions::current());
+    ASSERT_NE(device, nullptr);
+    const std::filesystem::path photo = data.path() / "me.png";
+    std::ofstream(photo, std::ios::binary) << *PictureCodec::current().encodePng(solid(64, 64, 30));
+    app->photoAlbum()->setFile(photo);
+    tap("TopPanel/Bar/Portrait");
+    const std::string before = Game::userPortrait();
+
+    // Refused with "don't ask again": the album stays closed, nothing else happens.
+    device->scriptAnswer(sim::SandboxPermissions::Answer::DenyForever);
+    tap("TopPanel/ProfileScreen/ChangePhoto");
+    ui().advance(1.0);
+    ASSERT_EQ(device->requests.size(), 1u);
+    EXPECT_EQ(device->requests[0], home::ProfileScreenControl::WRITE_EXTERNAL_STORAGE);
+    EXPECT_TRUE(app->photoAlbum()->titles.empty());
+    EXPECT_FALSE(TopDialog().has_value());
+
+    // Asked again: the game explains and offers the system settings; granted there, the
+    // album opens on the way back.
+    tap("TopPanel/ProfileScreen/ChangePhoto");
+    ASSERT_TRUE(dialogTitled("Permission Required"));
+    EXPECT_EQ(device->requests.size(), 1u) << "no prompt the system would refuse anyway";
+    device->grantInSettings(home::ProfileScreenControl::WRITE_EXTERNAL_STORAGE);
+    ASSERT_TRUE(tapDialogButton("Settings"));
+    ASSERT_TRUE(ui().waitUntil([this] { return !app->photoAlbum()->titles.empty(); }, 10));
+    EXPECT_EQ(device->settingsOpened, 1);
+    ASSERT_TRUE(ui().waitUntil([&] { return !TopDialog().has_value() && Game::userPortrait() != before; }, 30))
+        << "the photo was uploaded";
 }
 
 TEST_F(TopPanelE2E, LogoutForgetsTheAccountAndGoesToTheStart) {
