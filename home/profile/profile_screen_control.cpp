@@ -10,6 +10,7 @@
 #include "game/session/game.h"
 #include "home/profile/home_hooks.h"
 #include "net/connection/connection.h"
+#include "net/connection/server_request.h"
 #include "net/image/image_loader.h"
 #include "platform/log.h"
 #include "platform/permissions.h"
@@ -157,6 +158,8 @@ Routine ProfileScreenControl::upload(std::string png) {
     auto ended = sent.wait();
     co_await ended;
     const std::string* name = *answer ? (*answer)->dataAs<std::string>() : nullptr;
+    // An answer naming no picture is no new portrait: the old one stays.
+    if (name && TrimText(*name).empty()) name = nullptr;
     if (!name) {
         PopupWindow::Close();
         const std::string message = *answer ? (*answer)->message.value_or("") : std::string();

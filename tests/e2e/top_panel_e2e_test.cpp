@@ -70,10 +70,11 @@ protected:
 
     template <class Start>
     ConnectionResponse call(Start start) {
-        std::optional<ConnectionResponse> got;
-        start([&got](ConnectionResponse r) { got = std::move(r); });
-        EXPECT_TRUE(ui().waitUntil([&] { return got.has_value(); }, 30));
-        return got.value_or(ConnectionResponse{});
+        // A shared cell: an answer after a failed wait must not write into a gone frame.
+        auto got = std::make_shared<std::optional<ConnectionResponse>>();
+        start([got](ConnectionResponse r) { *got = std::move(r); });
+        EXPECT_TRUE(ui().waitUntil([&] { return got->has_value(); }, 30));
+        return got->value_or(ConnectionResponse{});
     }
     // A confirmed phone account with a chosen name; its key becomes the signed-in one.
     std::int32_t signUp(const std::string& phone, const std::string& name) {

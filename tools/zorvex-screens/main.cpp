@@ -3,8 +3,8 @@
 // tap, zone reached, win, summary after the win (its claim page closed), leader strip, lost with
 // its marked slots, the undo offer, and the summary with the neighbours.
 //
-//   zorvex-screens [--out DIR] [--top-panel]   (default build/release/screens; --top-panel: the
-//                                              menu top's screens only)
+//   zorvex-screens [--out DIR] [--top-panel [--window]]   (default build/release/screens;
+//                 --top-panel: the menu top's screens only, --window: in the real window)
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -61,8 +61,11 @@ int main(int argc, char** argv) {
         std::fputs((line + "\n").c_str(), stdout);
         std::fflush(stdout);
     };
+    bool window = false;
     for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--top-panel") return TopPanelScreens(out, print);
+        if (std::string(argv[i]) == "--window") window = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--top-panel") return TopPanelScreens(out, print, window);
     std::random_device rd;
     const std::filesystem::path data = std::filesystem::temp_directory_path() /
                                        ("zorvex-screens-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));

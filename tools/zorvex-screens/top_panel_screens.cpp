@@ -4,9 +4,12 @@
 // other two.
 #include "tools/zorvex-screens/top_panel_screens.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
+#include <thread>
 #include <unistd.h>
 
 #include "app/launcher/launch_options.h"
@@ -43,14 +46,15 @@ Picture gradient(int side, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 }  // namespace
 
-int TopPanelScreens(const std::string& out, const Printer& print) {
+int TopPanelScreens(const std::string& out, const Printer& print, bool window) {
     std::random_device rd;
     const std::filesystem::path data = std::filesystem::temp_directory_path() /
                                        ("zorvex-top-screens-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     std::filesystem::create_directories(data);
     int status = 0;
     {
-        std::vector<std::string> args{"zorvex", "--headless", "--data", data.string()};
+        std::vector<std::string> args{"zorvex", "--data", data.string()};
+        if (!window) args.push_back("--headless");
         std::vector<const char*> argv;
         for (const auto& a : args) argv.push_back(a.c_str());
         LaunchOptions o = ParseLaunchOptions(static_cast<int>(argv.size()), argv.data(), Program::Game);
@@ -65,11 +69,22 @@ int TopPanelScreens(const std::string& out, const Printer& print) {
             if (SaveShot(app, file, print)) print("wrote " + file);
             else status = 1;
         };
+        // A request's answer, waited for in real time (in the window game time runs with the
+        // frames, far ahead of the network); the answer lands in a shared cell, so one that comes
+        // after the wait gave up writes nowhere it should not.
+        auto waitFor = [&](const std::function<bool()>& done, int seconds) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+            while (!done() && std::chrono::steady_clock::now() < end) {
+                ui.frame();
+                if (window) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return done();
+        };
         auto call = [&](auto start) {
-            std::optional<ConnectionResponse> got;
-            start([&got](ConnectionResponse r) { got = std::move(r); });
-            ui.waitUntil([&] { return got.has_value(); }, 30);
-            return got.value_or(ConnectionResponse{});
+            auto got = std::make_shared<std::optional<ConnectionResponse>>();
+            start([got](ConnectionResponse r) { *got = std::move(r); });
+            waitFor([got] { return got->has_value(); }, 30);
+            return got->value_or(ConnectionResponse{});
         };
         auto record = [&] {
             ConnectionResponse info = call([](auto cb) { Connection::GetUserInfo(cb); });
@@ -99,7 +114,7 @@ int TopPanelScreens(const std::string& out, const Printer& print) {
             for (const auto& [count, list] : Game::payload().game->config->products->undos)
                 if (!list.empty()) ids.push_back(list.front());
             IAP::InitialRequestProductData(ids);
-            ui.waitUntil([] { return !IAP::LoadedProducts().empty(); }, 10);
+            waitFor([] { return !IAP::LoadedProducts().empty(); }, 10);
         }
 
         // The menu's canvas with its backdrop, holding the top panel as the main menu does.
@@ -140,7 +155,7 @@ int TopPanelScreens(const std::string& out, const Printer& print) {
         ui.frames(2);
         ui.type("SearchUserCanvas/Window/InputField", "Oma");
         ui.tap("SearchUserCanvas/Window/SearchButton");
-        ui.waitUntil([] { return home::SearchUser::instance && !home::SearchUser::instance->list.empty(); }, 30);
+        waitFor([] { return home::SearchUser::instance && !home::SearchUser::instance->list.empty(); }, 30);
         ui.advance(1.0);
         shot("23_search_results");
         ui.tap("SearchUserCanvas/Window/List/Viewport/Content/User0");
@@ -166,9 +181,17 @@ int TopPanelScreens(const std::string& out, const Printer& print) {
         ui.advance(0.3);
 
         ui.pressBack();
-        ui.waitUntil([] { return board::TopDialog().has_value(); }, 10);
+        waitFor([] { return board::TopDialog().has_value(); }, 10);
         ui.advance(1.0);
         shot("27_exit_question");
+        // In the window, the last state stays up for three real seconds (for a watcher, or a
+        // grab of the screen).
+        if (window) {
+            for (int i = 0; i < 180; ++i) {
+                ui.frame();
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            }
+        }
     }
     std::error_code ec;
     std::filesystem::remove_all(data, ec);

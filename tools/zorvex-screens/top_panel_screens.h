@@ -6,6 +6,7 @@
 
 namespace zorvex::launcher {
 
-int TopPanelScreens(const std::string& out, const Printer& print);
+// With `window`, the game runs in its real window (a display is needed) instead of headless.
+int TopPanelScreens(const std::string& out, const Printer& print, bool window = false);
 
 }  // namespace zorvex::launcher
