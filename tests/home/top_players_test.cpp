@@ -100,6 +100,7 @@ protected:
         payload.user->connections.emplace();
         Game::payload() = payload;
         scene::Node& canvas = ui.scenes().createScene("Menu").createRoot("MenuCanvas");
+        canvas.addComponent<scene::Canvas>();
         ASSERT_NE(scene::Resources::instantiate("Prefabs/TopPanel", &canvas), nullptr);
         ui.automation().frames(2);
         ASSERT_NE(TopPlayersControl::instance, nullptr);
