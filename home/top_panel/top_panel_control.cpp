@@ -166,10 +166,13 @@ bool TopPanelControl::HomeIsFront() {
 
 void TopPanelControl::update() {
     scene::SceneManager* scenes = scene::SceneManager::current();
-    // Read before the screens that close on the same key press: only a press on the home page
-    // itself asks.
-    if (scenes && scenes->keyDownThisFrame(scene::Key::Back) && HomeIsFront()) OnExitButton();
+    // Only a press on the home page itself asks: the home page was in front when the last frame
+    // ended and still is, so a press that closes another screen this frame (whichever of them
+    // reads the key first) never asks too.
+    if (scenes && scenes->keyDownThisFrame(scene::Key::Back) && homeWasFront_ && HomeIsFront()) OnExitButton();
 }
+
+void TopPanelControl::lateUpdate() { homeWasFront_ = HomeIsFront(); }
 
 void TopPanelControl::OnExitButton() { startRoutine(exitQuestion()); }
 

@@ -71,6 +71,7 @@ public:
 
     void awake() override;
     void update() override;
+    void lateUpdate() override;
     void onDestroy() override;
 
 private:
@@ -82,6 +83,7 @@ private:
 
     EventTokens events_;
     scene::Node::Handle settingsHolder_;
+    bool homeWasFront_ = false;
     ProfileScreenControl* profileScreen_ = nullptr;
 };
 
