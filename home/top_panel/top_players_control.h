@@ -3,6 +3,7 @@
 // and the last daily winner ("LastWinner"), with the points the player needs for first place.
 // Second view: up to ten players the player follows, or the player's followers, a switch
 // between the two, the user search, and a profile card to follow, unfollow or challenge.
+// Layout: "Prefabs/TopPlayers" (the top panel holds one).
 //
 // Parts (under the strip's node): "Strip/Players" with "Me", "TopLeader", "LastWinner"
 // (PortraitControls) and "Message"; "Strip/Friends" with "Title", "Users", "Switch", "Back" and
