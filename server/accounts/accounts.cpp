@@ -186,11 +186,18 @@ public:
         return key;
     }
 
+    // Forgets failed sign-ins whose lock-out window has passed.
+    void sweepSignInCounts() {
+        s_.storage.write([&](StoreTx& tx) { throttle_.sweep(tx, s_.clock.nowMs()); });
+    }
+
     Answer login(const ActionRequest& r) {
         const std::string name = r.form.text("username", 256);
         const std::string password = r.form.get("password").value_or("");
         const std::string key = foldCase(name);
-        if (const std::int64_t waitMs = throttle_.begin(key, std::string(r.peer), s_.clock.nowMs()); waitMs > 0) {
+        std::int64_t waitMs = 0;
+        s_.storage.write([&](StoreTx& tx) { waitMs = throttle_.begin(tx, key, std::string(r.peer), s_.clock.nowMs()); });
+        if (waitMs > 0) {
             Log::log("accounts: sign-in throttled");
             const std::int64_t minutes = (waitMs + 59'999) / 60'000;
             return Answer::text("invalid: too many failed sign-ins. Please try again in " + std::to_string(minutes) +
@@ -214,9 +221,11 @@ public:
             Log::log("accounts: sign-in refused");
             return Answer::text("invalid username or password");
         }
-        throttle_.succeeded(key, std::string(r.peer));
         std::string userKey;
-        s_.storage.write([&](StoreTx& tx) { userKey = issueKey(tx, account->first, s_.clock.nowMs()); });
+        s_.storage.write([&](StoreTx& tx) {
+            throttle_.succeeded(tx, key, std::string(r.peer));
+            userKey = issueKey(tx, account->first, s_.clock.nowMs());
+        });
         Log::log("accounts: signed in by user name");
         return Answer::text(userKey);
     }
@@ -470,6 +479,7 @@ void registerAccountActions(Router& router, Services& services) {
     bind("userinfo", AnswerStyle::Envelope, &Accounts::userinfo);
     bind("review", AnswerStyle::Status, &Accounts::review);
     bind("check_high_score", AnswerStyle::Text, &Accounts::checkHighScore);
+    services.periodicWork.push_back([accounts] { accounts->sweepSignInCounts(); });
 }
 
 }  // namespace zorvex::server

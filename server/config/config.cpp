@@ -163,6 +163,7 @@ void applySetting(ServerConfig& c, const std::string& rawKey, const std::string&
     else if (key == "login_lock_seconds") c.loginLockSeconds = static_cast<int>(toInt(key, v, 1, 7 * 86400));
     else if (key == "timezone") c.timezone = v;
     else if (key == "feed_interval") c.feedIntervalSeconds = static_cast<int>(toInt(key, v, 1, 86400));
+    else if (key == "lease_seconds") c.leaseSeconds = static_cast<int>(toInt(key, v, 1, 3600));
     else if (key == "speed_offer_seconds") c.speedOfferSeconds = static_cast<int>(toInt(key, v, 1, 86400));
     else if (key == "speed_seconds") c.speedSeconds = static_cast<int>(toInt(key, v, 1, 3600));
     else if (key == "free_speed_at") c.freeSpeedAtScore = static_cast<int>(toInt(key, v, 1, 32));
@@ -312,6 +313,7 @@ Every setting may be given in the config file as "setting = value" or as a flag
   hash_queue           passwords waiting for a hash thread; past that "busy, try again" (16)
   timezone             the game day's time zone (America/New_York)
   feed_interval        seconds between feed regenerations (10)
+  lease_seconds        how long the periodic work's lease lasts; a dead holder's is taken over after it (5)
   speed_offer_seconds  how long a tile ending in 33 offers speed play (7200)
   speed_seconds        length of a speed play (33)
   free_speed_at        filled slots that earn the free speed play (9)

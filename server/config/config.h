@@ -79,6 +79,10 @@ struct ServerConfig {
     // Games.
     std::string timezone = "America/New_York";
     int feedIntervalSeconds = 10;
+    // The day close, the feeds and challenge expiry run on one server at a time, the holder of a
+    // lease in the database; it renews it every third of this, and when it dies another server
+    // takes over once this has passed.
+    int leaseSeconds = 5;
     int speedOfferSeconds = 2 * 3600;
     int speedSeconds = 33;
     int freeSpeedAtScore = 9;

@@ -28,6 +28,7 @@ class Router;
 class HttpServer;
 class Feeds;
 class Calendar;
+class Lease;
 struct Services;
 
 class GameServer {
@@ -53,11 +54,18 @@ public:
     Router& router();
     Services& services();
 
-    // Runs the periodic work now: closes past days (naming winners) and regenerates the feeds.
+    // Runs the periodic work now when this server holds the periodic lease (taking it when it is
+    // free or lapsed): closes past days (naming winners), expires challenges and regenerates the
+    // feeds. Another server holding it: installs the feeds that server saved last.
     void tick();
+    // The lease on the periodic work (its holder name is this server's).
+    const Lease& lease() const { return *lease_; }
+    Feeds& feeds() { return *feeds_; }
 
 private:
     void tickLoop();
+    // Renews the lease, or takes it when lapsed, in a transaction of its own; true when held.
+    bool renewLease();
 
     ServerConfig config_;
     std::shared_ptr<Clock> clock_;
@@ -66,6 +74,7 @@ private:
     std::unique_ptr<Calendar> calendar_;
     std::unique_ptr<Storage> storage_;
     std::unique_ptr<Feeds> feeds_;
+    std::unique_ptr<Lease> lease_;
     std::unique_ptr<Services> services_;
     std::unique_ptr<Router> router_;
     std::unique_ptr<HttpServer> http_;
@@ -75,6 +84,7 @@ private:
     std::condition_variable stopWake_;
     bool stopping_ = false;
     bool started_ = false;
+    bool leading_ = false;  // the last tick held the lease
     int port_ = 0;
 };
 
