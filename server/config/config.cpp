@@ -136,6 +136,10 @@ void applySetting(ServerConfig& c, const std::string& rawKey, const std::string&
     else if (key == "keep_alive_timeout") c.keepAliveTimeout = static_cast<int>(toInt(key, v, 1, 3600));
     else if (key == "body_limit") c.bodyLimit = toInt(key, v, 1024, 1LL << 30);
     else if (key == "public_url") c.publicUrl = v;
+    else if (key == "trusted_proxies") {
+        c.trustedProxies.clear();
+        for (const auto& item : splitList(v)) c.trustedProxies.push_back(item);
+    }
     else if (key == "data_dir") c.dataDir = v;
     else if (key == "database") c.database = v;
     else if (key == "read_connections") c.readConnections = static_cast<int>(toInt(key, v, 1, 64));
@@ -289,6 +293,7 @@ Every setting may be given in the config file as "setting = value" or as a flag
   rate_address, rate_address_burst   requests a second and burst from one address (100, 400; 0: off)
   rate_account, rate_account_burst   requests a second and burst of one user key (20, 80; 0: off)
   public_url           base address written into answers (http://ADDRESS:PORT/)
+  trusted_proxies      balancers' addresses, comma-separated: from them the client is the last X-Forwarded-For address (none)
   data_dir             data folder: database, feeds, portraits (zorvex-data)
   database             sqlite:PATH (a SQLite file) or postgresql://USER@HOST:PORT/DB?...
                        (a PostgreSQL server; a libpq URI) (sqlite:DATA_DIR/zorvex.db)

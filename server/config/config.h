@@ -45,6 +45,11 @@ struct ServerConfig {
     int rateAccount = 20;
     int rateAccountBurst = 80;
     std::string publicUrl;              // base address written into answers; default http://address:port/
+    // Addresses of load balancers in front. A connection from one of them speaks for the client
+    // that the balancer names last in X-Forwarded-For (the address it appended itself): rate
+    // limits, the sign-in throttle and the loopback-only pages go by that client. From any other
+    // peer the header is ignored.
+    std::vector<std::string> trustedProxies;
 
     // Storage.
     std::string dataDir = "zorvex-data";

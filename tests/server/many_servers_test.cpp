@@ -147,6 +147,40 @@ TEST_F(SharedServers, OnlyTheLeaseHolderRegeneratesTheFeeds) {
     EXPECT_GT(other.feeds().built(), before);
 }
 
+// Guesses at one password spread over two servers are counted together: the free tries are
+// the five of the whole deployment, not five a server.
+TEST_F(SharedServers, SignInFailuresAreCountedAcrossServers) {
+    auto clock = std::make_shared<ManualClock>(kStartMs);
+    std::vector<std::unique_ptr<GameServer>> servers;
+    std::vector<std::unique_ptr<HttpClient>> clients;
+    for (const char* name : {"one", "two"}) {
+        ServerConfig c;
+        c.dataDir = (dir.path() / name).string();
+        c.database = db.url();
+        c.passwordHash = "min";
+        c.rateAddress = 0;
+        c.rateAccount = 0;
+        servers.push_back(std::make_unique<GameServer>(c, clock));
+        servers.back()->start();
+        clients.push_back(std::make_unique<HttpClient>(servers.back()->baseUrl()));
+    }
+    auto login = [&](std::size_t server, const std::string& password) {
+        return clients[server]->post("actions/user.php", {{"action", "login"}, {"username", "carol"}, {"password", password}}).body;
+    };
+    const std::string password = "right password";
+    ASSERT_EQ(clients[0]->post("actions/user.php", {{"action", "signup"}, {"username", "carol"}, {"email_address", "c@example.com"},
+                                                    {"password", password}, {"password_confirm", password}, {"version", "1.0"}})
+                  .body.size(),
+              32u);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(login(static_cast<std::size_t>(i % 2), "guess"), "invalid username or password") << i;
+    for (std::size_t server : {0u, 1u}) {
+        const std::string sixth = login(server, password);
+        EXPECT_NE(sixth.find("too many failed sign-ins"), std::string::npos) << server << ": " << sixth;
+    }
+    clock->advance(1000);
+    EXPECT_EQ(login(1, password).size(), 32u);  // the delay over, the right password passes
+}
+
 std::string holderOf(Storage& storage) {
     std::string holder;
     storage.read([&](StoreTx& tx) {
