@@ -10,6 +10,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
   libcurl4-openssl-dev libsqlite3-dev libsodium-dev
   libpq-dev postgresql
+  haproxy nginx-light
   libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
   libpng-dev libicu-dev
   libboost-dev

@@ -92,14 +92,10 @@ std::string requirePhone(const Form& form) {
 class CodeHasher {
 public:
     explicit CodeHasher(Storage& storage) {
+        // Servers starting together on one database: the first key stored is every server's.
         storage.write([&](StoreTx& tx) {
-            auto row = tx.one("SELECT value FROM meta WHERE key = 'code_key'");
-            if (row) {
-                key_ = row->text(0);
-            } else {
-                key_ = randomHex(32);
-                tx.exec("INSERT INTO meta (key, value) VALUES ('code_key', ?)", {key_});
-            }
+            tx.exec("INSERT OR IGNORE INTO meta (key, value) VALUES ('code_key', ?)", {randomHex(32)});
+            key_ = tx.one("SELECT value FROM meta WHERE key = 'code_key'")->text(0);
         });
     }
     std::string hash(const std::string& phone, const std::string& code) const {

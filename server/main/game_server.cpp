@@ -61,7 +61,14 @@ int GameServer::start() {
     std::string url = config_.publicUrl;
     if (url.empty()) url = "http://" + config_.address + ":" + std::to_string(port_) + "/";
     if (url.back() != '/') url.push_back('/');
-    services_ = std::make_unique<Services>(Services{config_, *storage_, *clock_, *calendar_, *sender_, *feeds_, url, &GameNumbers::draw, {}, {}});
+    // In dev mode every server of the database reads every code (the dev outbox stands in for a
+    // gateway that all of them would share).
+    CodeSender* codes = sender_.get();
+    if (config_.devMode && outbox_) {
+        sharedOutbox_ = std::make_unique<SharedOutbox>(*outbox_, *storage_);
+        codes = sharedOutbox_.get();
+    }
+    services_ = std::make_unique<Services>(Services{config_, *storage_, *clock_, *calendar_, *codes, *feeds_, url, &GameNumbers::draw, {}, {}});
     services_->accountMerges.push_back(&moveAdRewardClaims);
     registerModules(*router_, *services_);
     tick();  // close days missed while stopped, and publish the feeds before the first request

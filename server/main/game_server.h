@@ -22,6 +22,7 @@
 namespace zorvex::server {
 
 class DevOutbox;
+class SharedOutbox;
 class CodeSender;
 class Storage;
 class Router;
@@ -71,6 +72,7 @@ private:
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<CodeSender> sender_;
     DevOutbox* outbox_ = nullptr;
+    std::unique_ptr<SharedOutbox> sharedOutbox_;
     std::unique_ptr<Calendar> calendar_;
     std::unique_ptr<Storage> storage_;
     std::unique_ptr<Feeds> feeds_;

@@ -139,7 +139,8 @@ CREATE INDEX games_open ON games(user_id) WHERE state = 'P';
         // 6: many servers on one database. Work that must run on one server at a time is done
         // by the holder of its lease; the feeds that holder builds are kept here, so that every
         // server serves the same documents; failed sign-ins are counted here, so that guesses
-        // spread over the servers are counted together.
+        // spread over the servers are counted together. Development servers also keep the codes
+        // of their dev outbox here (a real deployment sends them and keeps none).
         R"sql(
 CREATE TABLE leases (
   name TEXT PRIMARY KEY,
@@ -155,6 +156,10 @@ CREATE TABLE login_failures (
   subject TEXT PRIMARY KEY,
   failures INTEGER NOT NULL,
   last_ms INTEGER NOT NULL
+);
+CREATE TABLE dev_outbox (
+  phone TEXT PRIMARY KEY,
+  code TEXT NOT NULL
 );
 )sql",
     };

@@ -6,6 +6,11 @@
 // on separate read connections and never wait for the writer.
 //
 // SQL text is always a constant of the code; every outside value travels as a bound parameter.
+//
+// Several servers may write to one PostgreSQL database at once. A write that changes a row from
+// what it read of it reads that row with a SELECT ending in " FOR UPDATE": the row is then locked
+// until the commit, so another server's write of it waits and reads the result (on SQLite the
+// one write transaction holds the whole database anyway, and the clause is dropped).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +35,13 @@ struct SqlRow {
 
 struct StorageError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// The database could not take the change just now: its connection was lost, or another server
+// held a row it needed (a deadlock, a serialization failure). The request may simply be sent
+// again ("try again"): every action answers a repeated request again without a second effect.
+struct StorageBusy : StorageError {
+    using StorageError::StorageError;
 };
 
 // One open transaction (or read snapshot).

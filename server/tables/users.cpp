@@ -134,7 +134,8 @@ std::int64_t movableUndos(StoreTx& tx, std::int64_t userId) {
 }
 
 std::optional<std::int64_t> takeUndos(StoreTx& tx, std::int64_t userId, std::int64_t amount) {
-    auto row = tx.one("SELECT undos, gift_undos FROM users WHERE id = ?", {userId});
+    // Locked to the commit: a spend on another server waits, then sees this one's balance.
+    auto row = tx.one("SELECT undos, gift_undos FROM users WHERE id = ? FOR UPDATE", {userId});
     if (!row || row->i64(0) < amount) return std::nullopt;
     const std::int64_t giftPart = std::min(amount, std::max<std::int64_t>(0, row->i64(1)));
     tx.exec("UPDATE users SET undos = undos - ?, gift_undos = gift_undos - ? WHERE id = ?", {amount, giftPart, userId});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -179,6 +180,93 @@ TEST_F(SharedServers, SignInFailuresAreCountedAcrossServers) {
     }
     clock->advance(1000);
     EXPECT_EQ(login(1, password).size(), 32u);  // the delay over, the right password passes
+}
+
+// Two servers on one database, sharing a clock the test moves, dealing a scripted sequence.
+struct TwoServers : SharedServers {
+    void SetUp() override {
+        SharedServers::SetUp();
+        if (IsSkipped()) return;
+        for (const char* name : {"one", "two"}) {
+            ServerConfig c;
+            c.dataDir = (dir.path() / name).string();
+            c.database = db.url();
+            c.passwordHash = "min";
+            c.threads = 32;
+            c.minSpinIntervalMs = 0;
+            c.rateAddress = 0;
+            c.rateAccount = 0;
+            servers.push_back(std::make_unique<GameServer>(c, clock));
+            servers.back()->start();
+            // 500 and 600 on slots 1 and 2 enclose 550: a loss with an undo on offer.
+            servers.back()->services().drawNumber = [](const std::string&, std::int64_t i) {
+                static const int numbers[] = {500, 600, 550, 700};
+                return numbers[std::min<std::int64_t>(i, 3)];
+            };
+        }
+    }
+    std::string url(std::size_t server) const { return servers[server]->baseUrl(); }
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kStartMs);
+    std::vector<std::unique_ptr<GameServer>> servers;
+};
+
+// A cheater sends one paid request to both servers at the same moment, for many games at once:
+// each is paid for once and answered alike, and no balance goes below what was paid.
+TEST_F(TwoServers, ARequestSentToBothServersAtOnceTakesEffectOnce) {
+    constexpr int kPlayers = 12;
+    struct Game {
+        std::string key, id;
+        std::string answers[2];
+    };
+    std::vector<Game> games(kPlayers);
+    for (int i = 0; i < kPlayers; ++i) {
+        HttpClient http(url(static_cast<std::size_t>(i % 2)));
+        Game& g = games[static_cast<std::size_t>(i)];
+        const std::string name = "twin" + std::to_string(i);
+        g.key = http.post("actions/user.php", {{"action", "signup"}, {"username", name}, {"email_address", ""},
+                                               {"password", "pw123456"}, {"password_confirm", "pw123456"}, {"version", "1.0"}})
+                    .body;
+        ASSERT_EQ(g.key.size(), 32u) << g.key;
+        const json started = http.post("actions/game.php", {{"action", "newgame"}, {"user_key", g.key}}).doc();
+        g.id = std::to_string(static_cast<long long>(started.getObject("data").getNumber("gameId")));
+        http.post("actions/game.php", {{"action", "getnumber"}, {"user_key", g.key}, {"game_id", g.id}, {"tile", "1"}});
+        const json loss =
+            http.post("actions/game.php", {{"action", "getnumber"}, {"user_key", g.key}, {"game_id", g.id}, {"tile", "2"}}).doc();
+        ASSERT_EQ(loss.getObject("data").getString("status"), "L") << loss.stringify();
+    }
+    std::atomic<int> ready{0};
+    std::vector<std::thread> senders;
+    for (std::size_t server : {0u, 1u}) {
+        senders.emplace_back([&, server] {
+            std::vector<std::unique_ptr<HttpClient>> clients;
+            for (int i = 0; i < kPlayers; ++i) clients.push_back(std::make_unique<HttpClient>(url(server)));
+            std::vector<std::thread> each;
+            ++ready;
+            while (ready.load() < 2) std::this_thread::yield();
+            for (int i = 0; i < kPlayers; ++i) {
+                each.emplace_back([&, i] {
+                    Game& g = games[static_cast<std::size_t>(i)];
+                    // Two servers locking the same rows in turn may meet in a deadlock: the one
+                    // the database gives up is answered "try again", and the game sends it again.
+                    for (int attempt = 0; attempt < 5; ++attempt) {
+                        g.answers[server] = clients[static_cast<std::size_t>(i)]
+                                                ->post("actions/game.php", {{"action", "undo"}, {"user_key", g.key}, {"game_id", g.id}})
+                                                .body;
+                        if (g.answers[server].find("\"code\":22") == std::string::npos) break;
+                    }
+                });
+            }
+            for (auto& t : each) t.join();
+        });
+    }
+    for (auto& t : senders) t.join();
+    HttpClient check(url(0));
+    for (const Game& g : games) {
+        EXPECT_EQ(g.answers[0], g.answers[1]);
+        EXPECT_NE(g.answers[0].find("\"undos\":2"), std::string::npos) << g.answers[0];
+        const json info = check.post("actions/user.php", {{"action", "userinfo"}, {"user_key", g.key}}).doc();
+        EXPECT_EQ(info.getNumber("undo_buttons"), 2) << g.key;  // 3 - 1, charged once
+    }
 }
 
 std::string holderOf(Storage& storage) {
