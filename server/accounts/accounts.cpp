@@ -11,6 +11,7 @@
 #include "server/accounts/code_sender.h"
 #include "server/accounts/hash_pool.h"
 #include "server/accounts/login_throttle.h"
+#include "server/core/ranking.h"
 #include "server/core/random.h"
 #include "server/core/services.h"
 #include "server/http/router.h"
@@ -340,6 +341,11 @@ public:
                     "updated_ms = MAX(updated_ms, excluded.updated_ms), last_game = MAX(last_game, excluded.last_game)",
                     {into.id, from.id});
             tx.exec("DELETE FROM day_scores WHERE user_id = ?", {from.id});
+            // The boards in memory cannot follow a merge: built again from the database.
+            if (DayRankings* rankings = s_.rankings) {
+                rankings->clear();
+                tx.onRollback([rankings] { rankings->clear(); });
+            }
             tx.exec("UPDATE winners SET user_id = ? WHERE user_id = ?", {into.id, from.id});
             tx.exec("UPDATE users SET referrer = ? WHERE referrer = ?", {into.id, from.id});
             for (const auto& move : s_.accountMerges) move(tx, from.id, into.id);

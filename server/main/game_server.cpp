@@ -11,6 +11,7 @@
 #include "server/accounts/code_sender.h"
 #include "server/core/calendar.h"
 #include "server/core/random.h"
+#include "server/core/ranking.h"
 #include "server/core/services.h"
 #include "server/game/days.h"
 #include "server/game/feeds.h"
@@ -70,6 +71,8 @@ int GameServer::start() {
     }
     services_ = std::make_unique<Services>(Services{config_, *storage_, *clock_, *calendar_, *codes, *feeds_, url, &GameNumbers::draw, {}, {}});
     services_->accountMerges.push_back(&moveAdRewardClaims);
+    rankings_ = std::make_unique<DayRankings>();
+    services_->rankings = rankings_.get();
     registerModules(*router_, *services_);
     tick();  // close days missed while stopped, and publish the feeds before the first request
     started_ = true;
@@ -108,6 +111,8 @@ Services& GameServer::services() { return *services_; }
 
 void GameServer::tick() {
     std::lock_guard lock(tickMutex_);
+    // Boards of days no round can end on any more.
+    rankings_->dropBefore(Calendar::addDays(calendar_->dayOf(clock_->nowMs()), -1));
     bool held = false;
     try {
         // The day is closed in the transaction that holds the lease: no two servers close one.

@@ -29,6 +29,7 @@ class Router;
 class HttpServer;
 class Feeds;
 class Calendar;
+class DayRankings;
 class Lease;
 struct Services;
 
@@ -77,6 +78,7 @@ private:
     std::unique_ptr<Storage> storage_;
     std::unique_ptr<Feeds> feeds_;
     std::unique_ptr<Lease> lease_;
+    std::unique_ptr<DayRankings> rankings_;
     std::unique_ptr<Services> services_;
     std::unique_ptr<Router> router_;
     std::unique_ptr<HttpServer> http_;

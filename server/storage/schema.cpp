@@ -140,7 +140,8 @@ CREATE INDEX games_open ON games(user_id) WHERE state = 'P';
         // by the holder of its lease; the feeds that holder builds are kept here, so that every
         // server serves the same documents; failed sign-ins are counted here, so that guesses
         // spread over the servers are counted together. Development servers also keep the codes
-        // of their dev outbox here (a real deployment sends them and keeps none).
+        // of their dev outbox here (a real deployment sends them and keeps none). The day totals a
+        // server's board in memory takes from the others are found by their time.
         R"sql(
 CREATE TABLE leases (
   name TEXT PRIMARY KEY,
@@ -157,6 +158,7 @@ CREATE TABLE login_failures (
   failures INTEGER NOT NULL,
   last_ms INTEGER NOT NULL
 );
+CREATE INDEX day_scores_changed ON day_scores(day, updated_ms);
 CREATE TABLE dev_outbox (
   phone TEXT PRIMARY KEY,
   code TEXT NOT NULL

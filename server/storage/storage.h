@@ -58,6 +58,18 @@ public:
     // Conveniences over query().
     std::optional<SqlRow> one(std::string_view sql, const std::vector<SqlValue>& params = {});
     std::int64_t scalar(std::string_view sql, const std::vector<SqlValue>& params = {}, std::int64_t fallback = 0);
+
+    // Inside a write: `undo` runs (on the writer thread) when this write's changes are rolled
+    // back, by its own refusal or its batch's failure; for state kept in memory in step with the
+    // database. Ignored in a read.
+    void onRollback(std::function<void()> undo) {
+        if (undo_) undo_->push_back(std::move(undo));
+    }
+    // The writer's: where onRollback() collects (null: nowhere).
+    void collectUndo(std::vector<std::function<void()>>* log) { undo_ = log; }
+
+private:
+    std::vector<std::function<void()>>* undo_ = nullptr;
 };
 
 struct StorageOptions {

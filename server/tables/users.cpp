@@ -149,7 +149,7 @@ void returnUndos(StoreTx& tx, std::int64_t userId, std::int64_t amount, std::int
 json userRecord(const Services& services, const Router& router, StoreTx& tx, const UserRow& u) {
     const std::int64_t now = services.clock.nowMs();
     const std::string today = services.calendar.dayOf(now);
-    const DayStanding standing = dayStanding(tx, today, u.id);
+    const DayStanding standing = dayStanding(tx, services.rankings, today, u.id);
     const LifetimeStats life = lifetimeStats(tx, u.id);
     auto str = [](std::int64_t n) { return std::to_string(n); };
 
