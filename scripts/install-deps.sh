@@ -15,7 +15,7 @@ PACKAGES=(
   libpng-dev libicu-dev
   libboost-dev
   libhowardhinnant-date-dev tzdata
-  rapidjson-dev nlohmann-json3-dev
+  rapidjson-dev nlohmann-json3-dev libsimdjson-dev
   fontconfig fonts-dejavu-core fonts-comfortaa
   xvfb xauth
 )
