@@ -38,6 +38,7 @@
 #include "platform/sim/headless_ui.h"
 #include "platform/sim/store/sandbox_store.h"
 #include "platform/sqlite/sqlite_preferences.h"
+#include "server/core/clock.h"
 #include "server/main/game_server.h"
 
 namespace zorvex::launcher {
@@ -124,6 +125,13 @@ bool Launcher::start() {
         clock_ = std::make_unique<RealClock>();
     }
     engine_ = std::make_unique<Engine>(*clock_);
+    if (serverClock_) {
+        // The server's clock steps with the frames, from where it started.
+        const std::int64_t base = serverClock_->nowMs();
+        serverClockPass_ = engine_->addPass(Phase::Input, [this, base](double) {
+            serverClock_->set(base + static_cast<std::int64_t>(clock_->time() * 1000.0));
+        }, -1000000);
+    }
     if (headless()) {
         headlessUi_ = std::make_unique<sim::HeadlessUi>(*engine_);
     } else {
@@ -203,8 +211,14 @@ bool Launcher::startServer() {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     try {
+        if (options_.serverOnGameTime && headless()) {
+            using namespace std::chrono;
+            serverClock_ = std::make_shared<server::ManualClock>(
+                duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+        }
         server_ = server::startLocalServer(folder.string(), StoreSettings::Load().sandboxStoreKey,
-                                           AdSettings::Load().sandboxAdKey);  // empty: a key of the data folder's
+                                           AdSettings::Load().sandboxAdKey,  // empty: a key of the data folder's
+                                           serverClock_);
     } catch (const std::exception& e) {
         error_ = std::string("the local game server did not start: ") + e.what();
         return false;

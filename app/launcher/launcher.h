@@ -44,6 +44,7 @@ class DesktopWindow;
 }
 namespace server {
 class GameServer;
+class ManualClock;
 }
 }  // namespace zorvex
 
@@ -102,6 +103,8 @@ private:
     std::unique_ptr<SettingsOverrides> previousOverrides_;  // restored when local mode ends
     // Declared so that destruction runs from the bottom up: the local server goes last.
     std::unique_ptr<server::GameServer> server_;
+    std::shared_ptr<server::ManualClock> serverClock_;  // with serverOnGameTime
+    PassToken serverClockPass_;
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<sim::HeadlessUi> headlessUi_;

@@ -49,7 +49,7 @@ int GameServer::start() {
     storage_ = openStorage(config_.databasePath(), so);
     feeds_ = std::make_unique<Feeds>((std::filesystem::path(config_.dataDir) / "cron").string());
     router_ = std::make_unique<Router>();
-    http_ = std::make_unique<HttpServer>(config_, *router_);
+    http_ = std::make_unique<HttpServer>(config_, *router_, [clock = clock_] { return clock->nowMs(); });
     port_ = http_->bind();
     std::string url = config_.publicUrl;
     if (url.empty()) url = "http://" + config_.address + ":" + std::to_string(port_) + "/";
@@ -117,7 +117,7 @@ std::string localSandboxKey(const std::string& dataDir, const char* name = "sand
 }  // namespace
 
 std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey,
-                                             const std::string& adRewardKey) {
+                                             const std::string& adRewardKey, std::shared_ptr<Clock> clock) {
     ServerConfig config;
     config.address = "127.0.0.1";
     config.port = 0;
@@ -134,7 +134,7 @@ std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const s
     config.minSpinIntervalMs = 0;
     config.rateAddress = 0;
     config.rateAccount = 0;
-    auto server = std::make_unique<GameServer>(config);
+    auto server = std::make_unique<GameServer>(config, std::move(clock));
     server->start();
     return server;
 }

@@ -185,7 +185,9 @@ class SpeedPlayTest : public NumberExchangeTest {
 protected:
     std::vector<std::optional<std::chrono::system_clock::time_point>> ends;
     void start() {
-        board.start(NumberExchange::speedPlay([this](auto end) { ends.push_back(end); }));
+        board.start(NumberExchange::speedPlay([this](std::optional<SpeedPlayEnd> end) {
+            ends.push_back(end ? std::optional(end->end) : std::nullopt);
+        }));
     }
     static std::string at(std::chrono::system_clock::time_point t) { return FormatRoundTripTime(t); }
 };
