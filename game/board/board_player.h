@@ -57,7 +57,10 @@ public:
         int maxErrors = 12;         // error dialogs tolerated before giving up
         bool takeBack = false;      // the first tile of each round is taken back and placed again
         bool takeUndo = true;       // take an undo when one is offered (else decline it)
-        bool beginSpeedPlay = true; // begin a speed play when offered (else save it for later, or skip)
+        // Begin a speed play when offered (else save it for later, or skip it). Off by default:
+        // against a server on the wall clock, headless play (on faster game time) would spin
+        // through a whole window in a moment.
+        bool beginSpeedPlay = false;
         std::function<void(const std::string&)> print;
     };
     struct RoundResult {

@@ -98,19 +98,31 @@ bool SpeedPlayControl::ButtonShowing() { return instance && instance->button_ &&
 
 // ---- what the server says -------------------------------------------------------------------
 
+SpeedPlayControl::Reading SpeedPlayControl::Read(bool freespeed, std::optional<UtcTime> speedend, const AnswerTime& at) {
+    Reading r;
+    const double ahead = speedend ? at.secondsUntil(*speedend) : 0;
+    if (freespeed) {
+        // An end further ahead is ignored with a free speed play.
+        r.free = true;
+        if (speedend && ahead < OFFER_AHEAD) r.windowEnd = speedend;
+    } else if (speedend && ahead > OFFER_AHEAD) {
+        r.offer = true;
+    } else if (speedend) {
+        r.windowEnd = speedend;
+    }
+    return r;
+}
+
 void SpeedPlayControl::TakeAnswer(bool freespeed, std::optional<UtcTime> speedend, const AnswerTime& at) {
     BoardControl* b = board();
     if (!instance || !b) return;
-    const double ahead = speedend ? at.secondsUntil(*speedend) : 0;
-    if (freespeed) {
+    const Reading r = Read(freespeed, speedend, at);
+    if (r.free) {
         b->freeSpeedPlay = true;
         b->freeSpeedPlayAtScore = b->score() + 1;
-        if (speedend && ahead < OFFER_AHEAD) instance->setWindow(*speedend, at.gameTimeOf(*speedend));
-    } else if (speedend && ahead > OFFER_AHEAD) {
-        instance->offer(Kind::Offer);
-    } else if (speedend) {
-        instance->setWindow(*speedend, at.gameTimeOf(*speedend));
     }
+    if (r.windowEnd) instance->setWindow(*r.windowEnd, at.gameTimeOf(*r.windowEnd));
+    if (r.offer) instance->offer(Kind::Offer);
 }
 
 void SpeedPlayControl::setWindow(UtcTime end, double endsAt) {

@@ -44,9 +44,18 @@ public:
     // An answer's speed play time further ahead than this is an offer, not a running window.
     static constexpr double OFFER_AHEAD = 3600.0;
 
-    // What a settled spin says about speed play (`at`: when its answer arrived, and the
-    // server's clock then): a free speed play becomes pending, a running window's end is taken
-    // over, or the tile-ending-in-33 offer opens.
+    // What a settled spin's speed play fields mean: a free speed play granted (with or
+    // without a running window's end), the tile-ending-in-33 offer (an end more than an hour
+    // ahead on the server's clock), a running window's end, or nothing.
+    struct Reading {
+        bool free = false;
+        bool offer = false;
+        std::optional<UtcTime> windowEnd;
+    };
+    static Reading Read(bool freespeed, std::optional<UtcTime> speedend, const AnswerTime& at);
+    // Acts on a settled spin's reading (`at`: when its answer arrived, and the server's clock
+    // then): a free speed play becomes pending, a running window's end is taken over, or the
+    // offer opens.
     static void TakeAnswer(bool freespeed, std::optional<UtcTime> speedend, const AnswerTime& at);
     // Offers the pending free speed play (also the speed button's tap).
     static void OnSpeedButton();
