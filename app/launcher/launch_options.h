@@ -29,6 +29,9 @@ struct LaunchOptions {
     // ahead of the wall clock), so its timed windows (a speed play's 33 s) pass as the game
     // sees them. Tests and screenshots set it; no flag.
     bool serverOnGameTime = false;
+    // The window's size in pixels (--window WxH); headless, the size of the window it stands
+    // for. Wider than tall gets the wide layout.
+    int windowWidth = 540, windowHeight = 960;
 };
 
 // Which flags a program takes beyond the common ones.

@@ -63,6 +63,7 @@ Launcher::~Launcher() {
     adManager_.reset();
     SocialNetwork::install(previousSocial_);
     Permissions::install(previousPermissions_);
+    if (previousShape_) WindowShape::install(previousShape_);
     AdController::Uninstall();
     OfferWalls::Uninstall();
     mediation_.reset();
@@ -137,7 +138,7 @@ bool Launcher::start() {
     } else {
         windowScenes_ = std::make_unique<scene::SceneManager>();
         windowScenes_->attach(*engine_);
-        window_ = std::make_unique<sdl::DesktopWindow>(*engine_, *windowScenes_, sdl::WindowOptions{540, 960, "Zorvex", true});
+        window_ = std::make_unique<sdl::DesktopWindow>(*engine_, *windowScenes_, sdl::WindowOptions{options_.windowWidth, options_.windowHeight, "Zorvex", true});
         if (!window_->ok()) {
             error_ = "no window could be opened (no display?): try --headless";
             windowFailed_ = true;
@@ -145,6 +146,11 @@ bool Launcher::start() {
         }
     }
     automation_ = std::make_unique<scene::Automation>(scenes(), engine_.get());
+    if (headless()) {
+        previousShape_ = WindowShape::install(std::make_shared<FixedWindowShape>(options_.windowWidth, options_.windowHeight));
+    } else {
+        previousShape_ = WindowShape::install(std::make_shared<sdl::SdlWindowShape>(window_->window()));
+    }
 
     http_ = std::make_shared<CurlHttp>(*engine_);
     // Headless frames run far faster than the network answers. While a transfer is out, a

@@ -18,6 +18,7 @@
 #include "platform/engine.h"
 #include "platform/scene/automation.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/window_shape.h"
 
 namespace zorvex {
 class AudioDevice;
@@ -131,6 +132,7 @@ private:
     std::shared_ptr<sim::SandboxOfferWall> offerWall_;
     std::unique_ptr<AdManager> adManager_;
     std::shared_ptr<Permissions> previousPermissions_;
+    std::shared_ptr<WindowShape> previousShape_;
     std::shared_ptr<SocialNetwork> previousSocial_;
     bool started_ = false;
     bool windowFailed_ = false;

@@ -9,6 +9,7 @@
 #include "app/launcher/launcher.h"
 #include "game/board/board_control.h"
 #include "game/board/board_player.h"
+#include "game/desktop/desktop.h"
 #include "game/speedplay/speed_play_control.h"
 #include "server/core/services.h"
 #include "server/main/game_server.h"
@@ -125,6 +126,51 @@ int SpeedPlayScreens(const std::string& out, const Printer& print) {
         ui.advance(1.0);
         if (!board::SpeedPlayControl::ButtonShowing()) fail("the speed button did not come");
         shot("19_speed_button_and_banner");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+    return status | DesktopScreens(out, print);
+}
+
+int DesktopScreens(const std::string& out, const Printer& print) {
+    std::random_device rd;
+    const std::filesystem::path data = std::filesystem::temp_directory_path() /
+                                       ("zorvex-screens-desktop-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+    std::filesystem::create_directories(data);
+    int status = 0;
+    {
+        std::vector<std::string> args{"zorvex", "--headless", "--data", data.string()};
+        std::vector<const char*> argv;
+        for (const auto& a : args) argv.push_back(a.c_str());
+        LaunchOptions o = ParseLaunchOptions(static_cast<int>(argv.size()), argv.data(), Program::Game);
+        o.windowWidth = 1600;  // a desktop monitor's shape
+        o.windowHeight = 900;
+        Launcher app(o, FindAssetsFolder(std::string(ZORVEX_SOURCE_DIR) + "/assets"));
+        if (!app.start()) {
+            print("zorvex-screens: " + app.error());
+            return 1;
+        }
+        app.scenes().loadScene(kStartScene);
+        scene::Automation& ui = app.automation();
+        board::BoardPlayer signIn(ui, {});
+        const double end = app.clock().time() + 120;
+        while (!board::Desktop::Placed() && app.clock().time() < end) {
+            signIn.step();
+            ui.frame();
+        }
+        if (!board::Desktop::Placed()) {
+            print("zorvex-screens: the wide layout did not come up");
+            status = 1;
+        } else {
+            ui.advance(1.5);
+            ui.tap(paths::SPIN);
+            ui.waitUntil([] { return !BoardControl::IsGenerating(); }, 30);
+            PutAwaySpeedPlayOffer(ui);
+            ui.advance(1.0);
+            const std::string file = out + "/20_desktop_wide.png";
+            if (SaveShot(app, file, print)) print("wrote " + file);
+            else status = 1;
+        }
     }
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
