@@ -1,6 +1,8 @@
 #include "tools/zorvex-screens/speedplay_screens.h"
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <random>
 #include <unistd.h>
 
@@ -25,6 +27,37 @@ namespace {
 // ending in 33, so slots filled from the left take them all.
 int dealt(const std::string&, std::int64_t index) { return static_cast<int>(133 + 37 * index); }
 
+// A fresh data folder for one headless game, removed afterwards.
+struct TempData {
+    explicit TempData(const std::string& tag) {
+        std::random_device rd;
+        path = std::filesystem::temp_directory_path() /
+               ("zorvex-screens-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+        std::filesystem::create_directories(path);
+    }
+    ~TempData() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+};
+
+// A headless game as zorvex starts it, on `data`, with `tweak` applied to its options.
+std::unique_ptr<Launcher> startHeadless(const TempData& data, const std::function<void(LaunchOptions&)>& tweak,
+                                        const Printer& print) {
+    std::vector<std::string> args{"zorvex", "--headless", "--data", data.path.string()};
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    LaunchOptions o = ParseLaunchOptions(static_cast<int>(argv.size()), argv.data(), Program::Game);
+    tweak(o);
+    auto app = std::make_unique<Launcher>(o, FindAssetsFolder(std::string(ZORVEX_SOURCE_DIR) + "/assets"));
+    if (!app->start()) {
+        print("zorvex-screens: " + app->error());
+        return nullptr;
+    }
+    return app;
+}
+
 }  // namespace
 
 void PutAwaySpeedPlayOffer(scene::Automation& ui) {
@@ -39,22 +72,14 @@ void PutAwaySpeedPlayOffer(scene::Automation& ui) {
 }
 
 int SpeedPlayScreens(const std::string& out, const Printer& print) {
-    std::random_device rd;
-    const std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                       ("zorvex-screens-speed-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(data);
     int status = 0;
     {
-        std::vector<std::string> args{"zorvex", "--headless", "--data", data.string()};
-        std::vector<const char*> argv;
-        for (const auto& a : args) argv.push_back(a.c_str());
-        LaunchOptions o = ParseLaunchOptions(static_cast<int>(argv.size()), argv.data(), Program::Game);
-        o.serverOnGameTime = true;  // the server's 33 s pass as the game's
-        Launcher app(o, FindAssetsFolder(std::string(ZORVEX_SOURCE_DIR) + "/assets"));
-        if (!app.start()) {
-            print("zorvex-screens: " + app.error());
-            return 1;
-        }
+        TempData data("speed");
+        std::unique_ptr<Launcher> started = startHeadless(data, [](LaunchOptions& o) {
+            o.serverOnGameTime = true;  // the server's 33 s pass as the game's
+        }, print);
+        if (!started) return 1;
+        Launcher& app = *started;
         app.localServer()->services().drawNumber = dealt;
         app.scenes().loadScene(kStartScene);
         scene::Automation& ui = app.automation();
@@ -127,29 +152,19 @@ int SpeedPlayScreens(const std::string& out, const Printer& print) {
         if (!board::SpeedPlayControl::ButtonShowing()) fail("the speed button did not come");
         shot("19_speed_button_and_banner");
     }
-    std::error_code ec;
-    std::filesystem::remove_all(data, ec);
     return status | DesktopScreens(out, print);
 }
 
 int DesktopScreens(const std::string& out, const Printer& print) {
-    std::random_device rd;
-    const std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                       ("zorvex-screens-desktop-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(data);
     int status = 0;
     {
-        std::vector<std::string> args{"zorvex", "--headless", "--data", data.string()};
-        std::vector<const char*> argv;
-        for (const auto& a : args) argv.push_back(a.c_str());
-        LaunchOptions o = ParseLaunchOptions(static_cast<int>(argv.size()), argv.data(), Program::Game);
-        o.windowWidth = 1600;  // a desktop monitor's shape
-        o.windowHeight = 900;
-        Launcher app(o, FindAssetsFolder(std::string(ZORVEX_SOURCE_DIR) + "/assets"));
-        if (!app.start()) {
-            print("zorvex-screens: " + app.error());
-            return 1;
-        }
+        TempData data("desktop");
+        std::unique_ptr<Launcher> started = startHeadless(data, [](LaunchOptions& o) {
+            o.windowWidth = 1600;  // a desktop monitor's shape
+            o.windowHeight = 900;
+        }, print);
+        if (!started) return 1;
+        Launcher& app = *started;
         app.scenes().loadScene(kStartScene);
         scene::Automation& ui = app.automation();
         board::BoardPlayer signIn(ui, {});
@@ -172,7 +187,5 @@ int DesktopScreens(const std::string& out, const Printer& print) {
             else status = 1;
         }
     }
-    std::error_code ec;
-    std::filesystem::remove_all(data, ec);
     return status;
 }
