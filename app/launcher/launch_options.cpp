@@ -69,6 +69,13 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv, Program prog
         } else if (program == Program::Game && flag == "--headless") {
             noValue();
             o.headless = true;
+        } else if (program == Program::Game && flag == "--window") {
+            const std::string size = value();
+            const std::size_t x = size.find('x');
+            if (x == std::string::npos) throw std::invalid_argument("--window takes WIDTHxHEIGHT, e.g. 1600x900");
+            o.windowWidth = readCount(flag, size.substr(0, x));
+            o.windowHeight = readCount(flag, size.substr(x + 1));
+            if (o.windowWidth > 8192 || o.windowHeight > 8192) throw std::invalid_argument("--window: at most 8192 pixels a side");
         } else if (program == Program::Game && flag == "--demo") {
             noValue();
             o.demo = true;
@@ -105,7 +112,9 @@ std::string LaunchUsage(Program program) {
            "  --demo              a scripted player plays one round (headless: printed move by move,\n"
            "                      with a screenshot at the end, default build/demo.png)\n"
            "  --screenshot FILE   save the screen as a PNG (window or headless)\n"
-           "  --after SECONDS     ... after that much game time, then exit\n" +
+           "  --after SECONDS     ... after that much game time, then exit\n"
+           "  --window WxH        the window's size (default 540x960); wider than tall shows the\n"
+           "                      menu and the board side by side\n" +
            common + "\nThe demo's exit status is 0 when the round ended normally.\n";
 }
 

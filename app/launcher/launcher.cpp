@@ -38,6 +38,7 @@
 #include "platform/sim/headless_ui.h"
 #include "platform/sim/store/sandbox_store.h"
 #include "platform/sqlite/sqlite_preferences.h"
+#include "server/core/clock.h"
 #include "server/main/game_server.h"
 
 namespace zorvex::launcher {
@@ -62,6 +63,7 @@ Launcher::~Launcher() {
     adManager_.reset();
     SocialNetwork::install(previousSocial_);
     Permissions::install(previousPermissions_);
+    if (previousShape_) WindowShape::install(previousShape_);
     AdController::Uninstall();
     OfferWalls::Uninstall();
     mediation_.reset();
@@ -124,12 +126,19 @@ bool Launcher::start() {
         clock_ = std::make_unique<RealClock>();
     }
     engine_ = std::make_unique<Engine>(*clock_);
+    if (serverClock_) {
+        // The server's clock steps with the frames, from where it started.
+        const std::int64_t base = serverClock_->nowMs();
+        serverClockPass_ = engine_->addPass(Phase::Input, [this, base](double) {
+            serverClock_->set(base + static_cast<std::int64_t>(clock_->time() * 1000.0));
+        }, -1000000);
+    }
     if (headless()) {
         headlessUi_ = std::make_unique<sim::HeadlessUi>(*engine_);
     } else {
         windowScenes_ = std::make_unique<scene::SceneManager>();
         windowScenes_->attach(*engine_);
-        window_ = std::make_unique<sdl::DesktopWindow>(*engine_, *windowScenes_, sdl::WindowOptions{540, 960, "Zorvex", true});
+        window_ = std::make_unique<sdl::DesktopWindow>(*engine_, *windowScenes_, sdl::WindowOptions{options_.windowWidth, options_.windowHeight, "Zorvex", true});
         if (!window_->ok()) {
             error_ = "no window could be opened (no display?): try --headless";
             windowFailed_ = true;
@@ -137,6 +146,11 @@ bool Launcher::start() {
         }
     }
     automation_ = std::make_unique<scene::Automation>(scenes(), engine_.get());
+    if (headless()) {
+        previousShape_ = WindowShape::install(std::make_shared<FixedWindowShape>(options_.windowWidth, options_.windowHeight));
+    } else {
+        previousShape_ = WindowShape::install(std::make_shared<sdl::SdlWindowShape>(window_->window()));
+    }
 
     http_ = std::make_shared<CurlHttp>(*engine_);
     // Headless frames run far faster than the network answers. While a transfer is out, a
@@ -203,8 +217,14 @@ bool Launcher::startServer() {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     try {
+        if (options_.serverOnGameTime && headless()) {
+            using namespace std::chrono;
+            serverClock_ = std::make_shared<server::ManualClock>(
+                duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+        }
         server_ = server::startLocalServer(folder.string(), StoreSettings::Load().sandboxStoreKey,
-                                           AdSettings::Load().sandboxAdKey);  // empty: a key of the data folder's
+                                           AdSettings::Load().sandboxAdKey,  // empty: a key of the data folder's
+                                           serverClock_);
     } catch (const std::exception& e) {
         error_ = std::string("the local game server did not start: ") + e.what();
         return false;

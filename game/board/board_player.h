@@ -57,6 +57,10 @@ public:
         int maxErrors = 12;         // error dialogs tolerated before giving up
         bool takeBack = false;      // the first tile of each round is taken back and placed again
         bool takeUndo = true;       // take an undo when one is offered (else decline it)
+        // Begin a speed play when offered (else save it for later, or skip it). Off by default:
+        // against a server on the wall clock, headless play (on faster game time) would spin
+        // through a whole window in a moment.
+        bool beginSpeedPlay = false;
         std::function<void(const std::string&)> print;
     };
     struct RoundResult {
@@ -76,6 +80,7 @@ public:
     const std::vector<RoundResult>& results() const { return results_; }
     int moves() const { return moves_; }
     int takeBacks() const { return takeBacks_; }
+    int speedPlays() const { return speedPlays_; }  // speed plays begun
     bool signedUp() const { return signedUp_; }
     // The board as the screen shows it: numbers in slot order, -1 for an empty slot.
     rules::Board board() const;
@@ -100,6 +105,7 @@ private:
     double dialogSince_ = 0;
     int moves_ = 0;
     int takeBacks_ = 0;
+    int speedPlays_ = 0;
     int undosThisRound_ = 0;
     int errors_ = 0;
     int takeBackSlot_ = -1;   // the slot of a tile placed to be taken back

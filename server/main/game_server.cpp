@@ -57,7 +57,7 @@ int GameServer::start() {
     lease_ = std::make_unique<Lease>("periodic", std::to_string(::getpid()) + "-" + randomHex(6),
                                      static_cast<std::int64_t>(config_.leaseSeconds) * 1000);
     router_ = std::make_unique<Router>();
-    http_ = std::make_unique<HttpServer>(config_, *router_);
+    http_ = std::make_unique<HttpServer>(config_, *router_, [clock = clock_] { return clock->nowMs(); });
     port_ = http_->bind();
     std::string url = config_.publicUrl;
     if (url.empty()) url = "http://" + config_.address + ":" + std::to_string(port_) + "/";
@@ -178,7 +178,7 @@ std::string localSandboxKey(const std::string& dataDir, const char* name = "sand
 }  // namespace
 
 std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey,
-                                             const std::string& adRewardKey) {
+                                             const std::string& adRewardKey, std::shared_ptr<Clock> clock) {
     ServerConfig config;
     config.address = "127.0.0.1";
     config.port = 0;
@@ -195,7 +195,7 @@ std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const s
     config.minSpinIntervalMs = 0;
     config.rateAddress = 0;
     config.rateAccount = 0;
-    auto server = std::make_unique<GameServer>(config);
+    auto server = std::make_unique<GameServer>(config, std::move(clock));
     server->start();
     return server;
 }

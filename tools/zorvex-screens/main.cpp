@@ -27,6 +27,7 @@
 #include "platform/paths.h"
 #include "server/main/game_server.h"
 #include "server/core/services.h"
+#include "tools/zorvex-screens/speedplay_screens.h"
 
 using namespace zorvex;
 using namespace zorvex::launcher;
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
             ui.advance(0.2);
             if (slot == 13) shot("07_highlights_and_hints");
             ui.tap(paths::Slot(slot));
+            PutAwaySpeedPlayOffer(ui);
             if (!zoneShot && board::BonusZoneControl::ZoneIndex() >= 1) {
                 ui.waitUntil([] { return board::BonusZoneControl::NotificationShowing(); }, 5);
                 ui.advance(0.5);
@@ -186,5 +188,6 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
+    status |= SpeedPlayScreens(out, print);
     return status;
 }
