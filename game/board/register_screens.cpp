@@ -6,6 +6,7 @@
 #include "game/summary/gameplay_scene_control.h"
 #include "game/summary/new_game_over_control.h"
 #include "game/summary/win_process.h"
+#include "game/tutorial/tutorial.h"
 #include "game/views/big_block_control.h"
 #include "game/views/board_challenge_control.h"
 #include "game/views/bonus_zone_control.h"
@@ -38,6 +39,8 @@ void RegisterGameScreens() {
     ComponentRegistry::addController<ContentScaler>("ContentScaler");
     ComponentRegistry::addController<HeaderScaler>("HeaderScaler");
     ComponentRegistry::addController<WinProcess>("WinProcess");
+    ComponentRegistry::addController<tutorial::Tutorial>("Tutorial");
+    ComponentRegistry::addController<tutorial::TutorialHighlight>("TutorialHighlight");
 }
 
 }  // namespace zorvex::board

@@ -260,6 +260,7 @@ TextStyleSheet& TextStyleSheet::shared() {
         s.add("Number", "<b><color=#FEE300>");
         s.add("Link", "<color=#2AAFFF>");
         s.add("Small", "<size=75%>");
+        s.add("BlueTitle", "<b><color=#1E78C8>");
         return s;
     }();
     return sheet;

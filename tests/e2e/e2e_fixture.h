@@ -12,6 +12,7 @@
 
 #include "game/board/board_control.h"
 #include "game/board/board_player.h"
+#include "game/tutorial/tutorial.h"
 #include "app/launcher/game_effects.h"
 #include "app/launcher/launcher.h"
 #include "platform/paths.h"
@@ -67,9 +68,9 @@ inline void Play(launcher::Launcher& app, board::BoardPlayer& player, double gam
     }
 }
 
-// The game screen is up with a round ready to spin.
+// The game screen is up with a real round (not the tutorial) ready to spin.
 inline bool RoundReady() {
-    return board::BoardControl::instance && board::BoardControl::State() == board::GameState::Playing &&
+    return board::BoardControl::instance && !tutorial::Tutorial::IsActive() && board::BoardControl::State() == board::GameState::Playing &&
            !board::BoardControl::IsGenerating() && board::BoardControl::instance->currentNumber == 0;
 }
 
