@@ -15,6 +15,7 @@
 #include "game/session/game.h"
 #include "game/tutorial/tutorial.h"
 #include "platform/log.h"
+#include "platform/scene/scene_manager.h"
 
 namespace zorvex::board {
 
@@ -44,7 +45,13 @@ void BoardControl::bindPanelButtons() {
 void BoardControl::OpenSettings() {
     SoundManager::PlayClick();
     if (SettingsControl::IsVisible()) return;
-    SettingsControl::Open(node(), [] { OnCloseSettings.raise(); });
+    // The panel lives under a root of its own ("SettingsScreen"): it shows and hides that root.
+    Node* screen = node().scene() ? node().scene()->findRoot("SettingsScreen") : nullptr;
+    if (!screen) {
+        Log::warning("settings: the game screen has no SettingsScreen root");
+        return;
+    }
+    SettingsControl::Open(*screen, [] { OnCloseSettings.raise(); });
     OnOpenSettings.raise();
 }
 

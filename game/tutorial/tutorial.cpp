@@ -186,6 +186,7 @@ void Tutorial::OnSpinEnd() {
 
 void Tutorial::configure(const json& values) {
     if (values.has("mainMenu")) mainMenu = values.getBoolean("mainMenu");
+    if (values.has("windowScale")) windowScale = static_cast<float>(values.getNumber("windowScale"));
 }
 
 void Tutorial::awake() {
@@ -290,6 +291,7 @@ Routine Tutorial::firstStep() {
     BoardControl::SetHighlightsActive(true, BoardControl::DONT_SAVE);
     BoardControl::FadeHighlights = false;
     while (BoardControl::State() != GameState::Playing) co_await nextFrame();
+    currText = TUTORIAL1_1;
     ShowTutorial(10, TUTORIAL1_1, 400, true, [this] { closeTutorial(); }, WELCOME_TITLE, true, false);
     setButtonEnabled(false);
     raise(boardPart("SpinButton"));
@@ -376,6 +378,7 @@ void Tutorial::advance() {
     const bool info = infoMode;
     if (currText == BONUS_INFO) {
         continueLabel_->setText(TAP_TO_CLOSE);
+        buttonText_->setText(CLOSE_LABEL);
         currText = TUTORIAL9_5;
         ShowTutorial(-100, TUTORIAL9_5, BoardControl::instance ? 1580 : 1380, false, close, "", false, false);
         setContinue(true);
@@ -383,6 +386,7 @@ void Tutorial::advance() {
     }
     if (currText == JACKPOT_INFO) {
         continueLabel_->setText(TAP_TO_CLOSE);
+        buttonText_->setText(CLOSE_LABEL);
         currText = TUTORIAL8_5;
         ShowTutorial(240, TUTORIAL8_5, 920, false, close, "", false, false);
         setContinue(true);
@@ -654,6 +658,7 @@ void Tutorial::lowerSlots() {
     if (!BoardControl::instance) return;
     for (board::BlockControl* b : BoardControl::instance->blocks)
         if (b) lower(&b->node());
+    lower(boardPart("BigBlock"));
 }
 
 void Tutorial::applyRaised() {
@@ -680,13 +685,15 @@ void Tutorial::enableBlockRange() {
         if (b->currentNumber != 0 && b->lowestIndex <= i && i <= b->highestIndex) raise(slot);
         else lower(slot);
     }
+    // The number to place stays readable above the backdrop.
+    raise(boardPart("BigBlock"));
 }
 
 void Tutorial::disableOverride() {
     board::HeaderControl::DisableSettingsEffect();
     if (tutorialHighlight_) tutorialHighlight_->Hide();
     for (const char* part : {"Header/HomeButton", "Header/SettingsButton", "SpinButton", "Playing/Buttons/Help",
-                             "Playing/Jackpot", "ZoneArea"})
+                             "Playing/Jackpot", "ZoneArea", "BigBlock"})
         lower(boardPart(part));
     lowerSlots();
 }
@@ -700,7 +707,7 @@ void Tutorial::update() {
     if (tween_ < 1) {
         tween_ = std::min(1.f, tween_ + static_cast<float>(deltaTime()) / 0.3f);
         const float k = 0.7f + 0.3f * (1 - (1 - tween_) * (1 - tween_));
-        t.localScale = {k, k};
+        t.localScale = {k * windowScale, k * windowScale};
     }
     // The help button's outline pulses while it is raised.
     if (Node* help = boardPart("Playing/Buttons/Help/Outline")) {

@@ -151,6 +151,7 @@ public:
 
     // --- state (read by tests and tools) ---
     bool mainMenu = false;
+    float windowScale = 1;  // the window's size on the screen (its own units are larger)
     std::string currText;
     std::deque<int> sequence;
     double timer = 0;

@@ -47,7 +47,10 @@ LocalNumber DrawFitting(const rules::Board& board, std::mt19937& rng) {
     }
     if (total == 0) {
         if (rules::filledCount(board) == rules::SLOT_COUNT) return {0, GAME_END};
-        return {uniform(rng, 1, rules::MAXVAL), GAME_LOSE};
+        // No room between the numbers: deal any number; the loss test says what it means (one
+        // that equals a number next to an empty slot may still go there).
+        const int n = uniform(rng, 1, rules::MAXVAL);
+        return {n, rules::checkLose(board, n).lost ? GAME_LOSE : GAME_PLAYING};
     }
     int pick = uniform(rng, 0, total - 1);
     for (const Gap& g : gaps) {

@@ -23,11 +23,12 @@ std::deque<int> DealScript(std::mt19937& rng);
 // The prepared board of the tutorial round: slot 11 gets 320-329, slot 33 gets 940-968.
 void PrepareBoard(rules::Board& board, std::mt19937& rng);
 
-// A number that fits: uniform over every number that lies strictly between the filled slots
-// around a run of empty slots (the board's ends count as 0 and MAXVAL + 1), so it always has a
-// legal slot. The work is one pass over the board. When no number fits anywhere (a board with
-// no empty slot left between numbers that leave room), the deal is a number from 1 to MAXVAL
-// that fits nowhere and ends the round, or nothing at all on a full board.
+// A number that fits and is not on the board yet: uniform over every number that lies strictly
+// between the filled slots around a run of empty slots (the board's ends count as 0 and
+// MAXVAL + 1), so it always has a legal slot. The work is one pass over the board, never a
+// retry. When there is no such number (every empty slot sits between numbers with no room),
+// the deal is any number from 1 to MAXVAL with the loss test's verdict (nearly always: it fits
+// nowhere and the round ends), and on a full board nothing at all (GAME_END).
 LocalNumber DrawFitting(const rules::Board& board, std::mt19937& rng);
 
 // The next number of the round: the script's front while it lasts, then DrawFitting.

@@ -151,7 +151,13 @@ struct ParseState {
         }
         if (name == "voffset") {
             float v = 0;
-            if (!parseLength(value, size.back(), v)) return false;
+            std::string_view t = trim(value);
+            if (t.size() > 2 && t.substr(t.size() - 2) == "em") {  // in units of the font size
+                if (!parseFloat(t.substr(0, t.size() - 2), v)) return false;
+                v *= size.back();
+            } else if (!parseLength(value, size.back(), v)) {
+                return false;
+            }
             flush();
             voffset.push_back(v);
             return true;
