@@ -221,6 +221,8 @@ void Tutorial::awake() {
 }
 
 void Tutorial::onDestroy() {
+    // Leaving the game screen during the tutorial (the menu button) ends it, as skipping does.
+    if (running_) end(false, true);
     boardEvents_.clear();
     if (instance == this) {
         instance = nullptr;
@@ -247,13 +249,10 @@ void Tutorial::subscribeBoard() {
     auto opened = [this] {
         if (window_->activeSelf()) hideAll();
         hideForPanel();
+        panelOpen_ = true;
+        panelGoneSince_ = -1;
     };
-    auto closed = [this] {
-        enableBlockRange();
-        Log::log("CLOSE SETTINGS " + GetID());
-        const int i = IndexOf(currText);
-        if (i == 7 || i == 21) PlayNextTutorial(false);
-    };
+    auto closed = [this] { panelClosed(); };
     boardEvents_ += BoardControl::OnOpenSettings.subscribe(opened);
     boardEvents_ += BoardControl::OnOpenHelp.subscribe(opened);
     boardEvents_ += BoardControl::OnCloseSettings.subscribe(closed);
@@ -262,6 +261,15 @@ void Tutorial::subscribeBoard() {
         if (BoardControl::State() == GameState::GameOver) Log::log("GAME OVER, NEXT TUTORIAL");
         else if (BoardControl::State() == GameState::Playing) baseImage_->setActive(false);
     });
+}
+
+void Tutorial::panelClosed() {
+    if (!panelOpen_) return;
+    panelOpen_ = false;
+    enableBlockRange();
+    Log::log("CLOSE SETTINGS " + GetID());
+    const int i = IndexOf(currText);
+    if (i == 7 || i == 21) PlayNextTutorial(false);
 }
 
 // ---- the round ------------------------------------------------------------------------------
@@ -401,6 +409,7 @@ void Tutorial::advance() {
         case 1:
             show(2, -410, 400, true);
             lower(boardPart("SpinButton"));
+            raise(boardPart("BigBlock"));  // the number just dealt
             break;
         case 2:
             show(3, -410, 500, true);
@@ -542,15 +551,34 @@ void Tutorial::advance() {
 
 Routine Tutorial::openUndoLesson() {
     Game::settings().undoTutorialDone = false;
+    undoChosen_ = false;
+    auto chosen = [this](bool applied) {
+        if (instance == this && applied) undoChosen_ = true;
+    };
     DialogHandle h = PopupWindowControl::ShowUndoTutorial(
-        [] {
+        [chosen] {
             Game::settings().undoTutorialDone = true;
             Game::Save();
             SoundManager::PlayClick();
-            BoardControl::UseUndoAlertForced({});
+            BoardControl::UseUndoAlertForced(chosen);
         },
         true, PopupWindowControl::NONE);
     co_await h;
+    // The lesson or the alert put away with the back key would leave the round with no way
+    // on: the undo alert comes again until the undo is taken.
+    while (!undoChosen_) {
+        co_await nextFrame();
+        if (PopupWindow::IsVisible()) {
+            dialogGoneSince_ = -1;
+            continue;
+        }
+        if (dialogGoneSince_ < 0) dialogGoneSince_ = time();
+        if (time() - dialogGoneSince_ < 0.5) continue;
+        dialogGoneSince_ = -1;
+        Log::log("the undo alert was put away: offered again");
+        BoardControl::UseUndoAlertForced(chosen);
+        co_await seconds(0.5);
+    }
 }
 
 void Tutorial::pointAt(Node* target) {
@@ -596,16 +624,14 @@ void Tutorial::finishInfo() {
     if (!running_ && (Done() || mainMenu)) node().setActive(false);
 }
 
-void Tutorial::end(bool loadGame) {
+void Tutorial::end(bool loadGame, bool leaving) {
     closing = false;
     currText.clear();
     sequence.clear();
     running_ = false;
     rangeShown_ = false;
     boardEvents_.clear();
-    BoardControl::StopTileEffects();
     BoardControl::FadeHighlights = true;
-    BoardControl::ActivateUndoButton(true);
     if (restoreStates) {
         BoardControl::setSuggestions(suggestionEnabled, suggestionSimple, BoardControl::DONT_SAVE);
         BoardControl::SetHighlightsActive(highlightsEnabled, BoardControl::DONT_SAVE);
@@ -614,12 +640,21 @@ void Tutorial::end(bool loadGame) {
     prefs().setInt(prefs::TUTORIAL, 1);
     prefs().save();
     OnTutorial.raise(false);
+    Log::log(loadGame ? "tutorial over: a real round follows" : "tutorial over");
+    if (leaving) {
+        // The screen is going away with everything on it: nothing to lower or show.
+        raised_.clear();
+        return;
+    }
+    BoardControl::StopTileEffects();
+    BoardControl::ActivateUndoButton(true);
     disableOverride();
     board::IngameScores::Show();
-    Log::log(loadGame ? "tutorial over: a real round follows" : "tutorial over");
     hideAll();
-    node().setActive(false);
-    if (loadGame) ConnectionEffects::current().LoadScene(board::GameplaySceneControl::SCENE);
+    if (loadGame) {
+        node().setActive(false);
+        ConnectionEffects::current().LoadScene(board::GameplaySceneControl::SCENE);
+    }
 }
 
 // ---- information pages ----------------------------------------------------------------------
@@ -718,6 +753,17 @@ void Tutorial::update() {
                 const float tt = std::fmod(static_cast<float>(time()), 1.8f);
                 img->color.a = 0.9f - std::fabs(tt - 0.9f);
             }
+    }
+    // A panel closed some other way than its close button (the back key, a help page that
+    // opened) counts as closed once nothing of it is left on screen.
+    if (panelOpen_) {
+        if (PopupWindow::IsVisible() || SettingsControl::IsVisible()) {
+            panelGoneSince_ = -1;
+        } else if (panelGoneSince_ < 0) {
+            panelGoneSince_ = time();
+        } else if (time() - panelGoneSince_ > 0.3) {
+            panelClosed();
+        }
     }
     scene::SceneManager& s = scenes();
     if (skipQueued_) {

@@ -177,7 +177,9 @@ private:
     Routine openUndoLesson();
     void advance();
     void finishInfo();
-    void end(bool loadGame);
+    // The end work: the settings back, the preference written; `leaving`: the screen is being
+    // destroyed, its views are not touched.
+    void end(bool loadGame, bool leaving = false);
     void hideAll();
     void hideForPanel();
     void setButtonEnabled(bool on);
@@ -189,6 +191,7 @@ private:
     scene::Node* boardPart(std::string_view path) const;
     void pointAt(scene::Node* target);
     void subscribeBoard();
+    void panelClosed();
 
     scene::Node* window_ = nullptr;
     scene::Node* baseImage_ = nullptr;
@@ -208,6 +211,10 @@ private:
     bool rangeShown_ = false;
     bool dialogUp_ = false;
     bool skipQueued_ = false;
+    bool panelOpen_ = false;  // the settings panel or the help dialog was opened
+    double panelGoneSince_ = -1;
+    bool undoChosen_ = false;
+    double dialogGoneSince_ = -1;
     float tween_ = 1;  // the window's scale-in, 0 to 1
     std::mt19937 rng_;
     EventTokens boardEvents_;

@@ -68,10 +68,13 @@ inline void Play(launcher::Launcher& app, board::BoardPlayer& player, double gam
     }
 }
 
-// The game screen is up with a real round (not the tutorial) ready to spin.
-inline bool RoundReady() {
-    return board::BoardControl::instance && !tutorial::Tutorial::IsActive() && board::BoardControl::State() == board::GameState::Playing &&
+// The game screen is up with a round ready to spin (on a new device: the tutorial round).
+inline bool FirstRoundReady() {
+    return board::BoardControl::instance && board::BoardControl::State() == board::GameState::Playing &&
            !board::BoardControl::IsGenerating() && board::BoardControl::instance->currentNumber == 0;
 }
+
+// The game screen is up with a real round (not the tutorial) ready to spin.
+inline bool RoundReady() { return FirstRoundReady() && !tutorial::Tutorial::IsActive(); }
 
 }  // namespace zorvex::e2e

@@ -200,6 +200,11 @@ TEST_F(TutorialE2E, IsPlayedStepByStepToItsEndAndARealRoundFollows) {
     ui.advance(0.3);
     EXPECT_TRUE(Game::settings().undoTutorialDone);
     ASSERT_TRUE(ui.waitUntil([] { return TopDialog() && TopDialog()->buttons.size() == 1; }, 10));
+    // Put away with the back key, the alert comes again: the round has no other way on.
+    ui.advance(0.6);
+    ui.pressBack();
+    ASSERT_TRUE(ui.waitUntil([] { return !PopupWindow::IsVisible(); }, 5));
+    ASSERT_TRUE(ui.waitUntil([] { return TopDialog() && TopDialog()->buttons.size() == 1; }, 10));
     pressDialogButton(ui, "Undo Now");
     ASSERT_TRUE(ui.waitUntil([] { return BoardControl::State() == GameState::Playing; }, 5));
     EXPECT_EQ(BoardControl::instance->undoUsed, 1);
@@ -222,13 +227,15 @@ TEST_F(TutorialE2E, IsPlayedStepByStepToItsEndAndARealRoundFollows) {
     ASSERT_EQ(step(), 20);
     tapToContinue(ui);
 
-    // Step 21 points at help: opening and closing the help dialog goes on.
+    // Step 21 points at help: opening and closing the help dialog goes on, also when it is put
+    // away with the back key rather than its close button.
     ASSERT_EQ(step(), 21);
     ui.advance(0.6);
     ASSERT_TRUE(ui.tap(paths::HELP)) << ui.lastError();
-    pressDialogButton(ui, "Close");
-    ASSERT_TRUE(ui.waitUntil([] { return !PopupWindow::IsVisible(); }, 5));
-    ASSERT_EQ(step(), 22);
+    ASSERT_TRUE(ui.waitUntil([] { return PopupWindow::IsVisible(); }, 5));
+    ui.advance(0.6);
+    ui.pressBack();
+    ASSERT_TRUE(ui.waitUntil([] { return step() == 22; }, 5));
     place(ui);
     spin(ui);
     ASSERT_EQ(step(), 23);
@@ -314,6 +321,20 @@ TEST_F(TutorialE2E, SkippedAtAnyStepRestoresTheSettingsAndHelpPlaysItAgain) {
         EXPECT_EQ(BoardControl::HighlightsEnabled(), c.highlights);
         EXPECT_TRUE(ui.isInteractable("GameCanvas/Gameplay/Header/Undos"));
     }
+}
+
+TEST_F(TutorialE2E, LeavingForTheMenuMidwayEndsItWithTheSettingsBack) {
+    auto app = startOnFreshDevice();
+    ASSERT_TRUE(app);
+    scene::Automation& ui = app->automation();
+    ui.advance(0.6);
+    ASSERT_TRUE(ui.tap(paths::HOME)) << ui.lastError();  // raised above the backdrop at step 1
+    pressDialogButton(ui, "Okay");
+    ASSERT_TRUE(ui.waitUntil([&] { return !ui.findOptional(paths::ROOT); }, 30)) << "the menu";
+    EXPECT_TRUE(Preferences::current().hasKey(prefs::TUTORIAL));
+    EXPECT_FALSE(BoardControl::SuggestionEnabled());
+    EXPECT_FALSE(BoardControl::HighlightsEnabled());
+    EXPECT_FALSE(Tutorial::IsActive());
 }
 
 TEST_F(TutorialE2E, AFreshDeviceStartsWithItAndTheNextStartDoesNot) {
