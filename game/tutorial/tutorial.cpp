@@ -19,6 +19,7 @@
 #include "game/views/header_control.h"
 #include "game/views/ingame_scores.h"
 #include "game/views/score_button_control.h"
+#include "net/ads/ad_manager.h"
 #include "net/connection/connection_effects.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
@@ -281,6 +282,7 @@ void Tutorial::beginRound() {
     node().setActive(true);
     subscribeBoard();
     BoardControl::ActivateUndoButton(false);
+    AdController::HideBanner();
     OnTutorial.raise(true);
     baseImage_->setActive(true);
     buttonText_->setText(NEXT_LABEL);
@@ -659,19 +661,15 @@ void Tutorial::end(bool loadGame, bool leaving) {
 
 // ---- information pages ----------------------------------------------------------------------
 
-void Tutorial::ShowBonusZoneInfo() {
-    if (!instance || instance->running_ || !(Done() || instance->mainMenu)) return;
-    instance->node().setActive(true);
-    instance->infoMode = true;
-    instance->currText = BONUS_INFO;
-    instance->PlayNextTutorial(false);
-}
+void Tutorial::ShowBonusZoneInfo() { showInfo(BONUS_INFO); }
+void Tutorial::ShowJackpotInfo() { showInfo(JACKPOT_INFO); }
 
-void Tutorial::ShowJackpotInfo() {
+void Tutorial::showInfo(const char* page) {
+    // Only once the tutorial is done (or on the main menu's copy), never over the tutorial round.
     if (!instance || instance->running_ || !(Done() || instance->mainMenu)) return;
     instance->node().setActive(true);
     instance->infoMode = true;
-    instance->currText = JACKPOT_INFO;
+    instance->currText = page;
     instance->PlayNextTutorial(false);
 }
 

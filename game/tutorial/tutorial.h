@@ -172,6 +172,7 @@ public:
     void onDestroy() override;
 
 private:
+    static void showInfo(const char* page);
     void beginRound();
     Routine firstStep();
     Routine openUndoLesson();
