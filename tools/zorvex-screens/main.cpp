@@ -4,6 +4,7 @@
 // its marked slots, the undo offer, and the summary with the neighbours.
 //
 //   zorvex-screens [--out DIR]      (default build/release/screens)
+//   zorvex-screens --tutorial [--out DIR]   the first game's tutorial, step by step
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -28,6 +29,7 @@
 #include "server/main/game_server.h"
 #include "server/core/services.h"
 #include "tools/zorvex-screens/speedplay_screens.h"
+#include "tutorial_screens.h"
 
 using namespace zorvex;
 using namespace zorvex::launcher;
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
     std::string out = "build/release/screens";
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--out") out = argv[i + 1];
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--tutorial") return RunTutorialScreens(out);
     Log::setMinimumLevel(LogLevel::Error);
     const Printer print = [](const std::string& line) {
         std::fputs((line + "\n").c_str(), stdout);
