@@ -38,6 +38,7 @@ class SandboxStore;
 class SandboxAdMediation;
 class SandboxAdvertising;
 class SandboxOfferWall;
+class SandboxSocialNetwork;
 }
 namespace sdl {
 class DesktopWindow;
@@ -129,6 +130,11 @@ private:
     std::unique_ptr<AdManager> adManager_;
     std::shared_ptr<Permissions> previousPermissions_;
     std::shared_ptr<SocialNetwork> previousSocial_;
+    sim::SandboxSocialNetwork* socialNetwork_ = nullptr;
+public:
+    // The sandbox social network (tests pick its account and script failures).
+    sim::SandboxSocialNetwork* socialNetwork() const { return socialNetwork_; }
+private:
     bool started_ = false;
     bool windowFailed_ = false;
 };

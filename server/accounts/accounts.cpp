@@ -11,6 +11,7 @@
 #include "server/accounts/code_sender.h"
 #include "server/accounts/hash_pool.h"
 #include "server/accounts/login_throttle.h"
+#include "server/accounts/social_login.h"
 #include "server/core/random.h"
 #include "server/core/services.h"
 #include "server/http/router.h"
@@ -470,6 +471,7 @@ void registerAccountActions(Router& router, Services& services) {
     bind("userinfo", AnswerStyle::Envelope, &Accounts::userinfo);
     bind("review", AnswerStyle::Status, &Accounts::review);
     bind("check_high_score", AnswerStyle::Text, &Accounts::checkHighScore);
+    registerSocialLogin(router, services);
 }
 
 }  // namespace zorvex::server
