@@ -18,7 +18,9 @@
 #include "net/ads/offer_wall.h"
 #include "net/iap/iap.h"
 #include "net/iap/store_settings.h"
+#include "net/records/social_token.h"
 #include "platform/curl/curl_http.h"
+#include "platform/deep_links.h"
 #include "platform/in_app_browser.h"
 #include "platform/log.h"
 #include "platform/memory_preferences.h"
@@ -194,6 +196,9 @@ bool Launcher::start() {
     }
     startAds();
     startDeviceServices();
+    // Links given on the command line arrive as a phone hands a tapped link to the app.
+    DeepLinks::current().clear();
+    for (const std::string& link : options_.links) DeepLinks::current().open(link);
     RegisterGameControllers();
     ConnectionEffects::install(std::make_shared<GameEffects>());
     if (server_ && server_->outbox()) {
@@ -224,7 +229,7 @@ bool Launcher::startServer() {
         }
         server_ = server::startLocalServer(folder.string(), StoreSettings::Load().sandboxStoreKey,
                                            AdSettings::Load().sandboxAdKey,  // empty: a key of the data folder's
-                                           serverClock_);
+                                           /*socialKey=*/{}, serverClock_);
     } catch (const std::exception& e) {
         error_ = std::string("the local game server did not start: ") + e.what();
         return false;
@@ -262,7 +267,19 @@ void Launcher::startDeviceServices() {
     // A desktop has no runtime permissions (the fallback grants all); headless plays an Android
     // test device that grants what it is asked unless a test scripts otherwise.
     if (headless()) previousPermissions_ = Permissions::install(std::make_shared<sim::SandboxPermissions>(*engine_));
-    previousSocial_ = SocialNetwork::install(std::make_shared<sim::SandboxSocialNetwork>(*engine_));
+    // The sandbox social network signs its access tokens with the key the local server checks;
+    // against another server there is no key here, so its logins carry no token the server
+    // would take.
+    sim::SandboxSocialNetwork::TokenSigner signer;
+    if (server_ && !server_->config().socialKey.empty()) {
+        signer = [key = server_->config().socialKey](const sim::SandboxSocialAccount& a, std::int64_t expiresMs) {
+            return social::signSocialToken({a.userId, a.name, a.email, expiresMs}, key);
+        };
+    }
+    auto social = signer ? std::make_shared<sim::SandboxSocialNetwork>(*engine_, std::move(signer))
+                         : std::make_shared<sim::SandboxSocialNetwork>(*engine_);
+    socialNetwork_ = social.get();
+    previousSocial_ = SocialNetwork::install(std::move(social));
 }
 
 void Launcher::startSound() {

@@ -39,6 +39,7 @@ class SandboxStore;
 class SandboxAdMediation;
 class SandboxAdvertising;
 class SandboxOfferWall;
+class SandboxSocialNetwork;
 }
 namespace sdl {
 class DesktopWindow;
@@ -134,6 +135,11 @@ private:
     std::shared_ptr<Permissions> previousPermissions_;
     std::shared_ptr<WindowShape> previousShape_;
     std::shared_ptr<SocialNetwork> previousSocial_;
+    sim::SandboxSocialNetwork* socialNetwork_ = nullptr;
+public:
+    // The sandbox social network (tests pick its account and script failures).
+    sim::SandboxSocialNetwork* socialNetwork() const { return socialNetwork_; }
+private:
     bool started_ = false;
     bool windowFailed_ = false;
 };
