@@ -46,7 +46,7 @@ inline constexpr const char* WIN = "GameCanvas/Gameplay/WinBlock";
 inline constexpr const char* HOME = "GameCanvas/Gameplay/Header/HomeButton";
 inline constexpr const char* HINTS = "GameCanvas/Gameplay/Playing/Buttons/Hints";
 inline constexpr const char* HIGHLIGHTS = "GameCanvas/Gameplay/Playing/Buttons/Highlights";
-inline constexpr const char* MENU_PLAY = "MenuCanvas/Play";
+inline constexpr const char* MENU_PLAY = "MenuCanvas/Menu/Home/Play";
 }  // namespace paths
 
 class BoardPlayer {
