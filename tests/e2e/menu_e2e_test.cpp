@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dialogs/popup_window.h"
+#include "app/dialogs/popup_window_control.h"
 #include "game/session/game.h"
 #include "home/leaderboards/leaderboard_control.h"
 #include "home/menu/menu_control.h"
@@ -25,6 +26,9 @@ using home::LeaderboardControl;
 class MenuE2E : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Each question comes once per run of the game; every test is a new run.
+        home::menu::rateUsShown = false;
+        home::menu::promptNotificationShown = false;
         app = StartGame(data);
         ASSERT_NE(app, nullptr);
         board::BoardPlayer signIn(ui(), {});
@@ -163,6 +167,59 @@ TEST_F(MenuE2E, TheBoardsRefreshSixtySecondsAfterArrivalThenTenSecondsAfterEachA
     ASSERT_TRUE(ui().waitUntil([&] { return dailyNames().size() == 3; }, 5));
     EXPECT_GE(app->clock().time() - first, 10);
     EXPECT_EQ(dailyNames().front(), "latest");
+}
+
+TEST_F(MenuE2E, ARatingIsSentOnlyWithStarsAndThanksOrOpensTheStorePage) {
+    Preferences& prefs = Preferences::current();
+    ASSERT_GT(prefs.getInt(home::menu::GLOBAL_GAME_COUNT), 0) << "a round was started";
+    sim::HeadlessBrowser& browser = *app->headlessBrowser();
+    auto rated = [&] {
+        std::int64_t r = -1;
+        server().storage().read([&](server::StoreTx& tx) {
+            r = tx.one("SELECT rating FROM users WHERE id = ?", {static_cast<std::int64_t>(player)})->i64(0);
+        });
+        return r;
+    };
+    struct Case {
+        int stars;
+        const char* after;  // the dialog that follows, or none
+        bool store;
+    } cases[] = {{0, nullptr, false}, {2, "Thanks For Rating!", false}, {4, nullptr, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stars);
+        home::menu::rateUsShown = false;
+        prefs.setString(home::menu::LAST_RATE_US, "");
+        // A rating makes the server say "do not ask again" (review_prompt "1"); a new case starts fresh.
+        server().storage().write([&](server::StoreTx& tx) {
+            tx.exec("UPDATE users SET review_prompt = 0 WHERE id = ?", {static_cast<std::int64_t>(player)});
+        });
+        const std::size_t opened = browser.opened().size();
+        openMenu();
+        ASSERT_TRUE(ui().waitUntil([] { return board::TopDialog().has_value(); }, 30)) << "the rating question";
+        const auto question = board::TopDialog();
+        PopupWindowControl::stars = c.stars;
+        ASSERT_TRUE(tapButton(question->buttons.front().label));
+        if (c.after) {
+            ASSERT_TRUE(ui().waitUntil([&] { return dialogTitled(c.after); }, 10));
+            PopupWindow::CloseAll();
+        }
+        ui().advance(2);
+        EXPECT_FALSE(board::TopDialog().has_value());
+        EXPECT_EQ(browser.opened().size() - opened, c.store ? 1u : 0u);
+        if (c.store) {
+            EXPECT_EQ(browser.opened().back(), "market://details?id=com.zorvex.game");
+        }
+        EXPECT_EQ(prefs.getString(home::menu::LAST_RATE_US), c.stars ? Game::settings().version : "");
+        EXPECT_EQ(rated(), c.stars) << "0 stars send nothing";
+    }
+    // Rated for this version: the menu does not ask again.
+    home::menu::rateUsShown = false;
+    server().storage().write([&](server::StoreTx& tx) {
+        tx.exec("UPDATE users SET review_prompt = 0 WHERE id = ?", {static_cast<std::int64_t>(player)});
+    });
+    openMenu();
+    ASSERT_TRUE(ui().waitUntil([&] { return arrived(); }, 30));
+    EXPECT_FALSE(board::TopDialog().has_value());
 }
 
 }  // namespace
