@@ -3,7 +3,12 @@
 // jackpots and play button, and the bonus-zone slider.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
+#include "app/dialogs/popup_window.h"
 #include "app/widgets/portrait_control.h"
+#include "home/neighbours.h"
+#include "platform/sim/permissions/sandbox_permissions.h"
 #include "game/session/game.h"
 #include "home/leaderboards/leaderboard_control.h"
 #include "home/menu/home_bonus_zone_control.h"
@@ -254,6 +259,115 @@ TEST(MenuDates, WinnersDatesReadAsTheServerSentThem) {
                                                    {12, "th"}, {13, "th"}, {21, "st"}, {22, "nd"}, {23, "rd"},
                                                    {30, "th"}, {31, "st"}};
     for (const auto& [day, suffix] : suffixes) EXPECT_EQ(menu::GetDaySuffix(day), suffix) << day;
+}
+
+// The menu's rules that need no server: the notification question, the challenge hand-over and
+// the arrival of a player who is not signed in.
+class MenuRulesTest : public MenuScreenTest {
+protected:
+    void SetUp() override {
+        MenuScreenTest::SetUp();
+        previousPermissions = Permissions::install(permissions);
+        previousScreens = ChallengeScreens::install(screens);
+        menu::promptNotificationShown = false;
+    }
+    void TearDown() override {
+        Permissions::install(previousPermissions);
+        ChallengeScreens::install(previousScreens);
+        MenuScreenTest::TearDown();
+    }
+    struct RecordingScreens : ChallengeScreens {
+        std::vector<std::string> active;
+        int suggestions = -1;
+        void SetActiveChallenges(const std::vector<ChallengeActivePayload>& list) override {
+            for (const auto& c : list) active.push_back(c.id);
+        }
+        void SetSuggestions(const std::vector<UserChallengePayload>& users) override {
+            suggestions = static_cast<int>(users.size());
+        }
+    };
+    std::shared_ptr<sim::SandboxPermissions> permissions = std::make_shared<sim::SandboxPermissions>(engine);
+    std::shared_ptr<Permissions> previousPermissions;
+    std::shared_ptr<RecordingScreens> screens = std::make_shared<RecordingScreens>();
+    std::shared_ptr<ChallengeScreens> previousScreens;
+};
+
+TEST_F(MenuRulesTest, ASignedOutPlayerGetsNoQuestionsAndTheRefreshStartsAMinuteLater) {
+    open();
+    ASSERT_TRUE(ui.waitUntil([] { return menu::instance->arrivalDone(); }, 1));
+    EXPECT_FALSE(menu::instance->updatingScores);
+    EXPECT_NEAR(menu::instance->updateScoresTimer, clock.time() + 60, 0.1);
+    EXPECT_FALSE(PopupWindow::IsVisible());
+}
+
+TEST_F(MenuRulesTest, TheNotificationQuestionComesFromTheFourthLaunchOnALaterDayAndOncePerRun) {
+    openService();
+    open();
+    Preferences& prefs = Preferences::current();
+    prefs.setInt(menu::LAUNCH_KEY, 3);
+    menu::instance->notificationRule();
+    EXPECT_FALSE(prefs.hasKey(menu::NOTIFICATION_KEY)) << "three launches: nothing yet";
+    prefs.setInt(menu::LAUNCH_KEY, 4);
+    menu::instance->notificationRule();
+    EXPECT_EQ(prefs.getString(menu::NOTIFICATION_KEY), menu::ShortDate());
+    ui.frames(2);
+    EXPECT_FALSE(PopupWindow::IsVisible()) << "the day it is reached: stored, no question";
+    menu::instance->notificationRule();
+    ui.frames(2);
+    EXPECT_FALSE(PopupWindow::IsVisible()) << "the same day";
+
+    clock.setUtc(clock.utcNow() + std::chrono::hours(24));
+    menu::instance->notificationRule();
+    ASSERT_TRUE(ui.waitUntil([] { return PopupWindow::IsVisible(); }, 2)) << "the next day, not yet allowed";
+    EXPECT_EQ(prefs.getString(menu::NOTIFICATION_KEY), menu::ShortDate());
+    // Its button asks the system.
+    permissions->scriptAnswer(sim::SandboxPermissions::Answer::Grant);
+    settle();
+    ASSERT_TRUE(ui.tap(button1(persistent())));
+    ui.frames(3);
+    EXPECT_EQ(permissions->requests, std::vector<std::string>{"android.permission.POST_NOTIFICATIONS"});
+    PopupWindow::CloseAll();
+    ui.frames(2);
+
+    clock.setUtc(clock.utcNow() + std::chrono::hours(24));
+    permissions->requests.clear();
+    prefs.setString(menu::NOTIFICATION_KEY, "1/1/2000");
+    menu::instance->notificationRule();
+    ui.frames(3);
+    EXPECT_FALSE(PopupWindow::IsVisible()) << "allowed now, and asked once per run anyway";
+}
+
+TEST_F(MenuRulesTest, ChallengesOfThePlayerGoToTheirScreensAndOldDeclinedOnesAreDropped) {
+    open();
+    Payload p;
+    p.user = FullUserPayload{};
+    p.user->id = 7;
+    p.user->challenges = ChallengePayload{};
+    auto challenge = [](std::string id, int challenger, int opponent, std::string status, int daysAgo) {
+        ChallengeActivePayload c;
+        c.id = std::move(id);
+        c.challenger_id = challenger;
+        c.opponent_id = opponent;
+        c.status = std::move(status);
+        const auto t = std::chrono::floor<std::chrono::seconds>(Engine::current().clock().utcNow()) -
+                       std::chrono::hours(24 * daysAgo);
+        const std::time_t tt = std::chrono::system_clock::to_time_t(t);
+        std::tm utc{};
+        gmtime_r(&tt, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+        c.created = text;
+        return c;
+    };
+    p.user->challenges->active = {challenge("mine", 7, 2, "ACTIVE", 400),  challenge("theirs", 7, 3, "DECLINED", 20),
+                                  challenge("old", 4, 7, "DECLINED", 21),    challenge("others", 5, 6, "ACTIVE", 1),
+                                  challenge("unreadable", 7, 2, "DECLINED", 0)};
+    p.user->challenges->active.back().created = "soon";
+    p.user->challenges->suggestions.resize(2);
+    Game::setPayload(p);
+    menu::instance->SetChallengesAndLeaderboards();
+    EXPECT_EQ(screens->active, (std::vector<std::string>{"mine", "theirs"}));
+    EXPECT_EQ(screens->suggestions, 2);
 }
 
 }  // namespace
