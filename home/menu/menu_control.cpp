@@ -142,6 +142,8 @@ void menu::handleNotificationOpened(const std::string& result) { MenuPush::handl
 
 void menu::awake() {
     instance = this;
+    // The periodic refresh waits for the arrival sequence, which clears this at its end.
+    updatingScores = true;
     AdController::HideBanner();
 }
 
@@ -224,11 +226,11 @@ void menu::refreshLeaderboards() {
     const Payload& p = Game::payload();
     if (!p.game || !p.game->leaderboards) return;
     if (winnersId_) routines().stop(winnersId_);
-    winnersId_ = startRoutine(winnersRoutine());
+    winnersId_ = startRoutine(winnersRoutine(*p.game->leaderboards));
 }
 
-Routine menu::winnersRoutine() {
-    const LeaderboardsPayload boards = *Game::payload().game->leaderboards;
+// `boards` is the feed's record as it was when the winners were asked for.
+Routine menu::winnersRoutine(LeaderboardsPayload boards) {
     std::vector<LeaderboardEntryPayload> entries;
     co_await exchange::winners(userKey(), Game::userID, [&entries](ConnectionResponse r) {
         const auto* w = r.dataAs<Winners>();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "net/records/date_time.h"
+#include "net/records/leaderboard.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/components.h"
 
@@ -92,7 +93,7 @@ public:
 
 private:
     Routine arrival();
-    Routine winnersRoutine();
+    Routine winnersRoutine(LeaderboardsPayload boards);
     Routine periodicRefresh();
     void rate(int stars);
     std::string claimCode_;
