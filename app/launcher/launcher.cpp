@@ -7,6 +7,7 @@
 #include "app/launcher/game_effects.h"
 #include "app/launcher/outbox_inbox.h"
 #include "app/settings/app_settings.h"
+#include "app/settings/device_settings.h"
 #include "app/settings/network_settings.h"
 #include "app/sound/sound_manager.h"
 #include "app/sound/sound_synth.h"
@@ -17,6 +18,7 @@
 #include "net/ads/ad_settings.h"
 #include "net/ads/offer_wall.h"
 #include "net/iap/iap.h"
+#include "net/image/image_loader.h"
 #include "net/iap/store_settings.h"
 #include "net/records/social_token.h"
 #include "platform/curl/curl_http.h"
@@ -30,8 +32,10 @@
 #include "platform/sdl/desktop_window.h"
 #include "platform/sdl/picture/sdl_picture_codec.h"
 #include "platform/permissions.h"
+#include "platform/photo_picker.h"
 #include "platform/sim/ads/sandbox_ads.h"
 #include "platform/sim/permissions/sandbox_permissions.h"
+#include "platform/sim/photo/file_photo_picker.h"
 #include "platform/sim/social/sandbox_social.h"
 #include "platform/social_network.h"
 #include "platform/sdl/system_browser.h"
@@ -64,6 +68,7 @@ Launcher::~Launcher() {
     store_.reset();
     adManager_.reset();
     SocialNetwork::install(previousSocial_);
+    PhotoPicker::install(previousPhotoPicker_);
     Permissions::install(previousPermissions_);
     if (previousShape_) WindowShape::install(previousShape_);
     AdController::Uninstall();
@@ -105,6 +110,7 @@ bool Launcher::start() {
     }
     started_ = true;
     if (!options_.dataDir.empty()) setDataFolder(options_.dataDir);
+    ImageLoader::Reset();  // its folder follows the data folder
     AppSettings::SetAssetsFolder(assets_);
     scene::Resources::setRoot(assets_.string());
     setSoundRecipesFile((assets_ / "sounds" / "sounds.json").string());
@@ -174,6 +180,11 @@ bool Launcher::start() {
     previousBrowser_ = InAppBrowser::install(browser_);
     // Portraits and photos are PNGs decoded and encoded by SDL2_image, headless too.
     PictureCodec::install(std::make_shared<SdlPictureCodec>());
+    if (network.portraitMaxPixels > 0) {
+        ImageLoaderSettings portraits;
+        portraits.maxPixels = network.portraitMaxPixels;
+        ImageLoader::Configure(portraits);
+    }
 
     startSound();
 
@@ -280,6 +291,11 @@ void Launcher::startDeviceServices() {
                          : std::make_shared<sim::SandboxSocialNetwork>(*engine_);
     socialNetwork_ = social.get();
     previousSocial_ = SocialNetwork::install(std::move(social));
+    // No device album here: the sandbox album holds the picture of --photo or the settings.
+    const std::string photo = options_.photo.empty() ? DeviceSettings::Load().sandboxPhotoFile : options_.photo;
+    auto album = std::make_shared<sim::FilePhotoPicker>(*engine_, photo);
+    photoPicker_ = album.get();
+    previousPhotoPicker_ = PhotoPicker::install(std::move(album));
 }
 
 void Launcher::startSound() {

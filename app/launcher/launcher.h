@@ -31,8 +31,10 @@ class IAP;
 class AdManager;
 class Permissions;
 class SocialNetwork;
+class PhotoPicker;
 class InAppBrowser;
 namespace sim {
+class FilePhotoPicker;
 class HeadlessBrowser;
 class HeadlessUi;
 class SandboxStore;
@@ -89,6 +91,8 @@ public:
     // system browser with the game's "Done" bar.
     InAppBrowser& browser() { return *browser_; }
     sim::HeadlessBrowser* headlessBrowser() { return headlessBrowser_; }
+    // The sandbox photo album (its picture file can be set by a test).
+    sim::FilePhotoPicker* photoAlbum() { return photoPicker_; }
     // The server address the game talks to.
     const std::string& serverUrl() const { return serverUrl_; }
 
@@ -140,6 +144,8 @@ public:
     // The sandbox social network (tests pick its account and script failures).
     sim::SandboxSocialNetwork* socialNetwork() const { return socialNetwork_; }
 private:
+    std::shared_ptr<PhotoPicker> previousPhotoPicker_;
+    sim::FilePhotoPicker* photoPicker_ = nullptr;
     bool started_ = false;
     bool windowFailed_ = false;
 };
