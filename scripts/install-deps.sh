@@ -10,11 +10,12 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libjpeg62-turbo
   libcurl4-openssl-dev libsqlite3-dev libsodium-dev
   libpq-dev postgresql
+  haproxy nginx-light
   libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
   libpng-dev libicu-dev
   libboost-dev
   libhowardhinnant-date-dev tzdata
-  rapidjson-dev nlohmann-json3-dev
+  rapidjson-dev nlohmann-json3-dev libsimdjson-dev
   fontconfig fonts-dejavu-core fonts-comfortaa
   xvfb xauth
 )

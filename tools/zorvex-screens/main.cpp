@@ -5,6 +5,7 @@
 //
 //   zorvex-screens [--out DIR] [--top-panel [--window]]   (default build/release/screens;
 //                 --top-panel: the menu top's screens only, --window: in the real window)
+//   zorvex-screens --tutorial [--out DIR]   the first game's tutorial, step by step
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -28,6 +29,8 @@
 #include "platform/paths.h"
 #include "server/main/game_server.h"
 #include "server/core/services.h"
+#include "tools/zorvex-screens/speedplay_screens.h"
+#include "tutorial_screens.h"
 #include "tools/zorvex-screens/top_panel_screens.h"
 
 using namespace zorvex;
@@ -56,6 +59,8 @@ int main(int argc, char** argv) {
     std::string out = "build/release/screens";
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--out") out = argv[i + 1];
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--tutorial") return RunTutorialScreens(out);
     Log::setMinimumLevel(LogLevel::Error);
     const Printer print = [](const std::string& line) {
         std::fputs((line + "\n").c_str(), stdout);
@@ -145,6 +150,7 @@ int main(int argc, char** argv) {
             ui.advance(0.2);
             if (slot == 13) shot("07_highlights_and_hints");
             ui.tap(paths::Slot(slot));
+            PutAwaySpeedPlayOffer(ui);
             if (!zoneShot && board::BonusZoneControl::ZoneIndex() >= 1) {
                 ui.waitUntil([] { return board::BonusZoneControl::NotificationShowing(); }, 5);
                 ui.advance(0.5);
@@ -193,6 +199,7 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
+    status |= SpeedPlayScreens(out, print);
     if (TopPanelScreens(out, print) != 0) status = 1;
     return status;
 }
