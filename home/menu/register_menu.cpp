@@ -5,6 +5,7 @@
 #include "home/menu/home_bonus_zone_control.h"
 #include "home/menu/home_screen_control.h"
 #include "home/menu/menu_control.h"
+#include "home/top_panel/register_top_panel.h"
 #include "platform/scene/layout_file.h"
 
 namespace zorvex::home {
@@ -19,6 +20,7 @@ void RegisterMenuControllers() {
     ComponentRegistry::addController<LeaderboardControl>("LeaderboardControl");
     ComponentRegistry::addController<LeaderboardListControl>("LeaderboardListControl");
     ComponentRegistry::addController<LeaderboardRowControl>("LeaderboardRowControl");
+    RegisterTopPanelControllers();  // the menu's layout holds the top panel and its strip
 }
 
 }  // namespace zorvex::home

@@ -9,6 +9,7 @@
 #include "game/session/game.h"
 #include "home/profile/profile_screen_control.h"
 #include "home/search/search_user.h"
+#include "home/top_panel/menu_links.h"
 #include "home/top_panel/undo_offers.h"
 #include "home/top_panel/undo_shop_window.h"
 #include "net/iap/iap.h"
@@ -34,6 +35,7 @@ void TopPanelControl::awake() {
     instance = this;
     // Every arrival at the menu gives the portraits given up on another chance.
     ImageLoader::ForgetFailures();
+    links_ = std::make_unique<MenuLinks>();
     // The profile screen waits hidden in the panel: it is the menu's one profile screen from
     // the start, before it is first shown.
     profileScreen_ = node().getComponentInChildren<ProfileScreenControl>(true);
@@ -62,8 +64,11 @@ void TopPanelControl::awake() {
     events_ += Game::OnUndoUpdate.subscribe([this] { showUndos(); });
 }
 
+TopPanelControl::~TopPanelControl() = default;
+
 void TopPanelControl::onDestroy() {
     events_.clear();
+    links_.reset();
     if (ProfileScreenControl::instance == profileScreen_) ProfileScreenControl::instance = nullptr;
     if (instance == this) instance = nullptr;
 }

@@ -8,6 +8,7 @@
 // "Bar/Undos/Label", "Bar/Undos/Count" (the undo count's label under it), and the buttons
 // "Bar/Settings", "Bar/Help", "Bar/Undos", "Bar/Exit"; "Overlay" (hidden while empty).
 #include <array>
+#include <memory>
 #include <string>
 
 #include "app/widgets/portrait_control.h"
@@ -22,6 +23,7 @@ class SettingsControl;
 namespace zorvex::home {
 
 class ProfileScreenControl;
+class MenuLinks;
 
 class TopPanelControl : public scene::Behaviour {
 public:
@@ -73,6 +75,7 @@ public:
     void update() override;
     void lateUpdate() override;
     void onDestroy() override;
+    ~TopPanelControl() override;
 
 private:
     void showPortrait();
@@ -84,6 +87,7 @@ private:
     EventTokens events_;
     scene::Node::Handle settingsHolder_;
     bool homeWasFront_ = false;
+    std::unique_ptr<MenuLinks> links_;  // the menu's hooks, served while the panel exists
     ProfileScreenControl* profileScreen_ = nullptr;
 };
 
