@@ -1,6 +1,6 @@
 #pragma once
-// The bar at the top of the menu ("Prefabs/TopPanel", which also holds the top-players strip,
-// the profile screen and the overlay for full-screen windows): the player's portrait, coins
+// The bar at the top of the menu ("Prefabs/TopPanel", which also holds the profile screen and
+// the overlay for full-screen windows; the top-players strip is "Prefabs/TopPlayers"): the player's portrait, coins
 // and undo count, and the profile, settings, help, undo and exit buttons. The back key on the
 // home page asks whether to exit. Reaching the menu gives failed portraits a fresh start.
 //
