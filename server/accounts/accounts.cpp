@@ -12,6 +12,7 @@
 #include "server/accounts/hash_pool.h"
 #include "server/accounts/login_throttle.h"
 #include "server/core/ranking.h"
+#include "server/accounts/social_login.h"
 #include "server/core/random.h"
 #include "server/core/services.h"
 #include "server/http/router.h"
@@ -482,6 +483,7 @@ void registerAccountActions(Router& router, Services& services) {
     bind("review", AnswerStyle::Status, &Accounts::review);
     bind("check_high_score", AnswerStyle::Text, &Accounts::checkHighScore);
     services.periodicWork.push_back([accounts] { accounts->sweepSignInCounts(); });
+    registerSocialLogin(router, services);
 }
 
 }  // namespace zorvex::server

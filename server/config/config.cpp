@@ -211,6 +211,7 @@ void applySetting(ServerConfig& c, const std::string& rawKey, const std::string&
     else if (key == "announce_message") c.announceMessage = v;
     else if (key == "store_key") c.storeKey = v;
     else if (key == "ad_reward_key") c.adRewardKey = v;
+    else if (key == "social_key") c.socialKey = v;
     else if (key == "rewarded_undos_per_day") c.rewardedUndosPerDay = static_cast<int>(toInt(key, v, 0, 1000000));
     else throw ConfigError("unknown setting: " + key);
 }
@@ -337,6 +338,7 @@ Every setting may be given in the config file as "setting = value" or as a flag
   announce_title, announce_message   text shown to a player who is not signed in
   store_key            key of the sandbox store's receipt signatures (none: purchases are refused)
   ad_reward_key        key of the sandbox ad network's reward callbacks (none: rewards are refused)
+  social_key           key of the sandbox social network's access tokens (none: social sign-in is refused)
   rewarded_undos_per_day  undos that ad rewards may credit a player in a game day (10)
   sandbox_store        accept sandbox store receipts (on in dev mode, off otherwise)
   contacts_per_request, contacts_per_account   phone numbers of one "send_contacts", and of one

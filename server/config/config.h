@@ -116,6 +116,11 @@ struct ServerConfig {
     // Ad rewards: the key the sandbox ad network signs its reward callbacks with (HMAC-SHA256;
     // empty: no reward is credited), and the most undos rewards may credit a player in a game day.
     std::string adRewardKey;
+
+    // Social sign-in: the key the sandbox social network signs its access tokens with
+    // (HMAC-SHA256; empty: no social sign-in is accepted). The development value is shared with
+    // local mode, like the store key.
+    std::string socialKey;
     int rewardedUndosPerDay = 10;
 
     std::string databasePath() const;

@@ -216,8 +216,10 @@ public:
             const UserRow user = requireUser(tx, r.form);
             const std::int64_t now = s_.clock.nowMs();
             GameRow g = requireGame(tx, r.form, user, now);
-            // The same start sent again: the window it opened, not a refusal.
-            if (g.lastPaid == "speedplay") {
+            // The same start sent again: the window it opened, not a refusal. Once that window is
+            // over, a start is a new one (a free speed play saved for later, begun before the
+            // next spin).
+            if (g.lastPaid == "speedplay" && g.speedEndMs > now) {
                 body = g.lastPaidAnswer;
                 return;
             }

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "net/records/date_time.h"
 #include "platform/log.h"
 #include "server/http/front.h"
 
@@ -158,6 +159,7 @@ struct Shared {
     Front front;
     Workers workers;
     Admission admission;
+    std::function<std::int64_t()> nowMs;
 };
 
 std::string_view view(beast::string_view s) { return {s.data(), s.size()}; }
@@ -272,6 +274,8 @@ private:
         auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status), version);
         res->set(http::field::content_type, answer.contentType);
         res->set(http::field::cache_control, "no-store");
+        res->set(http::field::date, formatHttpDate(std::chrono::floor<std::chrono::seconds>(
+                                        DateTime{} + std::chrono::milliseconds(shared_.nowMs()))));
         // Headers a page adds (a redirect's Location, a session's Set-Cookie); several of one name
         // are each sent.
         for (const auto& [name, value] : answer.headers) res->insert(name, value);
@@ -346,9 +350,17 @@ struct Loop {
 
 class HttpServer::Impl {
 public:
-    Impl(const ServerConfig& config, const Router& router)
+    Impl(const ServerConfig& config, const Router& router, std::function<std::int64_t()> nowMs)
         : config_(config),
-          shared_{config, Front(config, router), {}, Admission(config.connectionsPerAddress, config.maxConnections)} {}
+          shared_{config, Front(config, router), {}, Admission(config.connectionsPerAddress, config.maxConnections),
+                  std::move(nowMs)} {
+        if (!shared_.nowMs) {
+            shared_.nowMs = [] {
+                using namespace std::chrono;
+                return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+            };
+        }
+    }
 
     int bind() {
         int loops = config_.ioThreads;
@@ -448,7 +460,8 @@ private:
     bool started_ = false;
 };
 
-HttpServer::HttpServer(const ServerConfig& config, const Router& router) : impl_(std::make_unique<Impl>(config, router)) {}
+HttpServer::HttpServer(const ServerConfig& config, const Router& router, std::function<std::int64_t()> nowMs)
+    : impl_(std::make_unique<Impl>(config, router, std::move(nowMs))) {}
 
 HttpServer::~HttpServer() { stop(); }
 

@@ -9,6 +9,7 @@
 
 #include "platform/log.h"
 #include "server/accounts/code_sender.h"
+#include "server/accounts/social_login.h"
 #include "server/core/calendar.h"
 #include "server/core/random.h"
 #include "server/core/ranking.h"
@@ -50,6 +51,7 @@ int GameServer::start() {
     so.synchronousFull = config_.syncFull;
     so.modules.push_back({"social", socialMigrations()});
     so.modules.push_back({"ad_rewards", adRewardMigrations()});
+    so.modules.push_back({"social_accounts", socialAccountMigrations()});
     so.modules.push_back({"web", webMigrations()});
     storage_ = openStorage(config_.databasePath(), so);
     feeds_ = std::make_unique<Feeds>((std::filesystem::path(config_.dataDir) / "cron").string());
@@ -57,7 +59,7 @@ int GameServer::start() {
     lease_ = std::make_unique<Lease>("periodic", std::to_string(::getpid()) + "-" + randomHex(6),
                                      static_cast<std::int64_t>(config_.leaseSeconds) * 1000);
     router_ = std::make_unique<Router>();
-    http_ = std::make_unique<HttpServer>(config_, *router_);
+    http_ = std::make_unique<HttpServer>(config_, *router_, [clock = clock_] { return clock->nowMs(); });
     port_ = http_->bind();
     std::string url = config_.publicUrl;
     if (url.empty()) url = "http://" + config_.address + ":" + std::to_string(port_) + "/";
@@ -178,7 +180,8 @@ std::string localSandboxKey(const std::string& dataDir, const char* name = "sand
 }  // namespace
 
 std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey,
-                                             const std::string& adRewardKey) {
+                                             const std::string& adRewardKey, const std::string& socialKey,
+                                             std::shared_ptr<Clock> clock) {
     ServerConfig config;
     config.address = "127.0.0.1";
     config.port = 0;
@@ -189,13 +192,14 @@ std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const s
     config.storeKey = storeKey.empty() ? localSandboxKey(dataDir) : storeKey;
     config.sandboxStore = true;
     config.adRewardKey = adRewardKey.empty() ? localSandboxKey(dataDir, "sandbox-ads.key") : adRewardKey;
+    config.socialKey = socialKey.empty() ? localSandboxKey(dataDir, "sandbox-social.key") : socialKey;
     // The player's own server on the player's own device: one player, nothing to ration and no
     // one to protect from scripted spins (the headless player spins on game time, which runs
     // ahead of the wall clock).
     config.minSpinIntervalMs = 0;
     config.rateAddress = 0;
     config.rateAccount = 0;
-    auto server = std::make_unique<GameServer>(config);
+    auto server = std::make_unique<GameServer>(config, std::move(clock));
     server->start();
     return server;
 }

@@ -97,9 +97,12 @@ private:
 // them). Returned started; stop() or destroy it to end it.
 // The sandbox store is on; `storeKey` is its receipt key (empty: a key made for this data folder
 // and kept in it, config().storeKey, which the client's sandbox store then signs with).
-// `adRewardKey` likewise for the sandbox ad network's rewards (config().adRewardKey).
+// `adRewardKey` likewise for the sandbox ad network's rewards (config().adRewardKey), and
+// `socialKey` for the sandbox social network's access tokens (config().socialKey).
+// `clock`: the server's time (default: the system clock).
 std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey = {},
-                                             const std::string& adRewardKey = {});
+                                             const std::string& adRewardKey = {}, const std::string& socialKey = {},
+                                             std::shared_ptr<Clock> clock = nullptr);
 
 // Registers every action and page on the router (server/main/modules.cpp).
 void registerModules(Router& router, Services& services);
