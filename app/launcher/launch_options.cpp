@@ -59,9 +59,16 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv, Program prog
         } else if (flag == "--data") {
             o.dataDir = value();
             if (o.dataDir.empty()) throw std::invalid_argument("--data needs a folder");
+        } else if (flag == "--link") {
+            std::string link = value();
+            if (link.empty()) throw std::invalid_argument("--link needs an address");
+            o.links.push_back(std::move(link));
         } else if (flag == "--screenshot") {
             o.screenshot = value();
             if (o.screenshot.empty()) throw std::invalid_argument("--screenshot needs a file name");
+        } else if (flag == "--photo") {
+            o.photo = value();
+            if (o.photo.empty()) throw std::invalid_argument("--photo needs a picture file");
         } else if (flag == "--after") {
             o.after = readSeconds(flag, value(), 0);
         } else if (flag == "--seconds") {
@@ -95,6 +102,8 @@ std::string LaunchUsage(Program program) {
         "  --data DIR          keep preferences and the local server's files in DIR\n"
         "  --seconds N         stop after N seconds of real time\n"
         "  --verbose           also print the game's log lines\n"
+        "  --link URL          open URL as a tapped link (an invitation, say), as a phone would\n"
+        "  --photo FILE        the picture the photo album offers when the player changes portrait\n"
         "  --build N, --website URL, --onesignal-key ID, --fb-share-url URL, --ios-app-id N\n"
         "                      override the build's settings\n"
         "  --help              this text\n";

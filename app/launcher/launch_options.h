@@ -32,6 +32,8 @@ struct LaunchOptions {
     // The window's size in pixels (--window WxH); headless, the size of the window it stands
     // for. Wider than tall gets the wide layout.
     int windowWidth = 540, windowHeight = 960;
+    std::vector<std::string> links;  // --link URL: opened as a phone hands a tapped link to the app
+    std::string photo;       // the picture the sandbox photo album offers (empty: the setting's)
 };
 
 // Which flags a program takes beyond the common ones.

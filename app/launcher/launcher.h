@@ -31,14 +31,17 @@ class IAP;
 class AdManager;
 class Permissions;
 class SocialNetwork;
+class PhotoPicker;
 class InAppBrowser;
 namespace sim {
+class FilePhotoPicker;
 class HeadlessBrowser;
 class HeadlessUi;
 class SandboxStore;
 class SandboxAdMediation;
 class SandboxAdvertising;
 class SandboxOfferWall;
+class SandboxSocialNetwork;
 }
 namespace sdl {
 class DesktopWindow;
@@ -88,6 +91,8 @@ public:
     // system browser with the game's "Done" bar.
     InAppBrowser& browser() { return *browser_; }
     sim::HeadlessBrowser* headlessBrowser() { return headlessBrowser_; }
+    // The sandbox photo album (its picture file can be set by a test).
+    sim::FilePhotoPicker* photoAlbum() { return photoPicker_; }
     // The server address the game talks to.
     const std::string& serverUrl() const { return serverUrl_; }
 
@@ -134,6 +139,13 @@ private:
     std::shared_ptr<Permissions> previousPermissions_;
     std::shared_ptr<WindowShape> previousShape_;
     std::shared_ptr<SocialNetwork> previousSocial_;
+    sim::SandboxSocialNetwork* socialNetwork_ = nullptr;
+public:
+    // The sandbox social network (tests pick its account and script failures).
+    sim::SandboxSocialNetwork* socialNetwork() const { return socialNetwork_; }
+private:
+    std::shared_ptr<PhotoPicker> previousPhotoPicker_;
+    sim::FilePhotoPicker* photoPicker_ = nullptr;
     bool started_ = false;
     bool windowFailed_ = false;
 };

@@ -46,7 +46,15 @@ inline constexpr const char* WIN = "GameCanvas/Gameplay/WinBlock";
 inline constexpr const char* HOME = "GameCanvas/Gameplay/Header/HomeButton";
 inline constexpr const char* HINTS = "GameCanvas/Gameplay/Playing/Buttons/Hints";
 inline constexpr const char* HIGHLIGHTS = "GameCanvas/Gameplay/Playing/Buttons/Highlights";
-inline constexpr const char* MENU_PLAY = "MenuCanvas/Play";
+inline constexpr const char* MENU_PLAY = "MenuCanvas/Menu/Home/Play";
+inline constexpr const char* TUTORIAL = "GameCanvas/Gameplay/Tutorial";
+inline constexpr const char* TUTORIAL_WINDOW = "GameCanvas/Gameplay/Tutorial/Window";
+inline constexpr const char* TUTORIAL_MESSAGE = "GameCanvas/Gameplay/Tutorial/Window/Content/Message";
+inline constexpr const char* TUTORIAL_BUTTON = "GameCanvas/Gameplay/Tutorial/Window/Button";
+inline constexpr const char* TUTORIAL_CLOSE = "GameCanvas/Gameplay/Tutorial/Window/Close";
+inline constexpr const char* TUTORIAL_CONTINUE = "GameCanvas/Gameplay/Tutorial/Window/Continue";
+inline constexpr const char* SETTINGS = "GameCanvas/Gameplay/Header/SettingsButton";
+inline constexpr const char* HELP = "GameCanvas/Gameplay/Playing/Buttons/Help";
 }  // namespace paths
 
 class BoardPlayer {
@@ -61,6 +69,7 @@ public:
         // against a server on the wall clock, headless play (on faster game time) would spin
         // through a whole window in a moment.
         bool beginSpeedPlay = false;
+        bool skipTutorial = true;   // the first game's tutorial is skipped with the back key
         std::function<void(const std::string&)> print;
     };
     struct RoundResult {

@@ -6,6 +6,7 @@
 #include "game/summary/gameplay_scene_control.h"
 #include "game/summary/new_game_over_control.h"
 #include "game/summary/win_process.h"
+#include "game/tutorial/tutorial.h"
 #include "game/views/big_block_control.h"
 #include "game/views/board_challenge_control.h"
 #include "game/views/bonus_zone_control.h"
@@ -44,6 +45,8 @@ void RegisterGameScreens() {
     ComponentRegistry::addController<SpeedPlayControl>("SpeedPlayControl");
     ComponentRegistry::addController<JackpotBanner>("JackpotBanner");
     ComponentRegistry::addController<Desktop>("Desktop");
+    ComponentRegistry::addController<tutorial::Tutorial>("Tutorial");
+    ComponentRegistry::addController<tutorial::TutorialHighlight>("TutorialHighlight");
 }
 
 }  // namespace zorvex::board

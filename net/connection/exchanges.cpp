@@ -175,6 +175,21 @@ Routine newSignup(std::string phone, std::string version, std::string referrer, 
     reply(callback, failure(TextMember(r.answer, "message").value_or(Connection::MSG_CONNECTION)));
 }
 
+Routine socialLogin(std::string accessToken, std::string version, ResponseCallback callback) {
+    std::vector<HttpField> fields{{"action", "social_login"}, {"access_token", accessToken}, {"version", version}};
+    HttpRequest request = ServerPost(USER_PHP, std::move(fields));
+    const ExchangeRules how = rules("social_login", AnswerForm::Json, Connection::MSG_NO_SERVER, Connection::MSG_CONNECTION);
+    ServerReply r = co_await Send(std::move(request), how, callback);
+    if (!r.readable()) co_return;
+    if (statusSuccess(r.answer)) {
+        if (std::optional<std::string> key = keyMember(r.answer)) {
+            reply(callback, success(SocialSignIn{*key, TextMember(r.answer, "new_account").value_or("0") == "1"}));
+            co_return;
+        }
+    }
+    reply(callback, failure(TextMember(r.answer, "message").value_or(Connection::MSG_CONNECTION)));
+}
+
 Routine confirmPhone(std::string phone, std::string userKey, ResponseCallback callback) {
     std::vector<HttpField> fields{{"action", "confirm_phone"}, {"phone_number", phone}};
     if (!userKey.empty()) fields.push_back({"userkey", userKey});

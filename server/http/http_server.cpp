@@ -52,6 +52,29 @@ bool isLoopback(const asio::ip::address& a) {
     return a.is_loopback();
 }
 
+bool isTrustedProxy(const ServerConfig& config, const asio::ip::address& a) {
+    for (const auto& proxy : config.trustedProxies) {
+        beast::error_code ec;
+        const auto trusted = asio::ip::make_address(proxy, ec);
+        if (!ec && (trusted == a || addressKey(trusted) == addressKey(a))) return true;
+    }
+    return false;
+}
+
+// The client a trusted balancer forwards for: the last address of X-Forwarded-For, the one the
+// balancer appended (those before it are whatever the client sent). None when it is missing or
+// not an address.
+std::optional<asio::ip::address> forwardedClient(std::string_view header) {
+    const auto comma = header.rfind(',');
+    std::string_view last = comma == std::string_view::npos ? header : header.substr(comma + 1);
+    while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+    while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
+    beast::error_code ec;
+    const auto a = asio::ip::make_address(std::string(last), ec);
+    if (ec) return std::nullopt;
+    return a;
+}
+
 // The request threads: actions may wait on the database or a password hash, so they never run
 // on a network thread. Each connection has at most one request here at a time.
 class Workers {
@@ -151,8 +174,8 @@ Answer failure() {
 // answer, and again while kept alive.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, Shared& shared, std::string peer, bool loopback)
-        : stream_(std::move(socket)), shared_(shared), peer_(std::move(peer)), loopback_(loopback) {}
+    Session(tcp::socket socket, Shared& shared, std::string peer, bool loopback, bool proxy)
+        : stream_(std::move(socket)), shared_(shared), peer_(std::move(peer)), loopback_(loopback), proxy_(proxy) {}
     ~Session() { shared_.admission.release(peer_); }
 
     void start() { waitForRequest(); }
@@ -220,12 +243,18 @@ private:
         parser_.reset();
         ++served_;
         const bool keepAlive = request->keep_alive() && served_ < shared_.config.keepAliveMax;
-        auto job = [self = shared_from_this(), request, keepAlive] {
+        // Behind a trusted balancer the client is the one it names; a request it names nobody
+        // for counts as the balancer's own and is never a loopback client.
+        std::pair<std::string, bool> from{peer_, loopback_ && !proxy_};
+        if (proxy_) {
+            if (const auto a = forwardedClient(view((*request)["X-Forwarded-For"]))) from = {addressKey(*a), isLoopback(*a)};
+        }
+        auto job = [self = shared_from_this(), request, keepAlive, client = std::move(from)] {
             Answer answer;
             try {
                 answer = self->shared_.front.answer(FrontRequest{view(request->method_string()), view(request->target()),
                                                                  view((*request)[http::field::content_type]), request->body(),
-                                                                 self->peer_, self->loopback_,
+                                                                 client.first, client.second,
                                                                  view((*request)[http::field::cookie])});
             } catch (const std::exception& e) {
                 Log::error(std::string("server: request failed: ") + e.what());
@@ -303,6 +332,7 @@ private:
     Shared& shared_;
     std::string peer_;
     bool loopback_;
+    bool proxy_;  // the peer is a trusted balancer
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     int served_ = 0;
@@ -419,7 +449,9 @@ private:
             socket.close(ec);
             return;
         }
-        std::make_shared<Session>(std::move(socket), shared_, std::move(key), isLoopback(remote.address()))->start();
+        std::make_shared<Session>(std::move(socket), shared_, std::move(key), isLoopback(remote.address()),
+                                  isTrustedProxy(config_, remote.address()))
+            ->start();
     }
 
     const ServerConfig& config_;

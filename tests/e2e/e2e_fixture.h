@@ -12,6 +12,7 @@
 
 #include "game/board/board_control.h"
 #include "game/board/board_player.h"
+#include "game/tutorial/tutorial.h"
 #include "app/launcher/game_effects.h"
 #include "app/launcher/launcher.h"
 #include "platform/paths.h"
@@ -79,10 +80,13 @@ inline void PutAwaySpeedPlayOffer(scene::Automation& ui) {
     ui.advance(0.4);
 }
 
-// The game screen is up with a round ready to spin.
-inline bool RoundReady() {
+// The game screen is up with a round ready to spin (on a new device: the tutorial round).
+inline bool FirstRoundReady() {
     return board::BoardControl::instance && board::BoardControl::State() == board::GameState::Playing &&
            !board::BoardControl::IsGenerating() && board::BoardControl::instance->currentNumber == 0;
 }
+
+// The game screen is up with a real round (not the tutorial) ready to spin.
+inline bool RoundReady() { return FirstRoundReady() && !tutorial::Tutorial::IsActive(); }
 
 }  // namespace zorvex::e2e

@@ -349,7 +349,7 @@ TEST_F(GameScreenE2E, TheCodeMessagePutAwayWithBackComesBack) {
     ASSERT_EQ(dialog->buttons.size(), 1u);
     EXPECT_EQ(dialog->buttons[0].label, "Use code");
     ASSERT_TRUE(ui.tapAt(dialog->buttons[0].node->worldRect().center()));
-    EXPECT_TRUE(ui.waitUntil(RoundReady, 30));
+    EXPECT_TRUE(ui.waitUntil(FirstRoundReady, 30));
 }
 
 TEST_F(GameScreenE2E, AnUnreachableServerShowsTheErrorAndRetries) {
