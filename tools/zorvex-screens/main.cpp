@@ -22,6 +22,7 @@
 #include "game/board/board_player.h"
 #include "game/summary/new_game_over_control.h"
 #include "game/summary/win_process.h"
+#include "game/tutorial/tutorial.h"
 #include "game/views/big_block_control.h"
 #include "game/views/bonus_zone_control.h"
 #include "platform/in_app_browser.h"
@@ -100,7 +101,8 @@ int main(int argc, char** argv) {
         };
         auto ready = [] {
             return BoardControl::instance && BoardControl::State() == board::GameState::Playing &&
-                   !BoardControl::IsGenerating() && BoardControl::instance->currentNumber == 0;
+                   !BoardControl::IsGenerating() && BoardControl::instance->currentNumber == 0 &&
+                   !tutorial::Tutorial::IsActive();  // the player skips the first game's tutorial
         };
         auto spinAndWait = [&] {
             if (!ui.tap(paths::SPIN)) return false;
