@@ -752,6 +752,13 @@ void Tutorial::update() {
                 img->color.a = 0.9f - std::fabs(tt - 0.9f);
             }
     }
+    // The bonus zone strip blinks while its step is shown.
+    if (Node* strip = boardPart("ZoneArea")) {
+        const bool blink = running_ && !infoMode && IndexOf(currText) == IndexOf(TUTORIAL9_1) && windowShown();
+        auto* g = strip->getComponent<scene::CanvasGroup>();
+        if (!g && blink) g = &strip->addComponent<scene::CanvasGroup>();
+        if (g) g->alpha = blink ? 0.55f + 0.45f * std::fabs(std::cos(static_cast<float>(time()) * 4.f)) : 1.f;
+    }
     // A panel closed some other way than its close button (the back key, a help page that
     // opened) counts as closed once nothing of it is left on screen.
     if (panelOpen_) {

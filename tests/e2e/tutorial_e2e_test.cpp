@@ -241,6 +241,7 @@ TEST_F(TutorialE2E, IsPlayedStepByStepToItsEndAndARealRoundFollows) {
     ASSERT_EQ(step(), 23);
     EXPECT_EQ(message(ui), Tutorial::TUTORIAL14);
     EXPECT_EQ(prefs.getInt(BoardControl::GLOBAL_GAME_COUNT, 0), gamesBefore) << "the tutorial round is not counted";
+    EXPECT_FALSE(Game::data.hasGame()) << "the tutorial round is dealt here: no server game was made";
     tapToContinue(ui);
 
     // The end: the preference is written, the settings in use are the player's again (hints off,
