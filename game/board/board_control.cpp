@@ -18,7 +18,9 @@
 #include "game/views/bonus_zone_control.h"
 #include "game/views/bonus_zones.h"
 #include "game/views/header_control.h"
+#include "game/speedplay/speed_play_control.h"
 #include "game/views/ingame_scores.h"
+#include "game/views/jackpot_banner.h"
 #include "game/views/score_button_control.h"
 #include "net/connection/connection.h"
 #include "net/connection/connection_effects.h"
@@ -265,6 +267,7 @@ void BoardControl::init(bool spin) {
     freeSpeedPlay = false;
     freeSpeedPlayAtScore = -1;
     speedRunning = false;
+    SpeedPlayTimer = {};
     if (!inTutorial()) {
         Preferences& prefs = Preferences::current();
         prefs.setInt(GLOBAL_GAME_COUNT, prefs.getInt(GLOBAL_GAME_COUNT, 0) + 1);
@@ -275,6 +278,7 @@ void BoardControl::init(bool spin) {
     for (BlockControl* b : blocks) b->SetState(BlockState::None);
     if (jackpotTitle_) jackpotTitle_->setText("");
     if (jackpotValue_) jackpotValue_->setText("");
+    JackpotBanner::OnBoardReset();
 }
 
 void BoardControl::startGame() {
@@ -530,6 +534,7 @@ Routine BoardControl::generateRandom() {
                 result.totalscore = a.score;
                 result.todayrank = a.rank;
                 result.ranking = std::move(a.r);
+                result.at = a.at;
                 if (a.leaderChanged) IngameScores::RefreshTopLeaderboards();
                 Log::log("New Current Number" + std::to_string(a.num));
             },
@@ -568,6 +573,11 @@ Routine BoardControl::generateRandom() {
         result.gamestatus = GAME_PLAYING;
         result.number = Game::data.initialValue;
         result.totalscore = initialDailyScore;
+        // The first number can come with the tile-ending-in-33 offer.
+        if (Game::data.speedPlay != std::chrono::system_clock::time_point{}) {
+            result.speedend = Game::data.speedPlay;
+            result.at = AnswerTime{Game::data.answeredAt, Game::data.serverTime};
+        }
         OnGameStart.raise();
     }
 
@@ -585,15 +595,9 @@ Routine BoardControl::generateRandom() {
     generatingTimer = 0;
     ScoreButtonControl::setButtonEnabled(false);
 
-    // Speed play: a granted free play becomes pending; a running one's end is taken over.
-    if (result.freespeed) {
-        freeSpeedPlay = true;
-        freeSpeedPlayAtScore = _score;
-    }
-    if (result.speedend) {
-        SpeedPlayTimer = *result.speedend;
-        speedRunning = true;
-    }
+    // Speed play: a granted free play becomes pending, a running one's end is taken over, an
+    // offer opens.
+    SpeedPlayControl::TakeAnswer(result.freespeed, result.speedend, result.at);
 
     NewGameOverControl::SetSummary(summaryEndType(result.gamestatus), InitialDailyScore(),
                                    initialDailyScore + _score + BonusPoints(_score), result.todayrank, result.ranking);

@@ -40,6 +40,7 @@ struct SpinResult {
     int required = 0;
     int todayrank = 0;
     std::optional<Ranking> ranking;
+    AnswerTime at;  // when the answer arrived and the server's clock then (speed play times)
 };
 
 class BoardControl : public scene::Behaviour {

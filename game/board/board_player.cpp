@@ -272,6 +272,19 @@ void BoardPlayer::handleDialog(const VisibleDialog& d) {
         }
         return;
     }
+    if (d.title == "SPEED PLAY!") {
+        if (options_.beginSpeedPlay && press("BEGIN SPEED PLAY")) {
+            ++speedPlays_;
+            say("speed play offered: beginning it");
+        } else if (press("SAVE FOR LATER") || press("SKIP")) {
+            say("speed play offered: not now");
+        }
+        return;
+    }
+    if (d.title == "SPEED PLAY" && press("CONTINUE ROUND")) {
+        say("the speed play is over: the round goes on");
+        return;
+    }
     if (d.title == "Skip Tutorial") {
         if (press(options_.skipTutorial ? "Yes" : "No")) say(options_.skipTutorial ? "tutorial skipped" : "tutorial goes on");
         return;

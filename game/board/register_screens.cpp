@@ -11,7 +11,10 @@
 #include "game/views/board_challenge_control.h"
 #include "game/views/bonus_zone_control.h"
 #include "game/views/header_control.h"
+#include "game/desktop/desktop.h"
+#include "game/speedplay/speed_play_control.h"
 #include "game/views/ingame_scores.h"
+#include "game/views/jackpot_banner.h"
 #include "game/views/score_button_control.h"
 #include "game/views/small_components.h"
 #include "platform/scene/layout_file.h"
@@ -39,6 +42,9 @@ void RegisterGameScreens() {
     ComponentRegistry::addController<ContentScaler>("ContentScaler");
     ComponentRegistry::addController<HeaderScaler>("HeaderScaler");
     ComponentRegistry::addController<WinProcess>("WinProcess");
+    ComponentRegistry::addController<SpeedPlayControl>("SpeedPlayControl");
+    ComponentRegistry::addController<JackpotBanner>("JackpotBanner");
+    ComponentRegistry::addController<Desktop>("Desktop");
     ComponentRegistry::addController<tutorial::Tutorial>("Tutorial");
     ComponentRegistry::addController<tutorial::TutorialHighlight>("TutorialHighlight");
 }
