@@ -18,6 +18,7 @@
 #include "game/views/bonus_zone_control.h"
 #include "game/views/header_control.h"
 #include "game/views/ingame_scores.h"
+#include "game/views/jackpot_banner.h"
 #include "game/views/score_button_control.h"
 #include "net/ads/ad_manager.h"
 #include "net/connection/connection_effects.h"
@@ -213,6 +214,7 @@ void Tutorial::awake() {
     events_ += button_->getComponent<scene::Button>()->onClick.subscribe([this] { NextButton(false); });
     events_ += closeButton_->getComponent<scene::Button>()->onClick.subscribe([this] { CloseButton(); });
     TutorialFlag::Install([] { return IsActive(); });
+    if (!mainMenu) board::JackpotBanner::showInfo = [] { ShowJackpotInfo(); };
     TutorialHooks::InstallHintsStepReached([] { return instance && IndexOf(instance->currText) >= IndexOf(TUTORIAL4_1); });
     window_->setActive(false);
     baseImage_->setActive(false);
@@ -229,6 +231,7 @@ void Tutorial::onDestroy() {
         instance = nullptr;
         TutorialFlag::Install({});
         TutorialHooks::InstallHintsStepReached({});
+        if (!mainMenu) board::JackpotBanner::showInfo = nullptr;
     }
 }
 
@@ -608,6 +611,7 @@ void Tutorial::closeTutorial() {
         [this] {
             if (instance != this) return;
             hideAll();
+            board::JackpotBanner::ShowJackpotCycleFrom(0);
             end(true);
         },
         [this] {
