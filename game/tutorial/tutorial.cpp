@@ -485,9 +485,11 @@ void Tutorial::advance() {
             startRoutine(openUndoLesson());
             break;
         case 13:
+            board::JackpotBanner::ShowDailyJackpot();  // today's prize, on the banner the step talks about
             raise(boardPart("Playing/Jackpot"));
             currText = TUTORIAL8_1;
             ShowTutorial(-600, currText, 500, false, close, "", false, true);
+            keepClearOf(boardPart("Playing/Jackpot"));
             setContinue(true);
             if (info) continueLabel_->setText(TAP_TO_CLOSE);
             buttonText_->setText(CLOSE_LABEL);
@@ -584,6 +586,18 @@ Routine Tutorial::openUndoLesson() {
         BoardControl::UseUndoAlertForced(chosen);
         co_await seconds(0.5);
     }
+}
+
+void Tutorial::keepClearOf(Node* target) {
+    // The window goes just above the control it talks about when it would cover it.
+    if (!target || !target->activeInHierarchy() || !window_->parent()) return;
+    const scene::Rect t = target->worldRect();
+    const scene::Rect p = window_->parent()->worldRect();
+    const float half = window_->transform().sizeDelta.y * windowScale / 2;
+    const float centre = p.y + p.height / 2;
+    const float bottom = centre + targetPosY - half, top = centre + targetPosY + half;
+    if (top < t.yMin() || bottom > t.yMax()) return;
+    targetPosY = t.yMax() + 30 + half - centre;
 }
 
 void Tutorial::pointAt(Node* target) {
