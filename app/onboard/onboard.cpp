@@ -67,7 +67,7 @@ void Onboard::configure(const json& values) {
     };
     names("leaderboardPanels", leaderboardNames_);
     names("challengePanels", challengeNames_);
-    v.finish();
+    v.finish({"type", "enabled"});
 }
 
 void Onboard::awake() {
