@@ -164,3 +164,42 @@ TEST_F(CarouselTest, HelpCanvasesRemoveOneSetOfPagesAndCloseByBack) {
 
 }  // namespace
 }  // namespace zorvex::dialog_test
+
+namespace zorvex::dialog_test {
+namespace {
+
+class StartScreenFade : public scene::Behaviour {};
+
+TEST_F(CarouselTest, TheStartScreenFadesTheCarouselInOnceAndThenShowsItAtOnce) {
+    container = canvas->addChild("OnboardContainer");
+    container->transform().anchorMin = {0, 0};
+    container->transform().anchorMax = {1, 1};
+    container->transform().sizeDelta = {0, 0};
+    container->setActive(false);
+    scene::Node* loading = canvas->addChild("Loading");
+    auto& screen = canvas->addComponent<StartScreenFade>();
+    OnboardFade fade{container, loading};
+    screen.startRoutine(ShowOnboard(fade, 0));
+    ASSERT_NE(fade.group, nullptr);
+    EXPECT_TRUE(container->activeSelf());
+    EXPECT_EQ(container->child(0)->name(), "Onboard");
+    EXPECT_LT(fade.group->alpha, 0.1f);
+    ui.advance(0.5);
+    EXPECT_NEAR(fade.group->alpha, 0.5f, 0.05f);
+    EXPECT_TRUE(loading->activeSelf());
+    ui.advance(0.6);
+    EXPECT_FLOAT_EQ(fade.group->alpha, 1.f);
+    EXPECT_FALSE(loading->activeSelf());
+    // Again (after a sign-in dialog closed): the same carousel, at full opacity at once.
+    container->setActive(false);
+    loading->setActive(true);
+    scene::CanvasGroup* first = fade.group;
+    screen.startRoutine(ShowOnboard(fade, 0));
+    EXPECT_EQ(fade.group, first);
+    EXPECT_EQ(container->childCount(), 1u);
+    ui.frame();
+    EXPECT_FALSE(loading->activeSelf());
+}
+
+}  // namespace
+}  // namespace zorvex::dialog_test
