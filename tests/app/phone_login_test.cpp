@@ -49,8 +49,15 @@ TEST_F(OnboardTest, CodeEntryFillsTheBoxesAndSubmitsSixDigits) {
     PhoneLoginModal& m = openPhone(&info);
     std::string sentPhone;
     std::vector<std::string> submitted;
+    int username = 0, social = 0;
     info->SetButtonCallback([&](scene::Node& n) { sentPhone = n.getComponent<PhoneLoginModal>()->phoneNumber; })
-        .SetButton2Callback([&](scene::Node& n) { submitted.push_back(n.getComponent<PhoneLoginModal>()->code); });
+        .SetButton2Callback([&](scene::Node& n) { submitted.push_back(n.getComponent<PhoneLoginModal>()->code); })
+        .SetButton3Callback([&](scene::Node&) { ++username; })
+        .SetButton4Callback([&](scene::Node&) { ++social; });
+    ASSERT_TRUE(tapPhone("View1/OldSignIn"));
+    ASSERT_TRUE(tapPhone("View1/SocialButton"));
+    EXPECT_EQ(username, 1);
+    EXPECT_EQ(social, 1);
     toCodeView();
     EXPECT_EQ(sentPhone, "5551234567");
     EXPECT_FALSE(m.view1Active);
