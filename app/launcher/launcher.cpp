@@ -5,6 +5,7 @@
 #include "app/dialogs/popup_window_control.h"
 #include "app/launcher/code_notifier.h"
 #include "app/launcher/controllers.h"
+#include "app/launcher/help_carousel.h"
 #include "app/launcher/game_effects.h"
 #include "app/launcher/outbox_inbox.h"
 #include "app/settings/app_settings.h"
@@ -217,6 +218,7 @@ bool Launcher::start() {
     DeepLinks::current().clear();
     for (const std::string& link : options_.links) DeepLinks::current().open(link);
     RegisterGameControllers();
+    InstallHelpCarousel();
     ConnectionEffects::install(std::make_shared<GameEffects>());
     if (server_ && server_->outbox()) {
         CodeInbox::install(std::make_shared<OutboxInbox>(*server_->outbox()));
