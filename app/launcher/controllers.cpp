@@ -2,6 +2,7 @@
 
 #include "app/dialogs/dialog_registry.h"
 #include "app/launcher/sign_in_control.h"
+#include "app/onboard/onboard.h"
 #include "app/settings_screen/settings_control.h"
 #include "app/utils/disposable_scene_objects.h"
 #include "app/widgets/pattern_animation.h"
@@ -19,6 +20,7 @@ void RegisterGameControllers() {
     RegisterSettingsControllers();
     DisposableSceneObjects::registerType();
     PatternAnimation::registerTypes();
+    RegisterOnboardControllers();
     if (!scene::ComponentRegistry::has("PortraitControl")) PortraitControl::registerType();
     if (!scene::ComponentRegistry::has("SignInControl")) launcher::SignInControl::registerType();
     if (!scene::ComponentRegistry::has("BoardControl")) board::RegisterGameScreens();
