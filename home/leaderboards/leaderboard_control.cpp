@@ -225,6 +225,7 @@ void LeaderboardControl::ShowTab(LeaderboardType tabType, bool playSound) {
     if (chosen->list) TopPlayers::current().ShowTopPlayers();
     if (entryTrans) entryTrans->setActive(false);
     targetTrans = nullptr;
+    pinned_ = false;
     refreshTopPlayers();
     currentLeaderboardTabType = tabType;
     // The player's own row stays pinned to the edge of the list while it is scrolled away.
@@ -234,7 +235,7 @@ void LeaderboardControl::ShowTab(LeaderboardType tabType, bool playSound) {
         std::string rank = std::to_string(index);
         if (row && row->rankLabel) rank = row->rankLabel->text();
         entryControl->Set(chosen->list->player, index, rank, false);
-        entryTrans->setActive(true);
+        pinned_ = true;
         targetTrans = row ? &row->node() : nullptr;
     }
 }
@@ -310,17 +311,23 @@ void LeaderboardControl::update() {
         if (std::abs(target - x) < 0.5f) x = target;
         else x += (target - x) * step;
     }
-    if (entryTrans && entryTrans->activeSelf()) {
+    if (entryTrans && pinned_) {
         LeaderboardTab* tab = tabOf(currentLeaderboardTabType);
         if (tab && tab->list && tab->list->playerIndex() >= 0) {
             LeaderboardListControl& l = *tab->list;
-            // Where the player's row stands below the list's top edge, held inside the list area.
-            float y = -static_cast<float>(l.playerIndex()) * l.rowHeight() + l.scrolled();
-            const float parentHeight = entryParent ? entryParent->size().y : 0.f;
-            y = std::clamp(y, std::min(0.f, entryTrans->size().y - parentHeight), 0.f);
-            entryTrans->transform().anchoredPosition.y = y;
             LeaderboardRowControl* row = l.rowFor(static_cast<std::size_t>(l.playerIndex()));
             targetTrans = row ? &row->node() : nullptr;
+            // Where the player's row stands below the list's top edge, held inside the list area:
+            // shown only while that row is scrolled out of view.
+            float y = -static_cast<float>(l.playerIndex()) * l.rowHeight() + l.scrolled();
+            const float parentHeight = entryParent ? entryParent->size().y : 0.f;
+            const float lowest = std::min(0.f, entryTrans->size().y - parentHeight);
+            const bool inView = row && y <= 0 && y >= lowest;
+            y = std::clamp(y, lowest, 0.f);
+            entryTrans->transform().anchoredPosition.y = y;
+            if (entryTrans->activeSelf() == inView) entryTrans->setActive(!inView);
+        } else if (entryTrans->activeSelf()) {
+            entryTrans->setActive(false);  // the board no longer lists the player
         }
     }
 }

@@ -107,6 +107,7 @@ private:
     scene::Node* lists_ = nullptr;
     EventTokens events_;
     int blinking_ = -1;
+    bool pinned_ = false;  // the chosen board lists the player: the own-row sticks to its edge
 };
 
 }  // namespace zorvex::home

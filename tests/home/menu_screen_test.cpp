@@ -176,6 +176,34 @@ TEST_F(MenuScreenTest, TabsSelectTheirBoardAndFriendsLeavesTheSelectionColoured)
         << "the slider glides under the chosen tab";
 }
 
+TEST_F(MenuScreenTest, ThePlayersOwnRowSticksToTheEdgeWhileItsRowIsOutOfView) {
+    open();
+    Game::userID = 20;
+    LeaderboardsPayload boards;
+    boards.weekly = winners(30);
+    LeaderboardControl::SetBoards(boards);
+    ASSERT_TRUE(ui.tap(kBoards + "/Tabs/Weekly"));
+    ui.frame();
+    const std::string pinned = kBoards + "/Frame/Lists/PlayerRow";
+    LeaderboardListControl& weekly = *LeaderboardControl::instance->weekly.list;
+    auto y = [&] { return ui.find(pinned).transform().anchoredPosition.y; };
+    EXPECT_TRUE(ui.isActive(pinned)) << "row 20 is below the view";
+    EXPECT_EQ(ui.text(pinned + "/Rank"), "20");
+    EXPECT_EQ(ui.text(pinned + "/Name"), "p20");
+    const float bottom = y();
+    EXPECT_LT(bottom, -300);
+    weekly.scrollTo(17);
+    ui.frame();
+    EXPECT_FALSE(ui.isActive(pinned)) << "its own row is in view";
+    weekly.scrollTo(25);
+    ui.frame();
+    EXPECT_TRUE(ui.isActive(pinned));
+    EXPECT_EQ(y(), 0) << "above the view: at the top edge";
+    ASSERT_TRUE(ui.tap(kBoards + "/Tabs/Global"));
+    ui.frame();
+    EXPECT_FALSE(ui.isActive(pinned)) << "the all-time board does not list the player";
+}
+
 TEST_F(MenuScreenTest, TabCaptionsBlinkInTurnAfterFiveSeconds) {
     open();
     auto title = [&](const char* tab) { return ui.isActive(kBoards + "/Tabs/" + tab + "/Tab/Title"); };
