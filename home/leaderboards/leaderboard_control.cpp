@@ -141,6 +141,7 @@ void LeaderboardControl::awake() {
             events_ += b->onClick.subscribe([this, n = records[i]->button] { ShowTab(*n); });
     }
     tabSlide = bindChild(kTabs)->findOptional("TabSlide");
+    friendsPanel_ = lists_->findOptional("Friends");
 }
 
 void LeaderboardControl::start() { startRoutine(fitSlider()); }
@@ -149,7 +150,7 @@ Routine LeaderboardControl::fitSlider() {
     co_await endOfFrame();
     co_await endOfFrame();
     if (tabSlide && daily.tab && daily.tab->parent()) {
-        tabSlide->setWidth(daily.tab->parent()->size().x);
+        tabSlide->setWidth(daily.tab->parent()->size().x * 0.8f);  // a bar under most of a tab
         if (!currentTab) tabSlide->transform().anchoredPosition.x = daily.tab->parent()->transform().anchoredPosition.x;
     }
 }
@@ -219,6 +220,7 @@ void LeaderboardControl::ShowTab(LeaderboardType tabType, bool playSound) {
     for (LeaderboardTab* t : {&friends, &daily, &weekly, &global, &super})
         if (t != chosen) t->Hide(tabDeselect);
     // The list area shows the chosen tab's board.
+    if (friendsPanel_) friendsPanel_->setActive(false);
     chosen->Show(tabSelect, true, playSound);
     currentTab = chosen->tab;
     currentTabType = tabType;
@@ -247,6 +249,7 @@ void LeaderboardControl::ShowTab(Node& button) {
         return;
     }
     TopPlayers::current().ShowContacts();
+    if (friendsPanel_) friendsPanel_->setActive(true);  // over the board, which stays as it was
     friends.Show(tabSelect, false, true);
     currentTab = friends.tab;
 }

@@ -170,6 +170,10 @@ TEST_F(MenuScreenTest, TabsSelectTheirBoardAndFriendsLeavesTheSelectionColoured)
     EXPECT_EQ(panel.friends.titleLabel->color, panel.tabSelect.title);
     EXPECT_EQ(panel.weekly.titleLabel->color, panel.tabSelect.title) << "the board's tab keeps its colours";
     EXPECT_EQ(panel.currentTab, panel.friends.tab);
+    EXPECT_TRUE(ui.isActive(kBoards + "/Frame/Lists/Friends"));
+    ASSERT_TRUE(ui.tap(kBoards + "/Tabs/Daily"));
+    EXPECT_FALSE(ui.isActive(kBoards + "/Frame/Lists/Friends"));
+    ASSERT_TRUE(ui.tap(kBoards + "/Tabs/Friends"));
     ui.advance(1);
     EXPECT_NEAR(ui.find(kBoards + "/Tabs/TabSlide").transform().anchoredPosition.x,
                 ui.find(kBoards + "/Tabs/Friends").transform().anchoredPosition.x, 1)
