@@ -369,6 +369,33 @@ TEST_F(MenuRulesTest, TheNotificationQuestionComesFromTheFourthLaunchOnALaterDay
     EXPECT_FALSE(PopupWindow::IsVisible()) << "allowed now, and asked once per run anyway";
 }
 
+TEST_F(MenuRulesTest, AQuietWaitStartsOverWhenSomethingComesUpDuringIt) {
+    struct Overlay : MenuOverlays {
+        bool shown = true;
+        bool AnyVisible() const override { return shown; }
+    };
+    auto overlay = std::make_shared<Overlay>();
+    auto previous = MenuOverlays::install(overlay);
+    open();
+    bool done = false;
+    menu::instance->startRoutine([](bool& done) -> Routine {
+        co_await menu::afterNoPopupIsVisibleWaitForSeconds(1);
+        done = true;
+    }(done));
+    ui.advance(3);
+    EXPECT_FALSE(done) << "something is on screen";
+    overlay->shown = false;
+    ui.advance(0.5);
+    overlay->shown = true;  // the profile opened half-way
+    ui.advance(0.1);
+    overlay->shown = false;
+    ui.advance(0.8);
+    EXPECT_FALSE(done) << "a whole quiet second again";
+    ui.advance(0.3);
+    EXPECT_TRUE(done);
+    MenuOverlays::install(previous);
+}
+
 TEST_F(MenuRulesTest, ChallengesOfThePlayerGoToTheirScreensAndOldDeclinedOnesAreDropped) {
     open();
     Payload p;
