@@ -4,6 +4,7 @@
 #include "home/leaderboards/leaderboard_list_control.h"
 #include "home/menu/home_bonus_zone_control.h"
 #include "home/menu/home_screen_control.h"
+#include "home/menu/menu_links.h"
 #include "home/menu/menu_control.h"
 #include "home/top_panel/register_top_panel.h"
 #include "platform/scene/layout_file.h"
@@ -12,6 +13,7 @@ namespace zorvex::home {
 
 void RegisterMenuControllers() {
     using scene::ComponentRegistry;
+    RegisterTopPanelControllers();  // the menu scene holds the top panel
     if (ComponentRegistry::has("MainMenuSceneControl")) return;
     ComponentRegistry::addController<MainMenuSceneControl>("MainMenuSceneControl");
     ComponentRegistry::addController<menu>("menu");
@@ -20,7 +22,7 @@ void RegisterMenuControllers() {
     ComponentRegistry::addController<LeaderboardControl>("LeaderboardControl");
     ComponentRegistry::addController<LeaderboardListControl>("LeaderboardListControl");
     ComponentRegistry::addController<LeaderboardRowControl>("LeaderboardRowControl");
-    RegisterTopPanelControllers();  // the menu's layout holds the top panel and its strip
+    InstallMenuLinks();
 }
 
 }  // namespace zorvex::home
