@@ -142,7 +142,6 @@ public:
     void configure(const json& values) override;
     void awake() override;
     void start() override;
-    void update() override;
     void lateUpdate() override;
     void onDestroy() override;
 
@@ -152,6 +151,15 @@ public:
     void SetHints(bool state);
     void EndGame();
     void OpenUndo();
+
+    // --- the undo (game/undo/) ---
+    bool inTutorial() const { return tutorial_; }
+    // The board's part of an applied undo: the losing number is gone, the player spins again.
+    void settleUndo();
+    // "End Round" on the undo offer: the summary follows.
+    void endRoundFromOffer();
+    // Shows the undo balance on the undo button's count label.
+    void updateUndo();
     void quitGame();
     void openMainMenu();
 
@@ -168,7 +176,6 @@ private:
     void checkOnlineStatus();
     void stopNumberRequest();
     void leaveToStartUp(const std::string& why);
-    void showUndoCount();
     void spinButton(bool enabled, const char* label);
     Routine generateRandom();
     Routine gameOver(bool forceGameOver);
@@ -176,10 +183,6 @@ private:
     Routine invokeSummary();
     Routine fade(scene::Node* to, scene::Node* from, bool smooth, double delay);
     Routine openUndoOffer(bool smooth);
-    void offerUndo();
-    void useUndo();
-    void sendUndo();
-    void endRoundFromOffer();
     void applySettingsToggles();
 
     int _score = 0;
@@ -196,12 +199,6 @@ private:
     int roundsStarted_ = 0;
     bool tutorial_ = false;   // the tutorial plugs in here; a real round never sets it
     bool spinAbandoned_ = false;
-    // The undo offer on screen: when it goes away without an answer (the back key), the round
-    // ends as if "End Round" had been chosen, so the round never waits for nothing.
-    bool offerOpen_ = false;
-    bool undoRunning_ = false;
-    int undoFailures_ = 0;  // undo requests that failed in a row: each next one waits longer
-    double offerSeenAt_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     EventTokens events_;
     static inline int _suggestion = -1;
