@@ -18,6 +18,7 @@
 #include "app/launcher/run.h"
 #include "game/board/board_control.h"
 #include "game/board/board_player.h"
+#include "game/session/game.h"
 #include "game/summary/new_game_over_control.h"
 #include "game/summary/win_process.h"
 #include "game/views/big_block_control.h"
@@ -27,6 +28,7 @@
 #include "platform/paths.h"
 #include "server/main/game_server.h"
 #include "server/core/services.h"
+#include "undo_screens.h"
 
 using namespace zorvex;
 using namespace zorvex::launcher;
@@ -107,6 +109,8 @@ int main(int argc, char** argv) {
         }
         ui.advance(1.0);
         shot("01_ready");
+        // The undo lesson has its own screens (undo_screens.cpp): here the offer comes at once.
+        Game::settings().undoTutorialDone = true;
 
         ui.tap(paths::SPIN);
         ui.waitUntil([] { return board::BigBlockControl::Spinning(); }, 10);
@@ -184,6 +188,7 @@ int main(int argc, char** argv) {
         ui.advance(0.5);
         shot("14_summary_neighbours");
     }
+    if (!UndoScreens(out, print)) status = 1;
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
     return status;
