@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/dialogs/popup_types.h"
 #include "app/dialogs/popup_window.h"
 #include "game/board/board_control.h"
 #include "game/summary/win_process.h"
@@ -276,7 +277,8 @@ void BoardPlayer::handleDialog(const VisibleDialog& d) {
         return false;
     };
     // The lesson before the first undo offer: any tap turns its page.
-    if (d.title == "Undo" && d.buttons.empty()) {
+    if (PopupWindow::LastTypeIs(PopupType::UndoTutorial1) || PopupWindow::LastTypeIs(PopupType::UndoTutorial2) ||
+        PopupWindow::LastTypeIs(PopupType::UndoTutorial3)) {
         if (PopupWindow* w = PopupWindow::instance; w && w->windowTrans) ui_.tapAt(w->windowTrans->worldRect().center());
         say("the undo lesson: next page");
         return;

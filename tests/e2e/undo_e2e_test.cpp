@@ -15,6 +15,7 @@
 #include "e2e_fixture.h"
 #include "game/session/game.h"
 #include "game/summary/new_game_over_control.h"
+#include "game/undo/contacts_picker.h"
 #include "game/undo/undo_control.h"
 #include "game/undo/undo_purchase_window.h"
 #include "net/ads/ad_manager.h"
@@ -366,6 +367,48 @@ TEST_F(UndoE2E, ContactsRefusedForGoodLeadToTheSettings) {
     press("Settings");
     EXPECT_EQ(permissions->settingsOpened, 1);
     EXPECT_EQ(permissions->requests.size(), 1u);
+}
+
+// A contact list that hands back the lists it is given, one per showing.
+class ListedContacts final : public board::ContactsPicker {
+public:
+    explicit ListedContacts(std::vector<std::string> lists) : lists_(std::move(lists)) {}
+    bool available() const override { return true; }
+    void ShowContacts(Done done) override {
+        std::optional<std::string> next;
+        if (!lists_.empty()) {
+            next = lists_.front();
+            lists_.erase(lists_.begin());
+        }
+        done(next);
+    }
+
+private:
+    std::vector<std::string> lists_;
+};
+
+TEST_F(UndoE2E, ContactsSentEarnAnUndoForEveryNumberNobodySentBefore) {
+    start();
+    auto* permissions = dynamic_cast<sim::SandboxPermissions*>(&Permissions::current());
+    ASSERT_NE(permissions, nullptr);
+    permissions->grant(UndoControl::READ_CONTACTS);
+    auto previous = board::ContactsPicker::install(std::make_shared<ListedContacts>(std::vector<std::string>{
+        R"([{"phone":"5550001111"},{"phone":"5550002222"}])", R"([{"phone":"5550002222"},{"phone":"5550003333"}])"}));
+    struct Send {
+        const char* message;
+        int balance;
+    };
+    for (const Send& s : {Send{"Success! You've earned 2 undos!", 5}, Send{"Success! You've earned 1 undo!", 6}}) {
+        UndoControl::instance->undoInviteProceed(true);
+        const VisibleDialog d = dialogWith("");
+        EXPECT_EQ(d.title, "Contacts");
+        EXPECT_EQ(d.message, s.message);
+        EXPECT_EQ(Game::userUndos(), s.balance);
+        press(d.buttons.at(0).label);
+    }
+    EXPECT_EQ(serverUndos(), 6);
+    EXPECT_TRUE(permissions->requests.empty()) << "granted already: nothing to ask";
+    board::ContactsPicker::install(previous);
 }
 
 // The scripted player (and so zorvex-bot --rescue) takes each rescue through the screen.
