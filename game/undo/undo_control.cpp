@@ -135,7 +135,7 @@ void UndoControl::expectAnswer(DialogHandle handle) {
 
 bool UndoControl::OfferOnNoMoves() {
     if (!instance) return false;
-    OnUndoButton();
+    PopupUndoAnimation::count = 0;
     if (Game::settings().undoTutorialDone) {
         instance->OpenUndo(false);
     } else {
