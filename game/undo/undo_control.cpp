@@ -339,7 +339,7 @@ void UndoControl::useUndoAlert(bool forceToUse, Callback callback) {
                 }
             }, 0);
         }
-        if (w->closeButton) w->closeButton->SetAction([] { SoundManager::PlayClick(); }, 0);
+        if (w->closeButton) w->closeButton->SetAction([] { SoundManager::PlayClick(); }, ButtonControl::DONT_CLOSE);
     }(this, handle, picture, forceToUse, callback));
 }
 

@@ -1,7 +1,8 @@
 // One screenshot per state of the game screen, played headless against the reference server on
 // loopback with a dealer that deals known numbers: ready, spinning, placed, taken back, illegal
 // tap, zone reached, win, summary after the win (its claim page closed), leader strip, lost with
-// its marked slots, the undo offer, and the summary with the neighbours.
+// its marked slots, the undo offer, and the summary with the neighbours; then the undo's own
+// states from a second game (undo_screens.cpp).
 //
 //   zorvex-screens [--out DIR]      (default build/release/screens)
 #include <cstdio>
