@@ -14,6 +14,11 @@ struct SocialLoginResult {
     bool loggedIn = false;
     std::string userId;  // the network's id of the player when logged in
     std::string error;   // why not, otherwise
+    // When logged in: the access token the game server verifies (never logged), and the
+    // player's name and e-mail on the network (the e-mail may be empty: not granted).
+    std::string accessToken;
+    std::string name;
+    std::string email;
 };
 
 class SocialNetwork {

@@ -7,6 +7,8 @@
 #include "app/widgets/pattern_animation.h"
 #include "app/widgets/portrait_control.h"
 #include "game/board/register_screens.h"
+#include "home/menu/register_menu.h"
+#include "home/top_panel/register_top_panel.h"
 #include "platform/scene/layout_file.h"
 
 namespace zorvex {
@@ -19,6 +21,8 @@ void RegisterGameControllers() {
     if (!scene::ComponentRegistry::has("PortraitControl")) PortraitControl::registerType();
     if (!scene::ComponentRegistry::has("SignInControl")) launcher::SignInControl::registerType();
     if (!scene::ComponentRegistry::has("BoardControl")) board::RegisterGameScreens();
+    home::RegisterMenuControllers();
+    home::RegisterTopPanelControllers();
 }
 
 }  // namespace zorvex

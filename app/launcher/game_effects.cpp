@@ -1,5 +1,7 @@
 #include "app/launcher/game_effects.h"
 
+#include "game/desktop/desktop.h"
+
 #include "app/startup/set_payload.h"
 #include "game/board/board_control.h"
 #include "game/summary/gameplay_scene_control.h"
@@ -8,7 +10,8 @@ namespace zorvex::launcher {
 
 void GameEffects::LoadScene(const std::string& name) {
     // The start-up screen is not built yet: the launcher's sign-in stands in for it.
-    DialogEffects::LoadScene(name == "splash" ? std::string(kStartScene) : name);
+    // On a window wider than tall the game screen comes in the wide layout, beside the menu.
+    DialogEffects::LoadScene(name == "splash" ? std::string(kStartScene) : board::Desktop::SceneFor(name));
 }
 
 void GameEffects::BackToMainMenu() { board::GameplaySceneControl::BackToMainMenu(); }

@@ -7,6 +7,7 @@
 #include "app/launcher/game_effects.h"
 #include "app/launcher/outbox_inbox.h"
 #include "app/settings/app_settings.h"
+#include "app/settings/device_settings.h"
 #include "app/settings/network_settings.h"
 #include "app/sound/sound_manager.h"
 #include "app/sound/sound_synth.h"
@@ -17,8 +18,11 @@
 #include "net/ads/ad_settings.h"
 #include "net/ads/offer_wall.h"
 #include "net/iap/iap.h"
+#include "net/image/image_loader.h"
 #include "net/iap/store_settings.h"
+#include "net/records/social_token.h"
 #include "platform/curl/curl_http.h"
+#include "platform/deep_links.h"
 #include "platform/in_app_browser.h"
 #include "platform/log.h"
 #include "platform/memory_preferences.h"
@@ -28,8 +32,10 @@
 #include "platform/sdl/desktop_window.h"
 #include "platform/sdl/picture/sdl_picture_codec.h"
 #include "platform/permissions.h"
+#include "platform/photo_picker.h"
 #include "platform/sim/ads/sandbox_ads.h"
 #include "platform/sim/permissions/sandbox_permissions.h"
+#include "platform/sim/photo/file_photo_picker.h"
 #include "platform/sim/social/sandbox_social.h"
 #include "platform/social_network.h"
 #include "platform/sdl/system_browser.h"
@@ -38,6 +44,7 @@
 #include "platform/sim/headless_ui.h"
 #include "platform/sim/store/sandbox_store.h"
 #include "platform/sqlite/sqlite_preferences.h"
+#include "server/core/clock.h"
 #include "server/main/game_server.h"
 
 namespace zorvex::launcher {
@@ -61,7 +68,9 @@ Launcher::~Launcher() {
     store_.reset();
     adManager_.reset();
     SocialNetwork::install(previousSocial_);
+    PhotoPicker::install(previousPhotoPicker_);
     Permissions::install(previousPermissions_);
+    if (previousShape_) WindowShape::install(previousShape_);
     AdController::Uninstall();
     OfferWalls::Uninstall();
     mediation_.reset();
@@ -101,6 +110,7 @@ bool Launcher::start() {
     }
     started_ = true;
     if (!options_.dataDir.empty()) setDataFolder(options_.dataDir);
+    ImageLoader::Reset();  // its folder follows the data folder
     AppSettings::SetAssetsFolder(assets_);
     scene::Resources::setRoot(assets_.string());
     setSoundRecipesFile((assets_ / "sounds" / "sounds.json").string());
@@ -124,12 +134,19 @@ bool Launcher::start() {
         clock_ = std::make_unique<RealClock>();
     }
     engine_ = std::make_unique<Engine>(*clock_);
+    if (serverClock_) {
+        // The server's clock steps with the frames, from where it started.
+        const std::int64_t base = serverClock_->nowMs();
+        serverClockPass_ = engine_->addPass(Phase::Input, [this, base](double) {
+            serverClock_->set(base + static_cast<std::int64_t>(clock_->time() * 1000.0));
+        }, -1000000);
+    }
     if (headless()) {
         headlessUi_ = std::make_unique<sim::HeadlessUi>(*engine_);
     } else {
         windowScenes_ = std::make_unique<scene::SceneManager>();
         windowScenes_->attach(*engine_);
-        window_ = std::make_unique<sdl::DesktopWindow>(*engine_, *windowScenes_, sdl::WindowOptions{540, 960, "Zorvex", true});
+        window_ = std::make_unique<sdl::DesktopWindow>(*engine_, *windowScenes_, sdl::WindowOptions{options_.windowWidth, options_.windowHeight, "Zorvex", true});
         if (!window_->ok()) {
             error_ = "no window could be opened (no display?): try --headless";
             windowFailed_ = true;
@@ -137,6 +154,11 @@ bool Launcher::start() {
         }
     }
     automation_ = std::make_unique<scene::Automation>(scenes(), engine_.get());
+    if (headless()) {
+        previousShape_ = WindowShape::install(std::make_shared<FixedWindowShape>(options_.windowWidth, options_.windowHeight));
+    } else {
+        previousShape_ = WindowShape::install(std::make_shared<sdl::SdlWindowShape>(window_->window()));
+    }
 
     http_ = std::make_shared<CurlHttp>(*engine_);
     // Headless frames run far faster than the network answers. While a transfer is out, a
@@ -158,6 +180,11 @@ bool Launcher::start() {
     previousBrowser_ = InAppBrowser::install(browser_);
     // Portraits and photos are PNGs decoded and encoded by SDL2_image, headless too.
     PictureCodec::install(std::make_shared<SdlPictureCodec>());
+    if (network.portraitMaxPixels > 0) {
+        ImageLoaderSettings portraits;
+        portraits.maxPixels = network.portraitMaxPixels;
+        ImageLoader::Configure(portraits);
+    }
 
     startSound();
 
@@ -180,6 +207,9 @@ bool Launcher::start() {
     }
     startAds();
     startDeviceServices();
+    // Links given on the command line arrive as a phone hands a tapped link to the app.
+    DeepLinks::current().clear();
+    for (const std::string& link : options_.links) DeepLinks::current().open(link);
     RegisterGameControllers();
     ConnectionEffects::install(std::make_shared<GameEffects>());
     if (server_ && server_->outbox()) {
@@ -203,8 +233,14 @@ bool Launcher::startServer() {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     try {
+        if (options_.serverOnGameTime && headless()) {
+            using namespace std::chrono;
+            serverClock_ = std::make_shared<server::ManualClock>(
+                duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+        }
         server_ = server::startLocalServer(folder.string(), StoreSettings::Load().sandboxStoreKey,
-                                           AdSettings::Load().sandboxAdKey);  // empty: a key of the data folder's
+                                           AdSettings::Load().sandboxAdKey,  // empty: a key of the data folder's
+                                           /*socialKey=*/{}, serverClock_);
     } catch (const std::exception& e) {
         error_ = std::string("the local game server did not start: ") + e.what();
         return false;
@@ -242,7 +278,24 @@ void Launcher::startDeviceServices() {
     // A desktop has no runtime permissions (the fallback grants all); headless plays an Android
     // test device that grants what it is asked unless a test scripts otherwise.
     if (headless()) previousPermissions_ = Permissions::install(std::make_shared<sim::SandboxPermissions>(*engine_));
-    previousSocial_ = SocialNetwork::install(std::make_shared<sim::SandboxSocialNetwork>(*engine_));
+    // The sandbox social network signs its access tokens with the key the local server checks;
+    // against another server there is no key here, so its logins carry no token the server
+    // would take.
+    sim::SandboxSocialNetwork::TokenSigner signer;
+    if (server_ && !server_->config().socialKey.empty()) {
+        signer = [key = server_->config().socialKey](const sim::SandboxSocialAccount& a, std::int64_t expiresMs) {
+            return social::signSocialToken({a.userId, a.name, a.email, expiresMs}, key);
+        };
+    }
+    auto social = signer ? std::make_shared<sim::SandboxSocialNetwork>(*engine_, std::move(signer))
+                         : std::make_shared<sim::SandboxSocialNetwork>(*engine_);
+    socialNetwork_ = social.get();
+    previousSocial_ = SocialNetwork::install(std::move(social));
+    // No device album here: the sandbox album holds the picture of --photo or the settings.
+    const std::string photo = options_.photo.empty() ? DeviceSettings::Load().sandboxPhotoFile : options_.photo;
+    auto album = std::make_shared<sim::FilePhotoPicker>(*engine_, photo);
+    photoPicker_ = album.get();
+    previousPhotoPicker_ = PhotoPicker::install(std::move(album));
 }
 
 void Launcher::startSound() {

@@ -30,7 +30,6 @@ std::string newPhoneNumber() {
 
 void SignInControl::registerType() {
     scene::ComponentRegistry::addController<SignInControl>("SignInControl");
-    scene::ComponentRegistry::addController<MenuStandInControl>("MenuStandInControl");
 }
 
 template <class F>
@@ -205,15 +204,6 @@ void SignInControl::showError(const ConnectionResponse& r, const std::string& fa
     // Closed without the button, the retry still comes: nothing else moves the screen on.
     awaitChoice(PopupWindowControl::ShowSimpleDialog("Error", message, choice(retry), "Try again", PopupWindowControl::NONE),
                 guarded(retry));
-}
-
-void MenuStandInControl::awake() {
-    if (scene::Node* play = node().findOptional("Play"))
-        if (auto* b = play->getComponent<scene::Button>())
-            events_ += b->onClick.subscribe([] {
-                SoundManager::PlayClick();
-                ConnectionEffects::current().LoadScene(SignInControl::GAME_SCENE);
-            });
 }
 
 }  // namespace zorvex::launcher

@@ -4,9 +4,6 @@
 // the user record and the game feed go into the session and the game screen opens.
 //
 // Parts below "SignInCanvas": "Status" (what is happening).
-//
-// The stand-in main menu (assets/layouts/main_menu.json, "MenuCanvas/Play") comes with it: the
-// game screen leaves to it, and its play button opens the game screen again.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,16 +58,6 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     DialogHandle choiceDialog_;
     std::function<void()> dismissed_;
-};
-
-// The stand-in main menu: a play button back into the game screen.
-class MenuStandInControl : public scene::Behaviour {
-public:
-    static constexpr const char* SCENE = "main_menu";
-    void awake() override;
-
-private:
-    EventTokens events_;
 };
 
 }  // namespace launcher

@@ -12,6 +12,7 @@
 // game-over canvas, "Frame/Score"), "Overlay", "Version".
 #include <array>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ struct SpinResult {
     int required = 0;
     int todayrank = 0;
     std::optional<Ranking> ranking;
+    AnswerTime at;  // when the answer arrived and the server's clock then (speed play times)
 };
 
 class BoardControl : public scene::Behaviour {
@@ -112,6 +114,16 @@ public:
     // The bonus points the board's score earns (0 without a zone list).
     static int BonusPoints(int score);
 
+    // --- what the first-game tutorial uses (board_tutorial.cpp) ---
+    // The sparkle sweep over the highlighted slots, and its end.
+    static void StartTileEffects();
+    static void StopTileEffects();
+    // The undo button in the header can be used (the tutorial holds it back while it runs).
+    static void ActivateUndoButton(bool usable = true);
+    // The undo alert with only its undo button; the undo is applied at once (on the device in
+    // the tutorial round). The callback hears whether an undo was applied.
+    static void UseUndoAlertForced(std::function<void(bool)> callback);
+
     // --- instance ---
     std::vector<BlockColor> colors;
     std::array<BlockControl*, SLOTS> blocks{};
@@ -153,7 +165,7 @@ public:
     void OpenUndo();
 
     // --- the undo (game/undo/) ---
-    bool inTutorial() const { return tutorial_; }
+    bool inTutorial() const;
     // The board's part of an applied undo: the losing number is gone, the player spins again.
     void settleUndo();
     // "End Round" on the undo offer: the summary follows.
@@ -162,6 +174,9 @@ public:
     void updateUndo();
     void quitGame();
     void openMainMenu();
+    // The settings panel and the game help (OnOpen/OnClose events around them).
+    void OpenSettings();
+    void OpenHelp();
 
 private:
     void init(bool spin);
@@ -184,6 +199,9 @@ private:
     Routine fade(scene::Node* to, scene::Node* from, bool smooth, double delay);
     Routine openUndoOffer(bool smooth);
     void applySettingsToggles();
+    void bindPanelButtons();
+    void prepareTutorialBoard();
+    Routine tileEffects();
 
     int _score = 0;
     GameState _state = GameState::Standby;
@@ -197,7 +215,7 @@ private:
     scene::Toggle* highlightsToggle_ = nullptr;
     scene::Node* overlay_ = nullptr;
     int roundsStarted_ = 0;
-    bool tutorial_ = false;   // the tutorial plugs in here; a real round never sets it
+    RoutineId effectsRoutine_ = 0;  // the tutorial's slot sparkle
     bool spinAbandoned_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     EventTokens events_;

@@ -153,6 +153,12 @@ void BoardPlayer::step() {
         }
         return;  // otherwise the screen is loading
     }
+    if (options_.skipTutorial && ui_.findOptional(paths::TUTORIAL) && ui_.isActive(paths::TUTORIAL_WINDOW)) {
+        // The first game on a device is the tutorial: the back key asks to skip it.
+        say("tutorial: skipping it");
+        ui_.pressBack();
+        return;
+    }
     if (ui_.isActive(paths::WIN)) {
         if (winSeenAt_ < 0) {
             winSeenAt_ = now();
@@ -297,6 +303,23 @@ void BoardPlayer::handleDialog(const VisibleDialog& d) {
         } else {
             declineOffer("no rescue to take");
         }
+        return;
+    }
+    if (d.title == "SPEED PLAY!") {
+        if (options_.beginSpeedPlay && press("BEGIN SPEED PLAY")) {
+            ++speedPlays_;
+            say("speed play offered: beginning it");
+        } else if (press("SAVE FOR LATER") || press("SKIP")) {
+            say("speed play offered: not now");
+        }
+        return;
+    }
+    if (d.title == "SPEED PLAY" && press("CONTINUE ROUND")) {
+        say("the speed play is over: the round goes on");
+        return;
+    }
+    if (d.title == "Skip Tutorial") {
+        if (press(options_.skipTutorial ? "Yes" : "No")) say(options_.skipTutorial ? "tutorial skipped" : "tutorial goes on");
         return;
     }
     if (d.title == "Not Enough Undos") {

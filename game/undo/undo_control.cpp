@@ -388,7 +388,7 @@ Routine UndoControl::processUndo(ConnectionResponse response, Callback callback)
         PopupWindow::Close();
     BoardControl* b = board();
     const std::int32_t* balance = response.dataAs<std::int32_t>();
-    if (b && balance && b->state() == GameState::NoMoves) {
+    if (b && balance) {
         undoFailures_ = 0;
         b->undoUsed += 1;
         showUsedIcons(b->undoUsed);

@@ -1,5 +1,6 @@
 #include "net/ads/facebook_manager.h"
 
+#include "game/session/game.h"
 #include "platform/log.h"
 
 namespace zorvex {
@@ -24,6 +25,10 @@ void FacebookManager::onLoggedIn(const SocialLoginResult& result) {
     auto ok = std::exchange(callback_, nullptr);
     auto error = std::exchange(errorCallback_, nullptr);
     if (result.loggedIn) {
+        Game::fbUserID = result.userId;
+        if (!result.accessToken.empty()) Game::fbAccessToken = result.accessToken;
+        Game::setFbUsername(result.name);
+        email_ = result.email;
         if (ok) ok();
     } else {
         Log::log("social: login failed: " + result.error);

@@ -22,7 +22,11 @@ public:
     void Login(Callback callback, Callback errorCallback);
     // The network's login result: the first callback when logged in, the second otherwise;
     // each login's callbacks run once.
+    // A login's account and token go to the session (Game::fbUserID, fbAccessToken, the
+    // network's name).
     void onLoggedIn(const SocialLoginResult& result);
+    // The e-mail of the last login (empty when not granted or not logged in).
+    const std::string& Email() const { return email_; }
     void RetrieveFBAccountInfo() {}
     // The picture request's parameters; nothing is sent.
     std::map<std::string, std::string> RetrieveFacebookPortrait() const {
@@ -32,6 +36,7 @@ public:
 private:
     FacebookManager() = default;
     Callback callback_, errorCallback_;
+    std::string email_;
     EventToken token_;
     SocialNetwork* subscribed_ = nullptr;
 };

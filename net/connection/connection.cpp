@@ -102,6 +102,14 @@ RequestHandle Connection::NewSignup(std::string phone, Callback callback) {
                                    storingKey(std::move(callback))));
 }
 
+RequestHandle Connection::SocialLogin(std::string accessToken, Callback callback) {
+    return run(exchange::socialLogin(std::move(accessToken), Game::settings().version,
+                                     [callback = std::move(callback)](ConnectionResponse r) {
+                                         if (const auto* s = r.dataAs<exchange::SocialSignIn>()) storeKey(s->userKey);
+                                         if (callback) callback(std::move(r));
+                                     }));
+}
+
 RequestHandle Connection::ValidatePhone(std::string phone, Callback callback) {
     Log::log("VALIDATE PHONE: " + phone);
     return run(exchange::confirmPhone(std::move(phone), userKey(), std::move(callback)));

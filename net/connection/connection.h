@@ -101,6 +101,8 @@ public:
     static RequestHandle Signup(std::string username, std::string password, std::string email,
                                 Callback callback);                                           // data: key
     static RequestHandle NewSignup(std::string phone, Callback callback);                     // data: key
+    // The social network's access token (never logged); the key it gives is stored.
+    static RequestHandle SocialLogin(std::string accessToken, Callback callback);  // exchange::SocialSignIn
     static RequestHandle ValidatePhone(std::string phone, Callback callback);                 // data: "OK"
     static RequestHandle NewLogin(std::string phone, Callback callback);                      // data: "OK"
     static RequestHandle ConfirmCode(std::string phone, std::string code, Callback callback);  // key or "OK"

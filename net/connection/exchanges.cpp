@@ -8,6 +8,7 @@
 #include "net/connection/base64.h"
 #include "game/session/game_data.h"
 #include "net/connection/connection.h"
+#include "net/connection/server_time.h"
 #include "net/records/challenge_payload.h"
 #include "net/records/game_payload.h"
 #include "net/records/lenient_int.h"
@@ -168,6 +169,21 @@ Routine newSignup(std::string phone, std::string version, std::string referrer, 
     if (r.body.find("success") != std::string::npos) {
         if (std::optional<std::string> key = keyMember(r.answer)) {
             reply(callback, success(*key));
+            co_return;
+        }
+    }
+    reply(callback, failure(TextMember(r.answer, "message").value_or(Connection::MSG_CONNECTION)));
+}
+
+Routine socialLogin(std::string accessToken, std::string version, ResponseCallback callback) {
+    std::vector<HttpField> fields{{"action", "social_login"}, {"access_token", accessToken}, {"version", version}};
+    HttpRequest request = ServerPost(USER_PHP, std::move(fields));
+    const ExchangeRules how = rules("social_login", AnswerForm::Json, Connection::MSG_NO_SERVER, Connection::MSG_CONNECTION);
+    ServerReply r = co_await Send(std::move(request), how, callback);
+    if (!r.readable()) co_return;
+    if (statusSuccess(r.answer)) {
+        if (std::optional<std::string> key = keyMember(r.answer)) {
+            reply(callback, success(SocialSignIn{*key, TextMember(r.answer, "new_account").value_or("0") == "1"}));
             co_return;
         }
     }
@@ -340,6 +356,9 @@ RoutineOf<Outcome> newGameAttempt(std::string userKey, std::optional<std::string
     if (!r.body.empty()) Log::log("data========= " + LoggedBody(r.body));
     if (!r.readable()) co_return r.outcome;
     if (std::optional<GameData> game = readGameData(r.answer.getObject("data"), challengeID)) {
+        const AnswerTime at = AnswerTime::arrivedNow(r.date);
+        game->serverTime = at.serverNow;
+        game->answeredAt = at.arrival;
         reply(callback, success(std::move(*game)));
     } else {
         Log::warning("newgame: the answer names no playable game");

@@ -35,6 +35,13 @@ Routine login(std::string username, std::string password, ResponseCallback callb
 Routine signup(std::string username, std::string password, std::string email, std::string version,
                ResponseCallback callback);
 Routine newSignup(std::string phone, std::string version, std::string referrer, ResponseCallback callback);
+// Sign-in through the social network with the access token it issued; the server verifies the
+// token and signs in the account bound to it or creates one. Data: SocialSignIn.
+struct SocialSignIn {
+    std::string userKey;
+    bool newAccount = false;  // the account was made by this sign-in
+};
+Routine socialLogin(std::string accessToken, std::string version, ResponseCallback callback);
 // Phone validation ("userkey" sent when `userKey` is not empty) and the phone sign-in's first
 // step: data "OK".
 Routine confirmPhone(std::string phone, std::string userKey, ResponseCallback callback);

@@ -31,6 +31,9 @@ enum ErrorCode : int {
     ERROR_REWARD_NOT_VERIFIED = 24,  // no callback, or one whose signature is not the network's
     ERROR_REWARD_ALREADY_USED = 25,  // this reward's transaction was credited before
     ERROR_REWARD_LIMIT = 26,         // the day's rewarded undos are used up
+    // A social-network sign-in whose access token the server cannot verify: not signed by the
+    // network (forged, or for another server) or expired. Nothing is signed in or created.
+    ERROR_SOCIAL_NOT_VERIFIED = 27,
 };
 
 }  // namespace zorvex::protocol

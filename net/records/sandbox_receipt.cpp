@@ -13,8 +13,6 @@ namespace zorvex::store {
 namespace {
 
 constexpr std::string_view kVersionLine = "zorvex-sandbox-receipt-1";
-constexpr int kVariant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
-
 void initSodium() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
 }
@@ -22,25 +20,6 @@ void initSodium() {
 using Mac = HmacSha256;
 
 Mac macOf(std::string_view payload, std::string_view key) { return hmacSha256(payload, key); }
-
-std::string toBase64(const unsigned char* data, std::size_t size) {
-    std::string out(sodium_base64_encoded_len(size, kVariant), '\0');
-    sodium_bin2base64(out.data(), out.size(), data, size, kVariant);
-    out.resize(out.size() - 1);  // the terminating NUL
-    return out;
-}
-
-std::optional<std::vector<unsigned char>> fromBase64(std::string_view text) {
-    std::vector<unsigned char> out(text.size() * 3 / 4 + 3);
-    std::size_t size = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &size, &end, kVariant) != 0 ||
-        end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    out.resize(size);
-    return out;
-}
 
 bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -57,8 +36,7 @@ std::string signSandboxReceipt(const SandboxPurchase& purchase, std::string_view
     payload += '\n' + purchase.productId + '\n' + purchase.transactionId + '\n' + purchase.packageName + '\n' +
                std::to_string(purchase.purchaseTimeMs);
     const Mac mac = macOf(payload, key);
-    return toBase64(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) + '.' +
-           toBase64(mac.data(), mac.size());
+    return toBase64Url(payload) + '.' + toBase64Url(std::string_view(reinterpret_cast<const char*>(mac.data()), mac.size()));
 }
 
 std::optional<SandboxPurchase> verifySandboxReceipt(std::string_view receipt, std::string_view key) {
@@ -66,10 +44,10 @@ std::optional<SandboxPurchase> verifySandboxReceipt(std::string_view receipt, st
     const auto dot = receipt.find('.');
     if (dot == std::string_view::npos) return std::nullopt;
     initSodium();
-    const auto payloadBytes = fromBase64(receipt.substr(0, dot));
-    const auto macBytes = fromBase64(receipt.substr(dot + 1));
+    const auto payloadBytes = fromBase64Url(receipt.substr(0, dot));
+    const auto macBytes = fromBase64Url(receipt.substr(dot + 1));
     if (!payloadBytes || !macBytes || macBytes->size() != crypto_auth_hmacsha256_BYTES) return std::nullopt;
-    const std::string payload(payloadBytes->begin(), payloadBytes->end());
+    const std::string& payload = *payloadBytes;
     const Mac expected = macOf(payload, key);
     if (sodium_memcmp(expected.data(), macBytes->data(), expected.size()) != 0) return std::nullopt;
 

@@ -188,6 +188,7 @@ TEST_F(GameScreenE2E, AWinWithAscendingNumbersShowsTheCelebrationAndTheSummary) 
         ASSERT_TRUE(ui.waitUntil([] { return BoardControl::instance->currentNumber != 0; }, 30));
         ASSERT_TRUE(ui.tap(paths::Slot(slot)));
         ASSERT_EQ(BoardControl::instance->numberArray[static_cast<std::size_t>(slot)], 20 + 30 * slot);
+        PutAwaySpeedPlayOffer(ui);
         if (slot == 14) {
             // The 15th tile reaches the server's first bonus zone.
             ASSERT_TRUE(ui.waitUntil([] { return board::BonusZoneControl::NotificationShowing(); }, 5));
@@ -348,7 +349,7 @@ TEST_F(GameScreenE2E, TheCodeMessagePutAwayWithBackComesBack) {
     ASSERT_EQ(dialog->buttons.size(), 1u);
     EXPECT_EQ(dialog->buttons[0].label, "Use code");
     ASSERT_TRUE(ui.tapAt(dialog->buttons[0].node->worldRect().center()));
-    EXPECT_TRUE(ui.waitUntil(RoundReady, 30));
+    EXPECT_TRUE(ui.waitUntil(FirstRoundReady, 30));
 }
 
 TEST_F(GameScreenE2E, AnUnreachableServerShowsTheErrorAndRetries) {

@@ -317,6 +317,9 @@ TEST_F(UndoE2E, AnAdvertisementThatDoesNotPayComesBackToTheOffer) {
 TEST_F(UndoE2E, AnInterstitialFollowsEveryOtherRoundAndAFailedOneDoesNotStopTheGame) {
     start();
     ads().scriptShow(sim::SandboxAdMediation::Show::Fail);  // the first one fails to show
+    // Rounds started on this device, the one on screen included; each continue starts one more.
+    const int first = Preferences::current().getInt("global_game_count", 0);
+    ASSERT_GE(first, 1);
     BoardPlayer::Options o;
     o.rounds = 6;
     o.takeUndo = false;
@@ -324,8 +327,14 @@ TEST_F(UndoE2E, AnInterstitialFollowsEveryOtherRoundAndAFailedOneDoesNotStopTheG
     Play(*app, player, 600);
     ASSERT_FALSE(player.failed()) << player.failure();
     ASSERT_EQ(player.results().size(), 6u);
-    // Continued after rounds 1 to 5: the interstitial after rounds 3 and 5.
-    EXPECT_EQ(count(ads().requests, "showInterstitial"), 2);
+    // Continued after rounds 1 to 5: an interstitial whenever the count is above 1 and odd.
+    long due = 0;
+    for (int round = 0; round < 5; ++round) {
+        const int count = first + round;
+        if (count > 1 && count % 2 == 1) ++due;
+    }
+    EXPECT_GE(due, 2) << "every other one of five";
+    EXPECT_EQ(count(ads().requests, "showInterstitial"), due);
     EXPECT_FALSE(AdManager::TakeReward()) << "an interstitial's reward is not kept for an undo";
 }
 

@@ -4,7 +4,9 @@
 // its marked slots, the undo offer, and the summary with the neighbours; then the undo's own
 // states from a second game (undo_screens.cpp).
 //
-//   zorvex-screens [--out DIR]      (default build/release/screens)
+//   zorvex-screens [--out DIR] [--top-panel [--window]]   (default build/release/screens;
+//                 --top-panel: the menu top's screens only, --window: in the real window)
+//   zorvex-screens --tutorial [--out DIR]   the first game's tutorial, step by step
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -30,6 +32,9 @@
 #include "server/main/game_server.h"
 #include "server/core/services.h"
 #include "undo_screens.h"
+#include "tools/zorvex-screens/speedplay_screens.h"
+#include "tutorial_screens.h"
+#include "tools/zorvex-screens/top_panel_screens.h"
 
 using namespace zorvex;
 using namespace zorvex::launcher;
@@ -57,11 +62,18 @@ int main(int argc, char** argv) {
     std::string out = "build/release/screens";
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--out") out = argv[i + 1];
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--tutorial") return RunTutorialScreens(out);
     Log::setMinimumLevel(LogLevel::Error);
     const Printer print = [](const std::string& line) {
         std::fputs((line + "\n").c_str(), stdout);
         std::fflush(stdout);
     };
+    bool window = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--window") window = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--top-panel") return TopPanelScreens(out, print, window);
     std::random_device rd;
     const std::filesystem::path data = std::filesystem::temp_directory_path() /
                                        ("zorvex-screens-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
@@ -143,6 +155,7 @@ int main(int argc, char** argv) {
             ui.advance(0.2);
             if (slot == 13) shot("07_highlights_and_hints");
             ui.tap(paths::Slot(slot));
+            PutAwaySpeedPlayOffer(ui);
             if (!zoneShot && board::BonusZoneControl::ZoneIndex() >= 1) {
                 ui.waitUntil([] { return board::BonusZoneControl::NotificationShowing(); }, 5);
                 ui.advance(0.5);
@@ -192,5 +205,7 @@ int main(int argc, char** argv) {
     if (!UndoScreens(out, print)) status = 1;
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
+    status |= SpeedPlayScreens(out, print);
+    if (TopPanelScreens(out, print) != 0) status = 1;
     return status;
 }
