@@ -21,6 +21,7 @@
 #include "app/launcher/run.h"
 #include "game/board/board_control.h"
 #include "game/board/board_player.h"
+#include "game/tutorial/tutorial.h"
 #include "game/session/game.h"
 #include "game/summary/new_game_over_control.h"
 #include "game/summary/win_process.h"
@@ -103,7 +104,8 @@ int main(int argc, char** argv) {
         };
         auto ready = [] {
             return BoardControl::instance && BoardControl::State() == board::GameState::Playing &&
-                   !BoardControl::IsGenerating() && BoardControl::instance->currentNumber == 0;
+                   !BoardControl::IsGenerating() && BoardControl::instance->currentNumber == 0 &&
+                   !tutorial::Tutorial::IsActive();  // the first game on the device is skipped first
         };
         auto spinAndWait = [&] {
             if (!ui.tap(paths::SPIN)) return false;

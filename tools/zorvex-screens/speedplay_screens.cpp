@@ -11,6 +11,7 @@
 #include "app/launcher/launcher.h"
 #include "game/board/board_control.h"
 #include "game/board/board_player.h"
+#include "game/tutorial/tutorial.h"
 #include "game/desktop/desktop.h"
 #include "game/speedplay/speed_play_control.h"
 #include "server/core/services.h"
@@ -109,7 +110,8 @@ int SpeedPlayScreens(const std::string& out, const Printer& print) {
         };
         auto ready = [] {
             return BoardControl::instance && BoardControl::State() == board::GameState::Playing &&
-                   !BoardControl::IsGenerating() && BoardControl::instance->currentNumber == 0;
+                   !BoardControl::IsGenerating() && BoardControl::instance->currentNumber == 0 &&
+                   !tutorial::Tutorial::IsActive();  // the first game on the device is skipped first
         };
         board::BoardPlayer signIn(ui, {});
         const double end = app.clock().time() + 120;

@@ -16,6 +16,7 @@
 #include "app/launcher/launcher.h"
 #include "game/board/board_control.h"
 #include "game/board/board_player.h"
+#include "game/tutorial/tutorial.h"
 #include "game/rules/board_rules.h"
 #include "game/session/game.h"
 #include "game/undo/undo_purchase_window.h"
@@ -70,7 +71,7 @@ bool UndoScreens(const std::string& out, const Printer& print) {
         };
         auto ready = [] {
             return BoardControl::instance && BoardControl::State() == GameState::Playing && !BoardControl::IsGenerating() &&
-                   BoardControl::instance->currentNumber == 0;
+                   BoardControl::instance->currentNumber == 0 && !tutorial::Tutorial::IsActive();
         };
         auto dialogWith = [&](const std::string& button) {
             return ui.waitUntil([&] {
