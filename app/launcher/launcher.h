@@ -132,6 +132,8 @@ private:
 public:
     // The sandbox ad mediation (tests script fills and outcomes); nullptr without an ad key.
     sim::SandboxAdMediation* adMediation() const { return mediation_.get(); }
+    // The sandbox store (tests script purchases); nullptr without a sandbox key.
+    sim::SandboxStore* sandboxStore() const { return store_.get(); }
 private:
     std::shared_ptr<sim::SandboxStore> store_;  // the store's test mode, signing with the dev key
     std::unique_ptr<IAP> iap_;

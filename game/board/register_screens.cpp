@@ -6,6 +6,8 @@
 #include "game/summary/gameplay_scene_control.h"
 #include "game/summary/new_game_over_control.h"
 #include "game/summary/win_process.h"
+#include "game/undo/undo_control.h"
+#include "game/undo/undo_purchase_window.h"
 #include "game/tutorial/tutorial.h"
 #include "game/views/big_block_control.h"
 #include "game/views/board_challenge_control.h"
@@ -41,6 +43,9 @@ void RegisterGameScreens() {
     ComponentRegistry::addController<ContentScaler>("ContentScaler");
     ComponentRegistry::addController<HeaderScaler>("HeaderScaler");
     ComponentRegistry::addController<WinProcess>("WinProcess");
+    ComponentRegistry::addController<UndoControl>("UndoControl");
+    ComponentRegistry::addController<UndoPurchaseWindow>("UndoPurchaseWindow");
+    ComponentRegistry::addController<UndoButton>("UndoButton");
     ComponentRegistry::addController<SpeedPlayControl>("SpeedPlayControl");
     ComponentRegistry::addController<JackpotBanner>("JackpotBanner");
     ComponentRegistry::addController<tutorial::Tutorial>("Tutorial");

@@ -11,6 +11,7 @@
 #include "app/launcher/launcher.h"
 #include "game/board/board_control.h"
 #include "game/board/board_player.h"
+#include "game/tutorial/tutorial.h"
 #include "home/desktop/desktop.h"
 #include "game/speedplay/speed_play_control.h"
 #include "game/tutorial/tutorial.h"
