@@ -583,7 +583,8 @@ void UndoControl::undoInviteRefused() {
 }
 
 void UndoControl::sendContacts(std::string contactsData) {
-    Log::log("CONTACTS = " + contactsData);
+    // The contacts are other people's phone numbers: the log says how much was sent, never what.
+    Log::log("CONTACTS = " + std::to_string(contactsData.size()) + " bytes");
     Connection::SendContacts(std::move(contactsData), [alive = std::weak_ptr<bool>(alive_)](ConnectionResponse r) {
         if (alive.expired()) return;
         if (const std::int32_t* n = r.dataAs<std::int32_t>()) {

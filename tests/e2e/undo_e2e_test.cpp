@@ -16,6 +16,7 @@
 #include "game/session/game.h"
 #include "game/summary/new_game_over_control.h"
 #include "game/undo/contacts_picker.h"
+#include "platform/log.h"
 #include "game/undo/undo_control.h"
 #include "game/undo/undo_purchase_window.h"
 #include "net/ads/ad_manager.h"
@@ -407,6 +408,7 @@ TEST_F(UndoE2E, ContactsSentEarnAnUndoForEveryNumberNobodySentBefore) {
         const char* message;
         int balance;
     };
+    LogCapture log;
     for (const Send& s : {Send{"Success! You've earned 2 undos!", 5}, Send{"Success! You've earned 1 undo!", 6}}) {
         UndoControl::instance->undoInviteProceed(true);
         const VisibleDialog d = dialogWith("");
@@ -416,6 +418,9 @@ TEST_F(UndoE2E, ContactsSentEarnAnUndoForEveryNumberNobodySentBefore) {
         press(d.buttons.at(0).label);
     }
     EXPECT_EQ(serverUndos(), 6);
+    for (const auto& line : log.lines())
+        for (const char* number : {"5550001111", "5550002222", "5550003333"})
+            EXPECT_EQ(line.text.find(number), std::string::npos) << "a contact's number was logged: " << line.text;
     EXPECT_TRUE(permissions->requests.empty()) << "granted already: nothing to ask";
     board::ContactsPicker::install(previous);
 }
