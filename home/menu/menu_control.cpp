@@ -41,6 +41,19 @@ void MainMenuSceneControl::awake() {
     instance = this;
     menu = bindChild(kMenu);
     loader = bindChild(kLoader);
+    // The strip's follow view reaches down to the leaderboard's tabs, which stay in reach to
+    // leave it.
+    Node* follow = menu->findOptional("TopPlayers/Strip/Friends");
+    Node* boards = menu->findOptional("Home/Leaderboards");
+    if (follow && boards) {
+        const float keep = boards->transform().anchoredPosition.y + boards->size().y;
+        scene::RectTransform& t = follow->transform();
+        t.anchorMin = {0, 0};
+        t.anchorMax = {1, 1};
+        t.pivot = {0.5f, 1};
+        t.anchoredPosition = {0, 0};
+        t.sizeDelta = {0, -keep};
+    }
     openMenu();
 }
 

@@ -171,7 +171,9 @@ TEST_F(MenuScreenTest, TabsSelectTheirBoardAndFriendsLeavesTheSelectionColoured)
     EXPECT_EQ(panel.weekly.titleLabel->color, panel.tabSelect.title) << "the board's tab keeps its colours";
     EXPECT_EQ(panel.currentTab, panel.friends.tab);
     EXPECT_TRUE(ui.isActive(kBoards + "/Frame/Lists/Friends"));
-    ASSERT_TRUE(ui.tap(kBoards + "/Tabs/Daily"));
+    // The strip's follow view comes up over the page, the tabs still in reach to leave it.
+    ASSERT_TRUE(ui.isActive("MenuCanvas/Menu/TopPlayers/Strip/Friends"));
+    ASSERT_TRUE(ui.tap(kBoards + "/Tabs/Daily")) << ui.lastError();
     EXPECT_FALSE(ui.isActive(kBoards + "/Frame/Lists/Friends"));
     ASSERT_TRUE(ui.tap(kBoards + "/Tabs/Friends"));
     ui.advance(1);
