@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/event.h"
 
@@ -40,6 +41,15 @@ public:
     virtual void unregister() = 0;
     // The current registration token, empty when not registered.
     virtual std::string token() const = 0;
+
+    // The device's notification shade: what is shown now (newest last), and the player's tap on
+    // one of them (raises notificationOpened; false when it is not shown). Without a shade:
+    // nothing shown, nothing to tap.
+    virtual std::vector<PushNotification> shownNotifications() const { return {}; }
+    virtual bool openNotification(const std::string& id) {
+        (void)id;
+        return false;
+    }
 
     Event<bool> permissionAnsweredEvent;                      // granted
     Event<const std::string&> tokenReceivedEvent;             // token

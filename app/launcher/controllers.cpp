@@ -2,11 +2,13 @@
 
 #include "app/dialogs/dialog_registry.h"
 #include "app/launcher/sign_in_control.h"
+#include "app/onboard/onboard.h"
 #include "app/settings_screen/settings_control.h"
 #include "app/utils/disposable_scene_objects.h"
 #include "app/widgets/pattern_animation.h"
 #include "app/widgets/portrait_control.h"
 #include "game/board/register_screens.h"
+#include "home/desktop/desktop.h"
 #include "home/menu/register_menu.h"
 #include "home/top_panel/register_top_panel.h"
 #include "platform/scene/layout_file.h"
@@ -18,11 +20,13 @@ void RegisterGameControllers() {
     RegisterSettingsControllers();
     DisposableSceneObjects::registerType();
     PatternAnimation::registerTypes();
+    RegisterOnboardControllers();
     if (!scene::ComponentRegistry::has("PortraitControl")) PortraitControl::registerType();
     if (!scene::ComponentRegistry::has("SignInControl")) launcher::SignInControl::registerType();
     if (!scene::ComponentRegistry::has("BoardControl")) board::RegisterGameScreens();
     home::RegisterMenuControllers();
     home::RegisterTopPanelControllers();
+    if (!scene::ComponentRegistry::has("Desktop")) home::Desktop::registerType();
 }
 
 }  // namespace zorvex

@@ -3,7 +3,9 @@
 #include <system_error>
 
 #include "app/dialogs/popup_window_control.h"
+#include "app/launcher/code_notifier.h"
 #include "app/launcher/controllers.h"
+#include "app/launcher/help_carousel.h"
 #include "app/launcher/game_effects.h"
 #include "app/launcher/outbox_inbox.h"
 #include "app/settings/app_settings.h"
@@ -33,6 +35,8 @@
 #include "platform/sdl/picture/sdl_picture_codec.h"
 #include "platform/permissions.h"
 #include "platform/photo_picker.h"
+#include "platform/push.h"
+#include "platform/sim/push/sandbox_push.h"
 #include "platform/sim/ads/sandbox_ads.h"
 #include "platform/sim/permissions/sandbox_permissions.h"
 #include "platform/sim/photo/file_photo_picker.h"
@@ -64,6 +68,9 @@ Launcher::~Launcher() {
     if (engine_) engine_->stopAll();
     ConnectionEffects::install(std::make_shared<LoggingEffects>());
     CodeInbox::install(nullptr);
+    codeNotifier_.reset();
+    if (push_) PushNotifications::install(previousPush_);
+    push_.reset();
     iap_.reset();
     store_.reset();
     adManager_.reset();
@@ -211,6 +218,7 @@ bool Launcher::start() {
     DeepLinks::current().clear();
     for (const std::string& link : options_.links) DeepLinks::current().open(link);
     RegisterGameControllers();
+    InstallHelpCarousel();
     ConnectionEffects::install(std::make_shared<GameEffects>());
     if (server_ && server_->outbox()) {
         CodeInbox::install(std::make_shared<OutboxInbox>(*server_->outbox()));
@@ -296,6 +304,10 @@ void Launcher::startDeviceServices() {
     auto album = std::make_shared<sim::FilePhotoPicker>(*engine_, photo);
     photoPicker_ = album.get();
     previousPhotoPicker_ = PhotoPicker::install(std::move(album));
+    // Push notifications on the SDK's test mode: a banner in the window, the tray headless.
+    push_ = std::make_shared<sim::SandboxPush>(*engine_, !headless());
+    previousPush_ = PushNotifications::install(push_);
+    if (server_ && server_->outbox()) codeNotifier_ = std::make_unique<CodeNotifier>(*engine_, *server_->outbox(), *push_);
 }
 
 void Launcher::startSound() {

@@ -33,6 +33,7 @@ class Permissions;
 class SocialNetwork;
 class PhotoPicker;
 class InAppBrowser;
+class PushNotifications;
 namespace sim {
 class FilePhotoPicker;
 class HeadlessBrowser;
@@ -42,6 +43,7 @@ class SandboxAdMediation;
 class SandboxAdvertising;
 class SandboxOfferWall;
 class SandboxSocialNetwork;
+class SandboxPush;
 }
 namespace sdl {
 class DesktopWindow;
@@ -53,6 +55,8 @@ class ManualClock;
 }  // namespace zorvex
 
 namespace zorvex::launcher {
+
+class CodeNotifier;
 
 // The folder with layouts, art and sound recipes: "assets" under the working directory when
 // it holds the layouts, else `fallback` (the build's source tree).
@@ -128,6 +132,8 @@ private:
 public:
     // The sandbox ad mediation (tests script fills and outcomes); nullptr without an ad key.
     sim::SandboxAdMediation* adMediation() const { return mediation_.get(); }
+    // The sandbox store (tests script purchases); nullptr without a sandbox key.
+    sim::SandboxStore* sandboxStore() const { return store_.get(); }
 private:
     std::shared_ptr<sim::SandboxStore> store_;  // the store's test mode, signing with the dev key
     std::unique_ptr<IAP> iap_;
@@ -146,6 +152,13 @@ public:
 private:
     std::shared_ptr<PhotoPicker> previousPhotoPicker_;
     sim::FilePhotoPicker* photoPicker_ = nullptr;
+public:
+    // The push SDK's test mode (banners in the window; tests read and tap its tray).
+    sim::SandboxPush* push() const { return push_.get(); }
+private:
+    std::shared_ptr<sim::SandboxPush> push_;
+    std::shared_ptr<PushNotifications> previousPush_;
+    std::unique_ptr<CodeNotifier> codeNotifier_;  // local mode: codes arrive as notifications
     bool started_ = false;
     bool windowFailed_ = false;
 };

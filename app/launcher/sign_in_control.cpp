@@ -6,6 +6,8 @@
 #include "app/signin/code_inbox.h"
 #include "app/sound/sound_manager.h"
 #include "game/session/game.h"
+#include "net/iap/iap.h"
+#include "net/iap/undo_offers.h"
 #include "net/connection/connection.h"
 #include "net/connection/connection_effects.h"
 #include "platform/log.h"
@@ -173,6 +175,8 @@ void SignInControl::loadFeed() {
         Payload payload = Game::payload();
         payload.game = *game;
         ConnectionEffects::current().SetPayload(payload);
+        // The store's details of the undo packs, for the shop (start-up's step, until it exists).
+        IAP::InitialRequestProductData(UndoProductIds(*game));
         signedIn_ = true;
         setStatus("");
         ConnectionEffects::current().LoadScene(GAME_SCENE);

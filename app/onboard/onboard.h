@@ -6,14 +6,18 @@
 // drag one page at a time, and eases to the page it settles on. On the start screen it cannot
 // be dragged left of its first page until page 10 has been reached.
 #include <array>
+#include <string>
 #include <vector>
 
 #include "platform/event.h"
+#include "platform/routine.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/components.h"
 
 namespace zorvex {
 
+// Layout values of the controller: "leaderboardPanels" and "challengePanels", the names of the
+// pages (children of the content) that each help use removes.
 class Onboard : public scene::Behaviour {
 public:
     static constexpr scene::BoundChild kScroll{"Scroll", "ScrollRect"};
@@ -33,9 +37,6 @@ public:
 
     // The carousel most recently made.
     static inline Onboard* instance = nullptr;
-    // Whether the start screen is present (set by the start screen; it keeps the carousel from
-    // wrapping left before page 10 and takes the back key itself).
-    static inline std::function<bool()> startScreenPresent;
 
     // Makes the prefab `prefab` as the first child of `container`, stretched over it; nullptr
     // when the prefab is missing.
@@ -70,7 +71,9 @@ public:
     scene::ScrollRect* scrollView = nullptr;
     double timer = 0;
     bool center = false;
-    bool splash = false;  // on the start screen, until page 10 has been reached
+    // The start screen ("Splash" controller above the carousel) while page 10 has not been
+    // reached: no wrapping to the left of the first page.
+    scene::Behaviour* splash = nullptr;
 
 private:
     void enable();
@@ -79,9 +82,28 @@ private:
     void setPosition(float p);
     scene::Node* content_ = nullptr;
     bool started_ = false;
+    void hidePanels(std::vector<scene::Node*>& pages);
+    scene::Behaviour* findSplash() const;
     std::vector<std::string> leaderboardNames_;
     std::vector<std::string> challengeNames_;
     EventTokens events_;
 };
+
+// The start screen's side of its carousel: the start screen keeps this and runs ShowOnboard as
+// one of its own routines (so it stops with the screen).
+struct OnboardFade {
+    scene::Node* container = nullptr;         // the onboarding container the carousel goes in
+    scene::Node* loadingIndicator = nullptr;  // hidden once the carousel is fully shown
+    scene::CanvasGroup* group = nullptr;      // the carousel's opacity group, once made
+    float initAlpha = 0;                      // 0 until the first fade-in, then 1
+};
+
+// Makes the carousel in the container on first use, shows the container at the larger of
+// `alpha` and initAlpha (later calls start at full opacity), then fades in by the frame time
+// and hides the loading indicator once opaque. Ends at once when there is no container.
+Routine ShowOnboard(OnboardFade& fade, float alpha);
+
+// Registers the carousel, the modal manager and its modals (once).
+void RegisterOnboardControllers();
 
 }  // namespace zorvex

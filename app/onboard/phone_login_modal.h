@@ -9,6 +9,7 @@
 // view 1, Close()).
 //
 // The screen only collects input and shows state; the opener's callbacks talk to the server.
+// While it is shown, tapping a code notification for the number on view 2 types its code in.
 #include <array>
 #include <string>
 #include <string_view>
@@ -66,7 +67,13 @@ public:
     void LoginWithFacebook();
     void Close();
 
+    // Types a whole code into view 2 (a tapped code notification); ignored while locked, on
+    // view 1, or for anything but six digits. True when it was taken.
+    bool FillCode(const std::string& value);
+
     void Init() override;
+    void onEnable() override;
+    void onDisable() override;
     void awake() override;
     void start() override;
     void update() override;
@@ -104,6 +111,7 @@ private:
     void refreshDigits();
     void click();
     EventTokens events_;
+    EventToken codeTaps_;
 };
 
 }  // namespace zorvex

@@ -214,7 +214,6 @@ void Tutorial::awake() {
     events_ += button_->getComponent<scene::Button>()->onClick.subscribe([this] { NextButton(false); });
     events_ += closeButton_->getComponent<scene::Button>()->onClick.subscribe([this] { CloseButton(); });
     TutorialFlag::Install([] { return IsActive(); });
-    if (!mainMenu) board::JackpotBanner::showInfo = [] { ShowJackpotInfo(); };
     TutorialHooks::InstallHintsStepReached([] { return instance && IndexOf(instance->currText) >= IndexOf(TUTORIAL4_1); });
     window_->setActive(false);
     baseImage_->setActive(false);
@@ -231,7 +230,6 @@ void Tutorial::onDestroy() {
         instance = nullptr;
         TutorialFlag::Install({});
         TutorialHooks::InstallHintsStepReached({});
-        if (!mainMenu) board::JackpotBanner::showInfo = nullptr;
     }
 }
 

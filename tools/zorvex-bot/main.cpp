@@ -2,7 +2,8 @@
 // screen's scripted player (spin, the middle of the legal slots, the undo offer, the summary). For tests, demos
 // and load. Bounded by --rounds and --seconds; prints each move and a summary.
 //
-//   zorvex-bot [--server URL] [--data DIR] [--rounds N] [--seconds N] [--screenshot FILE]
+//   zorvex-bot [--server URL] [--data DIR] [--rounds N] [--rescue none|coins|shop|video] [--seconds N]
+//              [--screenshot FILE]
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
 
     board::BoardPlayer::Options p;
     p.rounds = options.rounds;
+    p.rescue = board::BoardPlayer::ParseRescue(options.rescue).value_or(board::BoardPlayer::Rescue::Coins);
+    p.takeUndo = p.rescue != board::BoardPlayer::Rescue::None;
     p.print = print;
     board::BoardPlayer player(app.automation(), p);
     // The picture only when asked for: a load run does not need one per bot.
@@ -66,6 +69,9 @@ int main(int argc, char** argv) {
                   results.size(), options.rounds, player.moves(), best,
                   results.empty() ? 0.0 : static_cast<double>(total) / static_cast<double>(results.size()), wins, undos,
                   r.realSeconds);
+    print(line);
+    std::snprintf(line, sizeof line, "rescues (%s): %d shop purchases started, %d advertisements started", options.rescue.c_str(),
+                  player.purchasesStarted(), player.videosStarted());
     print(line);
     if (!r.screenshot.empty()) print("screenshot: " + r.screenshot);
     return r.exitCode;

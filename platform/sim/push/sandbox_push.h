@@ -12,7 +12,9 @@
 // In the window the newest notification of the tray also shows as a banner at the top of the
 // scene ("PushBanner" with "PushBanner/Panel/Title" and "PushBanner/Panel/Body"): tapping it
 // taps the notification, the banner hides itself after `bannerSeconds`, the notification
-// stays in the tray. Headless there is no banner; the automation reads and taps the tray.
+// stays in the tray. Headless there is no banner; the automation reads and taps the tray
+// (shownNotifications, openNotification). Notification texts are never logged: a
+// confirmation code travels in one.
 #include <deque>
 #include <functional>
 #include <optional>
@@ -50,15 +52,24 @@ public:
     // Delivers to whoever registered `userId` on this device; false when no one did.
     bool sendToUser(const std::string& userId, PushNotification notification);
 
+    // A notification of the device itself rather than of this game's push service (the text
+    // message standing in for an SMS): shown whatever the game's permission or registration.
+    void postDeviceNotification(PushNotification notification);
+
     const std::deque<PushNotification>& tray() const { return tray_; }
+    std::vector<PushNotification> shownNotifications() const override { return {tray_.begin(), tray_.end()}; }
     // The player taps the notification `id` (taken from the tray); false when it is not there.
-    bool tap(const std::string& id);
+    bool openNotification(const std::string& id) override;
     bool dismiss(const std::string& id);
+    // The banner on screen (window only), or nullptr.
+    scene::Node* banner() const;
 
     double bannerSeconds = 6;
     static constexpr std::size_t kTrayLimit = 20;
 
 private:
+    void deliver(PushNotification notification);
+    void showBanner(const PushNotification& notification);
     Engine& engine_;
     bool banners_;
     PushPermission permission_ = PushPermission::NotAsked;
