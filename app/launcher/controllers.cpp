@@ -1,7 +1,8 @@
 #include "app/launcher/controllers.h"
 
 #include "app/dialogs/dialog_registry.h"
-#include "app/launcher/sign_in_control.h"
+#include "app/launcher/menu_stand_in.h"
+#include "app/startup/splash.h"
 #include "app/settings_screen/settings_control.h"
 #include "app/utils/disposable_scene_objects.h"
 #include "app/widgets/pattern_animation.h"
@@ -17,7 +18,8 @@ void RegisterGameControllers() {
     DisposableSceneObjects::registerType();
     PatternAnimation::registerTypes();
     if (!scene::ComponentRegistry::has("PortraitControl")) PortraitControl::registerType();
-    if (!scene::ComponentRegistry::has("SignInControl")) launcher::SignInControl::registerType();
+    if (!scene::ComponentRegistry::has("Splash")) startup::Splash::registerType();
+    if (!scene::ComponentRegistry::has("MenuStandInControl")) launcher::MenuStandInControl::registerType();
     if (!scene::ComponentRegistry::has("BoardControl")) board::RegisterGameScreens();
 }
 

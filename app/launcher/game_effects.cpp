@@ -6,11 +6,6 @@
 
 namespace zorvex::launcher {
 
-void GameEffects::LoadScene(const std::string& name) {
-    // The start-up screen is not built yet: the launcher's sign-in stands in for it.
-    DialogEffects::LoadScene(name == "splash" ? std::string(kStartScene) : name);
-}
-
 void GameEffects::BackToMainMenu() { board::GameplaySceneControl::BackToMainMenu(); }
 
 int GameEffects::BoardScore() const { return board::BoardControl::instance ? board::BoardControl::instance->score() : 0; }

@@ -122,6 +122,8 @@ void BoardPlayer::step() {
     if (done()) return;
     if (now() < nextAction_) return;
     nextAction_ = now() + options_.thinkSeconds;
+    // The start screen first: signing in as a new player would.
+    if (startup_.step()) return;
 
     if (std::optional<VisibleDialog> dialog = TopDialog()) {
         // Read it first: a person does not tap a window that is still opening.

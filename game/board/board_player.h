@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup/startup_player.h"
 #include "game/rules/board_rules.h"
 #include "platform/scene/automation.h"
 
@@ -76,7 +77,7 @@ public:
     const std::vector<RoundResult>& results() const { return results_; }
     int moves() const { return moves_; }
     int takeBacks() const { return takeBacks_; }
-    bool signedUp() const { return signedUp_; }
+    bool signedUp() const { return signedUp_ || startup_.signedUp(); }
     // The board as the screen shows it: numbers in slot order, -1 for an empty slot.
     rules::Board board() const;
     // The board as a compact row: numbers in slot order, "." for an empty slot.
@@ -106,6 +107,7 @@ private:
     bool tookBackThisRound_ = false;
     bool signedUp_ = false;
     bool done_ = false;
+    startup::StartupPlayer startup_{ui_, options_.print};
     bool summaryRead_ = false;
     double winSeenAt_ = -1;
     std::string failure_;

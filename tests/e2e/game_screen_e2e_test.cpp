@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/launcher/sign_in_control.h"
+#include "app/startup/splash.h"
 #include "app/settings/app_settings.h"
 #include "app/sound/sound_manager.h"
 #include "e2e_fixture.h"
@@ -333,24 +333,6 @@ TEST_F(GameScreenE2E, AnExpiredKeySignsUpAgain) {
     EXPECT_TRUE(toldExpired) << "the player is told before signing up again";
 }
 
-TEST_F(GameScreenE2E, TheCodeMessagePutAwayWithBackComesBack) {
-    auto app = StartGame(data);
-    ASSERT_TRUE(app);
-    scene::Automation& ui = app->automation();
-    const auto message = [] { return TopDialog() && TopDialog()->title == "New message"; };
-    ASSERT_TRUE(ui.waitUntil(message, 30));
-    ui.advance(0.6);
-    ui.pressBack();
-    ASSERT_TRUE(ui.waitUntil([&] { return !message(); }, 5));
-    ASSERT_TRUE(ui.waitUntil(message, 10)) << "the sign-in would be stuck";
-    ui.advance(0.6);
-    const auto dialog = TopDialog();
-    ASSERT_EQ(dialog->buttons.size(), 1u);
-    EXPECT_EQ(dialog->buttons[0].label, "Use code");
-    ASSERT_TRUE(ui.tapAt(dialog->buttons[0].node->worldRect().center()));
-    EXPECT_TRUE(ui.waitUntil(RoundReady, 30));
-}
-
 TEST_F(GameScreenE2E, AnUnreachableServerShowsTheErrorAndRetries) {
     // Port 1 on loopback: nothing listens there.
     auto app = StartGame(data, {"--server", "http://127.0.0.1:1/"});
@@ -369,8 +351,8 @@ TEST_F(GameScreenE2E, AnUnreachableServerShowsTheErrorAndRetries) {
     ASSERT_TRUE(ui.waitUntil([] { return !TopDialog().has_value(); }, 5));
     ASSERT_TRUE(ui.waitUntil([] { return TopDialog().has_value(); }, 30));
     EXPECT_EQ(TopDialog()->title, "Error");
-    ASSERT_NE(launcher::SignInControl::instance, nullptr);
-    EXPECT_FALSE(launcher::SignInControl::instance->signedIn());
+    EXPECT_TRUE(startup::Splash::IsVisible());
+    EXPECT_TRUE(Game::settings().userKey.empty());
 }
 
 TEST_F(GameScreenE2E, AServerThatDiesMidRoundLeavesTheRoundToRetry) {

@@ -340,7 +340,7 @@ TEST_F(GameScreenOutcomes, WithoutASignedInUserTheScreenGoesBackToSignIn) {
     payload.user.reset();
     Game::setPayload(payload);
     ASSERT_TRUE(ui().tap(paths::Slot(16)));
-    ASSERT_TRUE(ui().waitUntil([] { return scene::SceneManager::current()->findScene("sign_in") != nullptr; }, 10));
+    ASSERT_TRUE(ui().waitUntil([] { return scene::SceneManager::current()->findScene("splash") != nullptr; }, 10));
     EXPECT_EQ(BoardControl::instance, nullptr);
     // The stored key signs in again and the game screen comes back.
     EXPECT_TRUE(ui().waitUntil(RoundReady, 30));
@@ -354,7 +354,7 @@ TEST_F(GameScreenOutcomes, WithoutASignedInUserTheScreenGoesBackToSignIn) {
     const VisibleDialog told = answerDialog("", "Okay");
     EXPECT_EQ(told.message, "Session Invalid. Please log in again.");
     EXPECT_FALSE(Preferences::current().hasKey("user_key"));
-    EXPECT_TRUE(ui().waitUntil([] { return scene::SceneManager::current()->findScene("sign_in") != nullptr; }, 10));
+    EXPECT_TRUE(ui().waitUntil([] { return scene::SceneManager::current()->findScene("splash") != nullptr; }, 10));
 }
 
 // A hostile answer ends in one failure the player sees, and nothing asks again by itself.
