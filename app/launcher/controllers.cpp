@@ -3,6 +3,7 @@
 #include "app/dialogs/dialog_registry.h"
 #include "app/launcher/menu_stand_in.h"
 #include "app/startup/splash.h"
+#include "app/onboard/onboard.h"
 #include "app/settings_screen/settings_control.h"
 #include "app/utils/disposable_scene_objects.h"
 #include "app/widgets/pattern_animation.h"
@@ -17,6 +18,7 @@ void RegisterGameControllers() {
     RegisterSettingsControllers();
     DisposableSceneObjects::registerType();
     PatternAnimation::registerTypes();
+    RegisterOnboardControllers();
     if (!scene::ComponentRegistry::has("PortraitControl")) PortraitControl::registerType();
     if (!scene::ComponentRegistry::has("Splash")) startup::Splash::registerType();
     if (!scene::ComponentRegistry::has("MenuStandInControl")) launcher::MenuStandInControl::registerType();

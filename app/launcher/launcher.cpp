@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/dialogs/popup_window_control.h"
+#include "app/launcher/code_notifier.h"
 #include "app/launcher/controllers.h"
 #include "app/launcher/game_effects.h"
 #include "app/launcher/outbox_inbox.h"
@@ -30,6 +31,8 @@
 #include "platform/sdl/desktop_window.h"
 #include "platform/sdl/picture/sdl_picture_codec.h"
 #include "platform/permissions.h"
+#include "platform/push.h"
+#include "platform/sim/push/sandbox_push.h"
 #include "platform/sim/ads/sandbox_ads.h"
 #include "platform/sim/permissions/sandbox_permissions.h"
 #include "platform/sim/social/sandbox_social.h"
@@ -59,6 +62,9 @@ Launcher::~Launcher() {
     if (engine_) engine_->stopAll();
     ConnectionEffects::install(std::make_shared<LoggingEffects>());
     CodeInbox::install(nullptr);
+    codeNotifier_.reset();
+    if (push_) PushNotifications::install(previousPush_);
+    push_.reset();
     iap_.reset();
     store_.reset();
     adManager_.reset();
@@ -260,6 +266,10 @@ void Launcher::startDeviceServices() {
                          : std::make_shared<sim::SandboxSocialNetwork>(*engine_);
     socialNetwork_ = social.get();
     previousSocial_ = SocialNetwork::install(std::move(social));
+    // Push notifications on the SDK's test mode: a banner in the window, the tray headless.
+    push_ = std::make_shared<sim::SandboxPush>(*engine_, !headless());
+    previousPush_ = PushNotifications::install(push_);
+    if (server_ && server_->outbox()) codeNotifier_ = std::make_unique<CodeNotifier>(*engine_, *server_->outbox(), *push_);
 }
 
 void Launcher::startSound() {

@@ -31,6 +31,7 @@ class AdManager;
 class Permissions;
 class SocialNetwork;
 class InAppBrowser;
+class PushNotifications;
 namespace sim {
 class HeadlessBrowser;
 class HeadlessUi;
@@ -39,6 +40,7 @@ class SandboxAdMediation;
 class SandboxAdvertising;
 class SandboxOfferWall;
 class SandboxSocialNetwork;
+class SandboxPush;
 }
 namespace sdl {
 class DesktopWindow;
@@ -49,6 +51,8 @@ class GameServer;
 }  // namespace zorvex
 
 namespace zorvex::launcher {
+
+class CodeNotifier;
 
 // The folder with layouts, art and sound recipes: "assets" under the working directory when
 // it holds the layouts, else `fallback` (the build's source tree).
@@ -135,6 +139,13 @@ public:
     // The sandbox social network (tests pick its account and script failures).
     sim::SandboxSocialNetwork* socialNetwork() const { return socialNetwork_; }
 private:
+public:
+    // The push SDK's test mode (banners in the window; tests read and tap its tray).
+    sim::SandboxPush* push() const { return push_.get(); }
+private:
+    std::shared_ptr<sim::SandboxPush> push_;
+    std::shared_ptr<PushNotifications> previousPush_;
+    std::unique_ptr<CodeNotifier> codeNotifier_;  // local mode: codes arrive as notifications
     bool started_ = false;
     bool windowFailed_ = false;
 };

@@ -7,7 +7,9 @@
 #include "app/settings/app_settings.h"
 #include "app/sound/sound_manager.h"
 #include "app/startup/deep_link_invite.h"
-#include "app/startup/phone_login_port.h"
+#include "app/onboard/modal_manager.h"
+#include "app/onboard/onboard.h"
+#include "app/onboard/phone_login_modal.h"
 #include "app/startup/set_payload.h"
 #include "app/utils/kelvo_utils.h"
 #include "game/session/game.h"
@@ -37,11 +39,6 @@ constexpr const char* MSG_BAD_EMAIL = "Please enter a valid\ne-mail Address";
 constexpr const char* MSG_PASSWORDS_DIFFER = "Your password and\nconfirmation password\ndo not match.";
 constexpr const char* MSG_SOCIAL_FAILED = "Unable to login.\nPlease try again later.";
 constexpr const char* TITLE_ADD_PHONE = "Make your account more secure\n\nAdd a phone number to your account";
-
-Splash::OnboardHook& onboardHook() {
-    static Splash::OnboardHook hook;
-    return hook;
-}
 
 // Text of input field `i` of the dialog a request built ("" when it is gone).
 std::string fieldText(const DialogHandle& handle, int i) {
@@ -79,8 +76,6 @@ void fadeIn(scene::Node* node, scene::CanvasGroup* group) {
 
 void Splash::registerType() { scene::ComponentRegistry::addController<Splash>("Splash"); }
 
-void Splash::SetOnboardHook(OnboardHook hook) { onboardHook() = std::move(hook); }
-
 template <class F>
 auto Splash::guarded(F f) {
     std::weak_ptr<bool> alive = alive_;
@@ -101,7 +96,8 @@ void Splash::awake() {
     loadingNode_ = root.findOptional("Loading");
     loadingGroup_ = loadingNode_ ? loadingNode_->getComponent<scene::CanvasGroup>() : nullptr;
     onboard_ = root.findOptional("Onboard");
-    skipButton_ = root.findOptional("Onboard/Skip");
+    // The modal manager of the start screen (the phone sign-in opens in it).
+    if (!root.findOptional("ModalManager")) scene::Resources::instantiate("Prefabs/ModalManager", &root);
     playNode_ = root.findOptional("PlayGroup");
     playGroup_ = playNode_ ? playNode_->getComponent<scene::CanvasGroup>() : nullptr;
     loginGroup_ = root.findOptional("LoginGroup");
@@ -147,7 +143,6 @@ void Splash::awake() {
     });
     bindButton("LoginGroup/Help", [this] { OpenHelp(); });
     bindButton("LoginGroup/Terms", [this] { GetTerms(); });
-    bindButton("Onboard/Skip", [this] { SkipOnboarding(); });
     bindButton("LoginUsername", [this] { LoginWithUsername(); });
 }
 
@@ -217,16 +212,18 @@ Routine Splash::startSequence() {
     }
 }
 
+// The carousel on the start screen, fading in from `alpha`.
 Routine Splash::showOnboard(float alpha) {
-    if (onboardHook()) {
-        co_await onboardHook()(*this, alpha);
-        co_return;
+    if (!onboard_) co_return;
+    if (!carousel_) {
+        carousel_ = Onboard::Create(*onboard_);
+        if (carousel_) skipButton_ = carousel_->node().findOptional("Skip");
     }
-    // Without the carousel the start screen offers its sign-in buttons at once.
-    setVisible(onboard_, true);
-    setVisible(loginGroup_, true);
+    if (!onboardGroup_) onboardGroup_ = &onboard_->addComponent<scene::CanvasGroup>();
+    onboardGroup_->alpha = alpha;
+    onboard_->setActive(true);
     showLoading(false);
-    co_return;
+    co_await nextFrame();
 }
 
 // ---------------------------------------------------------------- the player's record and the feed
@@ -295,7 +292,8 @@ void Splash::checkUsername(Action action) {
             errorDialogWithHelp(Connection::MSG_CONNECTION);
             return;
         }
-        if (PhoneLoginPort* port = PhoneLoginPort::current()) port->close();
+        if (ModalManager::instance && ModalManager::instance->CurrentModal() == std::optional<std::string>("PhoneLogin"))
+            ModalManager::instance->Close();
         setTitleEnabled(false);
         showLoading(false);
         if (record->username == record->phone_number) {
@@ -358,83 +356,97 @@ void Splash::LoginWithUsername() {
     form_ = W::ShowSignIn(doLogin, guarded([this] { usernameForm([this] { loadMenu(); }); }), W::NONE);
 }
 
+namespace {
+PhoneLoginModal* phoneModal(scene::Node& node) { return node.getComponent<PhoneLoginModal>(); }
+}  // namespace
+
 void Splash::phoneLogin(Action action) {
     showLoading(false);
-    PhoneLoginPort* port = PhoneLoginPort::current();
-    if (!port) {
-        Log::warning("start-up: this build has no phone sign-in; going on as if it was closed");
+    ModalManager* modals = ModalManager::instance;
+    if (!modals) {
+        Log::error("start-up: no modal manager for the phone sign-in; going on as if it was closed");
         skip_ = true;
         if (action) action();
         return;
     }
-    PhoneLoginCallbacks c;
-    c.init = [](PhoneLoginView& modal) {
-        if (Game::payload().user) {
-            modal.setTitle(TITLE_ADD_PHONE);
-            modal.HideBackButtonAndOldSignin();
-        }
-    };
-    c.next = guarded([this](PhoneLoginView& modal) {
-        Connection::StopAll();
-        const std::string phone = modal.phoneNumber();
-        if (Game::payload().user) {
-            Connection::ValidatePhone(phone, nullptr);
-            return;
-        }
-        Connection::NewLogin(phone, guarded([this, phone](ConnectionResponse r) {
-            if (r.hasData() || !r.message || r.message->empty()) return;
-            std::string lower = *r.message;
-            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-            if (lower.find("not a valid phone") != std::string::npos) return;
-            // Not registered yet: the number makes a new account.
-            Connection::NewSignup(phone, guarded([this](ConnectionResponse s) {
-                if (!s.hasData()) {
-                    errorDialogWithHelp(s.message.value_or(Connection::MSG_SIGNUP_PROBLEM));
-                    return;
-                }
-                setVisible(onboard_, false);
-                setVisible(loginGroup_, false);
-                restart();
-            }));
-        }));
-    });
-    c.submit = guarded([this](PhoneLoginView& modal) {
-        modal.setLocked(true);
-        modal.DisableSubmitButton();
-        Connection::StopAll();
-        PhoneLoginView* view = &modal;
-        Connection::ConfirmCode(modal.phoneNumber(), modal.code(), guarded([this, view](ConnectionResponse r) {
-            PhoneLoginPort* current = PhoneLoginPort::current();
-            if (current) {
-                view->setLocked(false);
-                view->EnableSubmitButton();
-            }
-            const std::string* answer = r.dataAs<std::string>();
-            if (!answer) {
-                if (current) view->showError();
-                return;
-            }
-            if (answer->size() > 2) {
-                AppSettings& settings = Game::settings();
-                settings.userKey = *answer;
-                settings.Save();
-            }
-            setVisible(loginGroup_, false);
-            setVisible(onboard_, false);
-            if (current) current->close();
-            restart();
-        }));
-    });
-    c.username = guarded([this](PhoneLoginView&) {
-        if (PhoneLoginPort* p = PhoneLoginPort::current()) p->hide();
-        signIn();
-    });
-    c.social = guarded([this](PhoneLoginView&) { fbLogIn(); });
-    c.close = guarded([this, action](PhoneLoginView&) {
+    modals->CloseAll();
+    std::shared_ptr<ModalInfo> info = modals->Open("PhoneLogin");
+    if (!info) {
         skip_ = true;
         if (action) action();
-    });
-    port->open(std::move(c));
+        return;
+    }
+    info->Init([](scene::Node& node) {
+            PhoneLoginModal* modal = phoneModal(node);
+            if (!modal || !Game::payload().user) return;
+            if (modal->title) modal->title->setText(TITLE_ADD_PHONE);
+            modal->HideBackButtonAndOldSignin();
+        })
+        .SetButtonCallback(guarded([this](scene::Node& node) {
+            PhoneLoginModal* modal = phoneModal(node);
+            if (!modal) return;
+            Connection::StopAll();
+            const std::string phone = modal->phoneNumber;
+            if (Game::payload().user) {
+                Connection::ValidatePhone(phone, nullptr);
+                return;
+            }
+            Connection::NewLogin(phone, guarded([this, phone](ConnectionResponse r) {
+                if (r.hasData() || !r.message || r.message->empty()) return;
+                std::string lower = *r.message;
+                std::transform(lower.begin(), lower.end(), lower.begin(),
+                               [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+                if (lower.find("not a valid phone") != std::string::npos) return;
+                // Not registered yet: the number makes a new account.
+                Connection::NewSignup(phone, guarded([this](ConnectionResponse s) {
+                    if (!s.hasData()) {
+                        errorDialogWithHelp(s.message.value_or(Connection::MSG_SIGNUP_PROBLEM));
+                        return;
+                    }
+                    setVisible(onboard_, false);
+                    setVisible(loginGroup_, false);
+                    restart();
+                }));
+            }));
+        }))
+        .SetButton2Callback(guarded([this](scene::Node& node) {
+            PhoneLoginModal* modal = phoneModal(node);
+            if (!modal) return;
+            modal->locked = true;
+            modal->DisableSubmitButton();
+            Connection::StopAll();
+            scene::Node::Handle alive = node.handle();
+            Connection::ConfirmCode(modal->phoneNumber, modal->code, guarded([this, alive](ConnectionResponse r) {
+                PhoneLoginModal* m = alive ? phoneModal(*alive.get()) : nullptr;
+                if (m) {
+                    m->locked = false;
+                    m->EnableSubmitButton();
+                }
+                const std::string* answer = r.dataAs<std::string>();
+                if (!answer) {
+                    if (m && m->errorMessage) m->errorMessage->node().setActive(true);
+                    return;
+                }
+                if (answer->size() > 2) {
+                    AppSettings& settings = Game::settings();
+                    settings.userKey = *answer;
+                    settings.Save();
+                }
+                setVisible(loginGroup_, false);
+                setVisible(onboard_, false);
+                if (ModalManager::instance) ModalManager::instance->Close();
+                restart();
+            }));
+        }))
+        .SetButton3Callback(guarded([this](scene::Node&) {
+            if (ModalManager::instance) ModalManager::instance->Hide();
+            signIn();
+        }))
+        .SetButton4Callback(guarded([this](scene::Node&) { fbLogIn(); }))
+        .SetCloseCallback(guarded([this, action](scene::Node&) {
+            skip_ = true;
+            if (action) action();
+        }));
 }
 
 void Splash::signIn() {
@@ -455,7 +467,7 @@ void Splash::signIn() {
     });
     form_ = W::ShowSignIn(doLogin, guarded([this] {
                               setVisible(helpLabel_, false);
-                              if (PhoneLoginPort* p = PhoneLoginPort::current()) p->show();
+                              if (ModalManager::instance && ModalManager::instance->CurrentModal()) ModalManager::instance->Show();
                               else showSplash(false);
                           }),
                           W::NONE);
@@ -506,7 +518,7 @@ void Splash::signup() {
 }
 
 void Splash::fbLogIn() {
-    if (PhoneLoginPort* p = PhoneLoginPort::current()) p->hide();
+    if (ModalManager::instance) ModalManager::instance->Hide();
     setTitleEnabled(false);
     setVisible(onboard_, false);
     setVisible(loginGroup_, false);
@@ -517,7 +529,8 @@ void Splash::fbLogIn() {
                                       }),
                                       guarded([this] {
                                           errorDialog(MSG_SOCIAL_FAILED);
-                                          if (PhoneLoginPort* p = PhoneLoginPort::current()) p->show();
+                                          if (ModalManager::instance && ModalManager::instance->CurrentModal())
+                                              ModalManager::instance->Show();
                                           else showSplash(false);
                                       }));
 }
@@ -611,6 +624,7 @@ void Splash::update() {
     }
     fadeIn(playNode_, playGroup_);
     fadeIn(title_, titleGroup_);
+    fadeIn(onboard_, onboardGroup_);
     fadeIn(loadingNode_, loadingGroup_);
 }
 
@@ -639,7 +653,7 @@ void Splash::LoginOrSignup() {
 
 void Splash::SkipOnboarding() {
     setVisible(skipButton_, false);
-    SoundManager::PlayClick();
+    Onboard::SkipOnboarding();
 }
 
 void Splash::OpenHelp() {

@@ -7,7 +7,7 @@
 // sign-in routes: phone (the main one), user name and password, the social network. After any
 // successful sign-in the start routine runs again.
 //
-// Parts below "SplashCanvas": "Title", "Version", "Loading", "Onboard", "Onboard/Skip",
+// Parts below "SplashCanvas": "Title", "Version", "Loading", "Onboard" (the carousel's place),
 // "PlayGroup" (with "GetStarted"), "LoginGroup" (with "Phone", "SignIn", "SignUp", "Social",
 // "Help", "Terms"), "LoginUsername", "HelpLabel".
 #include <functional>
@@ -23,6 +23,7 @@
 
 namespace zorvex {
 struct Payload;
+class Onboard;
 }
 
 namespace zorvex::startup {
@@ -43,10 +44,7 @@ public:
     // A hook the carousel and the modal manager call; nothing to do here.
     static void ShowSkipButton() {}
 
-    // The carousel, put on the start screen by the onboarding screens when they register; until
-    // then the start screen shows its sign-in buttons.
-    using OnboardHook = std::function<Routine(Splash&, float alpha)>;
-    static void SetOnboardHook(OnboardHook hook);
+    // Puts the carousel on the start screen (made on first use), fading in from `alpha`.
     Routine showOnboard(float alpha);
 
     // Bound to the buttons of the start screen.
@@ -103,7 +101,9 @@ private:
     scene::Node* loadingNode_ = nullptr;
     scene::CanvasGroup* loadingGroup_ = nullptr;
     scene::Node* onboard_ = nullptr;
-    scene::Node* skipButton_ = nullptr;
+    scene::Node* skipButton_ = nullptr;  // the carousel's
+    scene::CanvasGroup* onboardGroup_ = nullptr;
+    Onboard* carousel_ = nullptr;
     scene::Node* playNode_ = nullptr;  // null once the get-started group is forgotten
     scene::CanvasGroup* playGroup_ = nullptr;
     scene::Node* loginGroup_ = nullptr;

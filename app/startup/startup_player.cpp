@@ -1,8 +1,12 @@
 #include "app/startup/startup_player.h"
 
 #include "app/dialogs/popup_window.h"
+#include "app/onboard/code_notification.h"
+#include "app/onboard/modal_manager.h"
+#include "app/onboard/phone_login_modal.h"
 #include "app/startup/splash.h"
 #include "platform/engine.h"
+#include "platform/push.h"
 #include "platform/random.h"
 
 namespace zorvex::startup {
@@ -25,8 +29,59 @@ PopupWindow* topWindow() {
 
 }  // namespace
 
-StartupPlayer::StartupPlayer(scene::Automation& ui, Printer print) : ui_(ui), print_(std::move(print)) {
+StartupPlayer::StartupPlayer(scene::Automation& ui, Printer print, Route route)
+    : ui_(ui), print_(std::move(print)), route_(route) {
     username_ = "bot" + std::to_string(Random::shared().range(100000, 1000000));
+    phone_ = std::to_string(Random::shared().range(2, 10));
+    for (int i = 0; i < 9; ++i) phone_ += static_cast<char>('0' + Random::shared().range(0, 10));
+}
+
+bool StartupPlayer::tapNode(scene::Node* node) {
+    if (!node || !node->activeInHierarchy()) return false;
+    return ui_.tapAt(node->worldRect().center());
+}
+
+// The phone sign-in on screen: true when it was there.
+bool StartupPlayer::stepPhoneModal() {
+    ModalManager* modals = ModalManager::instance;
+    if (!modals || modals->CurrentModal() != std::optional<std::string>("PhoneLogin") || modals->queue().empty()) return false;
+    scene::Node* obj = modals->queue().front()->obj;
+    PhoneLoginModal* m = obj ? obj->getComponent<PhoneLoginModal>() : nullptr;
+    if (!m || !obj->activeInHierarchy()) return false;
+    if (route_ == Route::UserName) {
+        say("start-up: no phone: closing the phone sign-in");
+        if (!tapNode(obj->findOptional("View1/SkipButton"))) m->Close();
+        return true;
+    }
+    if (m->locked) return true;  // the code is being checked
+    if (m->view1Active) {
+        if (m->phoneNumber.size() < phone_.size()) {
+            if (m->phoneNumber.empty()) say("start-up: typing the phone number " + phone_);
+            tapNode(obj->findOptional("Keypad/Key" + std::string(1, phone_[m->phoneNumber.size()])));
+        } else if (m->nextEnabled()) {
+            say("start-up: phone number entered");
+            tapNode(obj->findOptional("View1/NextButton"));
+        }
+        return true;
+    }
+    if (m->code.size() < 6) {
+        // The code comes as a notification: the player taps it and it is typed in.
+        for (const PushNotification& n : PushNotifications::current().shownNotifications()) {
+            const auto parts = CodeNotification::Read(n);
+            if (!parts || parts->phone != phone_ || openedNotifications_.count(n.id)) continue;
+            openedNotifications_.insert(n.id);
+            say("start-up: the code arrived as a notification: tapping it");
+            PushNotifications::current().openNotification(n.id);
+            break;
+        }
+        return true;
+    }
+    if (m->submitEnabled()) {
+        say("start-up: submitting the code");
+        tapNode(obj->findOptional("View2/SubmitButton"));
+        signedUp_ = true;
+    }
+    return true;
 }
 
 void StartupPlayer::say(const std::string& line) const {
@@ -81,10 +136,20 @@ bool StartupPlayer::step() {
         return true;
     }
     seen_.clear();
+    if (stepPhoneModal()) return true;
+    auto ready = [&](const std::string& path) { return ui_.findOptional(path) && ui_.isActive(path) && ui_.isInteractable(path); };
+    const std::string getStarted = "SplashCanvas/PlayGroup/GetStarted";
     const std::string signUp = "SplashCanvas/LoginGroup/SignUp";
-    if (ui_.findOptional(signUp) && ui_.isActive(signUp) && ui_.isInteractable(signUp)) {
+    const std::string phone = "SplashCanvas/LoginGroup/Phone";
+    if (ready(getStarted)) {
+        say("start-up: get started");
+        ui_.tap(getStarted);
+    } else if (route_ == Route::UserName && ready(signUp)) {
         say("start-up: sign up with a user name");
         ui_.tap(signUp);
+    } else if (route_ == Route::Phone && ready(phone)) {
+        say("start-up: sign in by phone");
+        ui_.tap(phone);
     }
     return true;
 }

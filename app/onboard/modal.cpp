@@ -1,0 +1,44 @@
+#include "app/onboard/modal.h"
+
+#include "platform/scene/layout_file.h"
+
+namespace zorvex {
+
+void Modal::registerType() { scene::ComponentRegistry::addController<Modal>("Modal"); }
+
+void Modal::awake() {
+    instance = this;
+    message = bindChild(kMessage)->getComponent<scene::Text>();
+    events_ += bindChild(kLeft)->getComponent<scene::Button>()->onClick.subscribe([this] { LeftButton(); });
+    events_ += bindChild(kRight)->getComponent<scene::Button>()->onClick.subscribe([this] { RightButton(); });
+}
+
+void Modal::onDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+bool Modal::Show(const std::string& text, std::function<void()> callback) {
+    if (!instance) return false;
+    instance->node().setActive(true);
+    instance->message->setText(text);
+    instance->leftBtnCallback = std::move(callback);
+    return true;
+}
+
+void Modal::LeftButton() {
+    std::function<void()> f = std::move(leftBtnCallback);
+    leftBtnCallback = nullptr;
+    rightBtnCallback = nullptr;
+    node().setActive(false);
+    if (f) f();
+}
+
+void Modal::RightButton() {
+    std::function<void()> f = std::move(rightBtnCallback);
+    leftBtnCallback = nullptr;
+    rightBtnCallback = nullptr;
+    node().setActive(false);
+    if (f) f();
+}
+
+}  // namespace zorvex
