@@ -31,7 +31,9 @@ PopupWindow* topWindow() {
 
 StartupPlayer::StartupPlayer(scene::Automation& ui, Printer print, Route route)
     : ui_(ui), print_(std::move(print)), route_(route) {
-    username_ = "bot" + std::to_string(Random::shared().range(100000, 1000000));
+    // Letters only: the user-name field takes a name as people write theirs.
+    username_ = "Bot";
+    for (int i = 0; i < 7; ++i) username_ += static_cast<char>('a' + Random::shared().range(0, 26));
     phone_ = std::to_string(Random::shared().range(2, 10));
     for (int i = 0; i < 9; ++i) phone_ += static_cast<char>('0' + Random::shared().range(0, 10));
 }

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#include "app/onboard/modal_manager.h"
+#include "app/onboard/phone_login_modal.h"
+#include "app/settings/app_settings.h"
 #include "app/startup/splash.h"
 #include "app/settings/app_settings.h"
 #include "app/sound/sound_manager.h"
@@ -339,20 +342,35 @@ TEST_F(GameScreenE2E, AnUnreachableServerShowsTheErrorAndRetries) {
     ASSERT_TRUE(app);
     EXPECT_EQ(app->localServer(), nullptr);
     scene::Automation& ui = app->automation();
-    ASSERT_TRUE(ui.waitUntil([] { return TopDialog().has_value(); }, 30));
-    auto dialog = TopDialog();
-    EXPECT_EQ(dialog->title, "Error");
-    EXPECT_NE(dialog->message.find("Could not connect to the server."), std::string::npos) << dialog->message;
-    ASSERT_EQ(dialog->buttons.size(), 1u);
-    EXPECT_EQ(dialog->buttons[0].label, "Try again");
-    ui.advance(0.6);
-    ASSERT_TRUE(ui.tapAt(dialog->buttons[0].node->worldRect().center()));
-    // The retry goes out again and fails the same way.
-    ASSERT_TRUE(ui.waitUntil([] { return !TopDialog().has_value(); }, 5));
-    ASSERT_TRUE(ui.waitUntil([] { return TopDialog().has_value(); }, 30));
-    EXPECT_EQ(TopDialog()->title, "Error");
+    // No key: nothing is asked of the server until the player signs in.
+    const std::string getStarted = "SplashCanvas/PlayGroup/GetStarted";
+    ASSERT_TRUE(ui.waitUntil([&] { return ui.findOptional(getStarted) && ui.isActive(getStarted); }, 30));
+    EXPECT_FALSE(TopDialog().has_value());
+    ASSERT_TRUE(ui.tap(getStarted));
+    auto modal = [] {
+        ModalManager* m = ModalManager::instance;
+        return m && !m->queue().empty() && m->queue()[0]->obj ? m->queue()[0]->obj->getComponent<PhoneLoginModal>() : nullptr;
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ASSERT_TRUE(ui.waitUntil([&] { return modal() != nullptr; }, 5));
+        PhoneLoginModal* m = modal();
+        m->BackButton();  // back on the code view, or nothing on the number view
+        for (int i = 0; i < 10; ++i) m->KeyPad(5);
+        m->NextButton();
+        ASSERT_TRUE(ui.waitUntil([] { return TopDialog().has_value(); }, 30));
+        auto dialog = TopDialog();
+        EXPECT_EQ(dialog->title, "Error");
+        EXPECT_NE(dialog->message.find("Could not connect to the server."), std::string::npos) << dialog->message;
+        ASSERT_EQ(dialog->buttons.size(), 2u);
+        EXPECT_EQ(dialog->buttons[0].label, "Help");
+        EXPECT_EQ(dialog->buttons[1].label, "Okay");
+        ui.advance(0.6);
+        ASSERT_TRUE(ui.tapAt(dialog->buttons[1].node->worldRect().center()));
+        ASSERT_TRUE(ui.waitUntil([] { return !TopDialog().has_value(); }, 5));
+    }
     EXPECT_TRUE(startup::Splash::IsVisible());
     EXPECT_TRUE(Game::settings().userKey.empty());
+    AppSettings::SetOverrides(SettingsOverrides{});
 }
 
 TEST_F(GameScreenE2E, AServerThatDiesMidRoundLeavesTheRoundToRetry) {

@@ -5,6 +5,9 @@
 
 #include "app/dialogs/popup_window.h"
 #include "app/launcher/menu_stand_in.h"
+#include "app/onboard/modal_manager.h"
+#include "app/onboard/phone_login_modal.h"
+#include "app/settings/app_settings.h"
 #include "app/startup/splash.h"
 #include "app/startup/startup_player.h"
 #include "game/board/board_player.h"
@@ -28,12 +31,40 @@ bool InMenu() {
     return s && s->findScene("main_menu") && !Splash::IsVisible();
 }
 
+constexpr const char* kGetStarted = "SplashCanvas/PlayGroup/GetStarted";
+
+bool Shown(scene::Automation& ui, const std::string& path) { return ui.findOptional(path) && ui.isActive(path); }
+
+PhoneLoginModal* PhoneModal() {
+    ModalManager* m = ModalManager::instance;
+    if (!m || m->CurrentModal() != std::optional<std::string>("PhoneLogin") || m->queue().empty() || !m->queue()[0]->obj) return nullptr;
+    return m->queue()[0]->obj->getComponent<PhoneLoginModal>();
+}
+
+// From the first screen to the sign-in buttons: get started, then close the phone sign-in.
+void OpenLoginGroup(scene::Automation& ui) {
+    ASSERT_TRUE(ui.waitUntil([&] { return Shown(ui, kGetStarted); }, 10));
+    ASSERT_TRUE(ui.tap(kGetStarted));
+    ASSERT_TRUE(ui.waitUntil([] { return PhoneModal() != nullptr; }, 5));
+    PhoneModal()->Close();
+    ASSERT_TRUE(ui.waitUntil([&] { return Shown(ui, "SplashCanvas/LoginGroup/SignUp"); }, 5));
+}
+
 constexpr const char* kWindow = "PopupCanvas/PopupWindow/window";
 std::string Field(int i) { return std::string(kWindow) + "/Content/Frame/InputFields/[InputField" + std::to_string(i + 1) + "]"; }
+
+// A dialog's message as TopDialog() reads it (line breaks become spaces).
+std::string Plain(std::string s) {
+    for (char& c : s)
+        if (c == '\n') c = ' ';
+    return s;
+}
 
 class StartupE2E : public ::testing::Test {
 protected:
     DataFolder data;
+    // A --server flag stays in the settings' overrides: the next game must not inherit it.
+    void TearDown() override { AppSettings::SetOverrides(SettingsOverrides{}); }
 
     // Lets the start-up player act until `done` or `seconds` of game time.
     static bool Drive(launcher::Launcher& app, StartupPlayer& player, const std::function<bool()>& done, double seconds = 120) {
@@ -45,22 +76,22 @@ protected:
         return done();
     }
     // A first launch signed up by user name, left at the menu; returns the name.
-    std::string SignUpToMenu() {
+    std::string SignUpToMenu(StartupPlayer::Route route = StartupPlayer::Route::UserName) {
         auto app = StartGame(data);
         EXPECT_TRUE(app);
         if (!app) return {};
-        StartupPlayer player(app->automation());
+        StartupPlayer player(app->automation(), nullptr, route);
         EXPECT_TRUE(Drive(*app, player, InMenu)) << "the menu never came";
         EXPECT_TRUE(player.signedUp());
         return player.username();
     }
 };
 
-TEST_F(StartupE2E, AFirstLaunchSignsUpChoosesToPlayAtTheWelcomeAndReachesTheMenu) {
+TEST_F(StartupE2E, AFirstLaunchSignsInByPhoneChoosesANameAndPlaysAtTheWelcome) {
     auto app = StartGame(data);
     ASSERT_TRUE(app);
     scene::Automation& ui = app->automation();
-    ASSERT_TRUE(ui.waitUntil([&] { return ui.findOptional("SplashCanvas/LoginGroup/SignUp") && ui.isActive("SplashCanvas/LoginGroup/SignUp"); }, 10));
+    ASSERT_TRUE(ui.waitUntil([&] { return Shown(ui, kGetStarted); }, 10));
     EXPECT_EQ(Preferences::current().getInt("LAUNCH_KEY"), 1);
     EXPECT_EQ(ui.text("SplashCanvas/Version").rfind("v", 0), 0u);
     EXPECT_TRUE(Game::settings().userKey.empty()) << "no request is made without a key";
@@ -70,12 +101,44 @@ TEST_F(StartupE2E, AFirstLaunchSignsUpChoosesToPlayAtTheWelcomeAndReachesTheMenu
     ASSERT_TRUE(Drive(*app, player, InMenu));
     EXPECT_EQ(Preferences::current().getString("welcomed"), "true");
     EXPECT_EQ(Game::settings().userKey.size(), 32u);
+    ASSERT_TRUE(Game::payload().user);
+    EXPECT_EQ(Game::payload().user->phone_verified, "1");
+    EXPECT_EQ(Game::payload().user->phone_number, player.phone());
     EXPECT_EQ(Game::username(), player.username());
     EXPECT_TRUE(Game::payload().game.has_value()) << "the feed came with the record";
 }
 
+TEST_F(StartupE2E, AWrongCodeShowsTheModalsErrorAndTheRightOneGoesOn) {
+    auto app = StartGame(data);
+    ASSERT_TRUE(app);
+    scene::Automation& ui = app->automation();
+    StartupPlayer player(ui);
+    // Up to the code view of the second entry (the new account confirms its number).
+    ASSERT_TRUE(Drive(*app, player, [] {
+        PhoneLoginModal* m = PhoneModal();
+        return m && !m->view1Active && Game::payload().user.has_value();
+    }));
+    PhoneLoginModal* m = PhoneModal();
+    for (int i = 0; i < 6; ++i) m->KeyPad(0);
+    m->SubmitButton();
+    ASSERT_TRUE(ui.waitUntil([] { return PhoneModal() && PhoneModal()->errorShown(); }, 10));
+    EXPECT_FALSE(PhoneModal()->locked);
+    EXPECT_EQ(Game::payload().user->phone_verified, "0");
+    for (int i = 0; i < 6; ++i) PhoneModal()->KeyPadDelete();
+    ASSERT_TRUE(Drive(*app, player, InMenu));
+    EXPECT_EQ(Game::payload().user->phone_verified, "1");
+}
+
+TEST_F(StartupE2E, AUserNameAccountThatClosesThePhoneStepReachesTheMenuAndIsAskedAgainNextTime) {
+    SignUpToMenu(StartupPlayer::Route::UserName);
+    auto app = StartGame(data);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(app->automation().waitUntil([] { return PhoneModal() != nullptr; }, 30)) << "the add-a-phone form";
+    EXPECT_FALSE(InMenu());
+}
+
 TEST_F(StartupE2E, AStoredKeyGoesStraightToTheMenuWithoutAnyDialog) {
-    const std::string name = SignUpToMenu();
+    const std::string name = SignUpToMenu(StartupPlayer::Route::Phone);
     auto app = StartGame(data);
     ASSERT_TRUE(app);
     bool dialog = false;
@@ -101,7 +164,7 @@ TEST_F(StartupE2E, AnExpiredKeyIsToldClearedAndTheStartScreenComesBack) {
     scene::Automation& ui = app->automation();
     // Any session dialog, then the fresh start screen with nobody signed in.
     ASSERT_TRUE(ui.waitUntil([] { return TopDialog() && TopDialog()->message.find("session has expired") != std::string::npos; }, 30));
-    ASSERT_TRUE(ui.waitUntil([&] { return Game::settings().userKey.empty() && Splash::IsVisible() && ui.findOptional("SplashCanvas/LoginGroup/SignUp") && ui.isActive("SplashCanvas/LoginGroup/SignUp"); }, 30));
+    ASSERT_TRUE(ui.waitUntil([&] { return Game::settings().userKey.empty() && Splash::IsVisible() && Shown(ui, kGetStarted); }, 30));
     EXPECT_FALSE(InMenu());
 }
 
@@ -139,9 +202,8 @@ TEST_F(StartupE2E, TheSignUpFormRefusesBadEntriesWithTheirMessages) {
     auto app = StartGame(data);
     ASSERT_TRUE(app);
     scene::Automation& ui = app->automation();
-    const std::string signUp = "SplashCanvas/LoginGroup/SignUp";
-    ASSERT_TRUE(ui.waitUntil([&] { return ui.findOptional(signUp) && ui.isActive(signUp); }, 10));
-    ASSERT_TRUE(ui.tap(signUp));
+    OpenLoginGroup(ui);
+    ASSERT_TRUE(ui.tap("SplashCanvas/LoginGroup/SignUp"));
     ASSERT_TRUE(ui.waitUntil([] { return TopDialog() && TopDialog()->title == "Sign Up"; }, 5));
     const struct {
         const char *name, *email, *password, *confirmation, *message;
@@ -152,13 +214,14 @@ TEST_F(StartupE2E, TheSignUpFormRefusesBadEntriesWithTheirMessages) {
         {"abc", "abc@example.com", "1234567", "7654321", "Your password and\nconfirmation password\ndo not match."},
     };
     for (const auto& c : cases) {
+        ui.advance(0.6);  // the form has opened
         ui.type(Field(0), c.name);
         ui.type(Field(1), c.email);
         ui.type(Field(2), c.password);
         ui.type(Field(3), c.confirmation);
         ASSERT_TRUE(ui.tap(std::string(kWindow) + "/Content/Frame/Buttons/[Button1]"));
         ASSERT_TRUE(ui.waitUntil([] { return TopDialog() && TopDialog()->title == "Error"; }, 5)) << c.message;
-        EXPECT_EQ(TopDialog()->message, c.message);
+        EXPECT_EQ(TopDialog()->message, Plain(c.message));
         ASSERT_TRUE(ui.tapAt(TopDialog()->buttons[0].node->worldRect().center()));
         ASSERT_TRUE(ui.waitUntil([] { return TopDialog() && TopDialog()->title == "Sign Up"; }, 5));
     }
@@ -178,10 +241,9 @@ TEST_F(StartupE2E, SocialSignInIsVerifiedByTheServerAndTheReturningPlayerGetsThe
         ASSERT_NE(app->socialNetwork(), nullptr);
         app->socialNetwork()->useAccount({"100000000000042", "Social Sam", "sam@example.com"});
         scene::Automation& ui = app->automation();
-        const std::string social = "SplashCanvas/LoginGroup/Social";
-        ASSERT_TRUE(ui.waitUntil([&] { return ui.findOptional(social) && ui.isActive(social); }, 10));
-        ASSERT_TRUE(ui.tap(social));
-        StartupPlayer player(ui);
+        OpenLoginGroup(ui);
+        ASSERT_TRUE(ui.tap("SplashCanvas/LoginGroup/Social"));
+        StartupPlayer player(ui, nullptr, StartupPlayer::Route::UserName);  // no phone step
         ASSERT_TRUE(Drive(*app, player, InMenu)) << "run " << run;
         EXPECT_EQ(Game::username(), "Social Sam");
         if (run == 0) firstId = Game::userID;
@@ -210,7 +272,11 @@ TEST_F(StartupE2E, JourneyFromFirstLaunchThroughARoundBackToTheMenu) {
     ASSERT_FALSE(player.failed()) << player.failure();
     EXPECT_TRUE(player.signedUp());
     ASSERT_EQ(player.results().size(), 1u);
-    EXPECT_TRUE(app->automation().waitUntil(
+    // From the summary, home to the menu.
+    scene::Automation& ui = app->automation();
+    ui.advance(1.0);
+    ASSERT_TRUE(ui.tap(board::paths::HOME)) << ui.lastError();
+    EXPECT_TRUE(ui.waitUntil(
         [] { return scene::SceneManager::current()->findScene(launcher::MenuStandInControl::SCENE) != nullptr; }, 30));
 }
 
