@@ -354,7 +354,7 @@ TEST_F(GameScreenE2E, AnUnreachableServerShowsTheErrorAndRetries) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         ASSERT_TRUE(ui.waitUntil([&] { return modal() != nullptr; }, 5));
         PhoneLoginModal* m = modal();
-        m->BackButton();  // back on the code view, or nothing on the number view
+        if (!m->view1Active) m->BackButton();  // from the code view back to the number
         for (int i = 0; i < 10; ++i) m->KeyPad(5);
         m->NextButton();
         ASSERT_TRUE(ui.waitUntil([] { return TopDialog().has_value(); }, 30));

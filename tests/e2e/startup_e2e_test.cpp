@@ -52,6 +52,11 @@ void OpenLoginGroup(scene::Automation& ui) {
 
 constexpr const char* kWindow = "PopupCanvas/PopupWindow/window";
 std::string Field(int i) { return std::string(kWindow) + "/Content/Frame/InputFields/[InputField" + std::to_string(i + 1) + "]"; }
+// Replaces what field `i` of the dialog holds, as a player who clears it first.
+void Retype(scene::Automation& ui, int i, const std::string& text) {
+    ui.find(Field(i)).getComponent<scene::InputField>()->setText("");
+    ui.type(Field(i), text);
+}
 
 // A dialog's message as TopDialog() reads it (line breaks become spaces).
 std::string Plain(std::string s) {
@@ -215,10 +220,10 @@ TEST_F(StartupE2E, TheSignUpFormRefusesBadEntriesWithTheirMessages) {
     };
     for (const auto& c : cases) {
         ui.advance(0.6);  // the form has opened
-        ui.type(Field(0), c.name);
-        ui.type(Field(1), c.email);
-        ui.type(Field(2), c.password);
-        ui.type(Field(3), c.confirmation);
+        Retype(ui, 0, c.name);
+        Retype(ui, 1, c.email);
+        Retype(ui, 2, c.password);
+        Retype(ui, 3, c.confirmation);
         ASSERT_TRUE(ui.tap(std::string(kWindow) + "/Content/Frame/Buttons/[Button1]"));
         ASSERT_TRUE(ui.waitUntil([] { return TopDialog() && TopDialog()->title == "Error"; }, 5)) << c.message;
         EXPECT_EQ(TopDialog()->message, Plain(c.message));
@@ -272,10 +277,19 @@ TEST_F(StartupE2E, JourneyFromFirstLaunchThroughARoundBackToTheMenu) {
     ASSERT_FALSE(player.failed()) << player.failure();
     EXPECT_TRUE(player.signedUp());
     ASSERT_EQ(player.results().size(), 1u);
-    // From the summary, home to the menu.
+    // The summary's continue, then home to the menu.
     scene::Automation& ui = app->automation();
     ui.advance(1.0);
+    ASSERT_TRUE(ui.tap(board::paths::CONTINUE)) << ui.lastError();
+    ASSERT_TRUE(ui.waitUntil(RoundReady, 30));
     ASSERT_TRUE(ui.tap(board::paths::HOME)) << ui.lastError();
+    ASSERT_TRUE(ui.waitUntil([] { return TopDialog() && TopDialog()->title == "Return To Main Menu"; }, 5));
+    ui.advance(0.6);
+    const auto leave = TopDialog();
+    for (const auto& b : leave->buttons)
+        if (b.label == "Okay") {
+            ASSERT_TRUE(ui.tapAt(b.node->worldRect().center()));
+        }
     EXPECT_TRUE(ui.waitUntil(
         [] { return scene::SceneManager::current()->findScene(launcher::MenuStandInControl::SCENE) != nullptr; }, 30));
 }
