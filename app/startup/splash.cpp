@@ -38,6 +38,7 @@ constexpr const char* MSG_SHORT_PASSWORD = "Please enter a valid\npassword with 
 constexpr const char* MSG_BAD_EMAIL = "Please enter a valid\ne-mail Address";
 constexpr const char* MSG_PASSWORDS_DIFFER = "Your password and\nconfirmation password\ndo not match.";
 constexpr const char* MSG_SOCIAL_FAILED = "Unable to login.\nPlease try again later.";
+constexpr int kModalSorting = 60;  // the start screen is at 50, stacked dialogs from 100
 constexpr const char* TITLE_ADD_PHONE = "Make your account more secure\n\nAdd a phone number to your account";
 
 // Text of input field `i` of the dialog a request built ("" when it is gone).
@@ -96,8 +97,12 @@ void Splash::awake() {
     loadingNode_ = root.findOptional("Loading");
     loadingGroup_ = loadingNode_ ? loadingNode_->getComponent<scene::CanvasGroup>() : nullptr;
     onboard_ = root.findOptional("Onboard");
-    // The modal manager of the start screen (the phone sign-in opens in it).
-    if (!root.findOptional("ModalManager")) scene::Resources::instantiate("Prefabs/ModalManager", &root);
+    // The modal manager of the start screen (the phone sign-in opens in it), above the start
+    // screen and below the dialogs stacked on top (an error while the keypad is up).
+    if (!root.findOptional("ModalManager")) {
+        if (scene::Node* modals = scene::Resources::instantiate("Prefabs/ModalManager", &root))
+            if (auto* c = modals->getComponent<scene::Canvas>()) c->sortingOrder = kModalSorting;
+    }
     playNode_ = root.findOptional("PlayGroup");
     playGroup_ = playNode_ ? playNode_->getComponent<scene::CanvasGroup>() : nullptr;
     loginGroup_ = root.findOptional("LoginGroup");

@@ -364,9 +364,13 @@ TEST_F(GameScreenE2E, AnUnreachableServerShowsTheErrorAndRetries) {
         ASSERT_EQ(dialog->buttons.size(), 2u);
         EXPECT_EQ(dialog->buttons[0].label, "Help");
         EXPECT_EQ(dialog->buttons[1].label, "Okay");
-        ui.advance(0.6);
-        ASSERT_TRUE(ui.tapAt(dialog->buttons[1].node->worldRect().center()));
-        ASSERT_TRUE(ui.waitUntil([] { return !TopDialog().has_value(); }, 5));
+        // Put away (the phone sign-up after the failed sign-in may have said so too).
+        for (int i = 0; i < 3 && TopDialog(); ++i) {
+            ui.advance(0.6);
+            ASSERT_TRUE(ui.tapAt(TopDialog()->buttons.back().node->worldRect().center()));
+            ui.advance(0.6);
+        }
+        ASSERT_FALSE(TopDialog().has_value());
     }
     EXPECT_TRUE(startup::Splash::IsVisible());
     EXPECT_TRUE(Game::settings().userKey.empty());

@@ -349,7 +349,9 @@ TEST_F(GameScreenOutcomes, WithoutASignedInUserTheScreenGoesBackToSignIn) {
     ASSERT_TRUE(ui().tap(paths::Slot(16)));
     ASSERT_TRUE(ui().waitUntil([] { return scene::SceneManager::current()->findScene("splash") != nullptr; }, 10));
     EXPECT_EQ(BoardControl::instance, nullptr);
-    // The stored key signs in again and the game screen comes back.
+    // The stored key signs in again; from the menu the game screen comes back.
+    ASSERT_TRUE(ui().waitUntil([this] { return ui().findOptional(paths::MENU_PLAY) && !startup::Splash::IsVisible(); }, 30));
+    ASSERT_TRUE(ui().tap(paths::MENU_PLAY));
     EXPECT_TRUE(ui().waitUntil(RoundReady, 30));
 
     // Opened with a game feed but no user: the player is told, the preferences are wiped and
