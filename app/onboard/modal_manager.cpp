@@ -32,27 +32,20 @@ scene::Node* ModalManager::childNamed(const std::string& name) const {
     return nullptr;
 }
 
-std::shared_ptr<ModalInfo> ModalManager::Open(const std::string& modal) {
-    auto info = std::make_shared<ModalInfo>(modal);
-    if (!queue_.empty()) {
-        // Something is on screen: this one comes next.
-        queue_.insert(queue_.begin() + 1, info);
-        return info;
-    }
-    scene::Node* obj = nullptr;
-    if (auto it = cache_.find(modal); it != cache_.end() && childNamed(modal) == it->second) obj = it->second;
-    if (!obj) obj = childNamed(modal);
+scene::Node* ModalManager::objectFor(const std::string& name) {
+    if (auto it = cache_.find(name); it != cache_.end() && childNamed(name) == it->second) return it->second;
+    scene::Node* obj = childNamed(name);
     if (!obj) {
-        if (!scene::Resources::safeName(modal)) {
-            Log::error("modals: refused the modal name \"" + modal + "\"");
+        if (!scene::Resources::safeName(name) || name.find('/') != std::string::npos) {
+            Log::error("modals: refused the modal name \"" + name + "\"");
             return nullptr;
         }
-        obj = scene::Resources::instantiate(kPrefabFolder + modal, &node());
+        obj = scene::Resources::instantiate(kPrefabFolder + name, &node());
         if (!obj) {
-            Log::error("modals: no modal \"" + modal + "\"");
+            Log::error("modals: no modal \"" + name + "\"");
             return nullptr;
         }
-        obj->setName(modal);
+        obj->setName(name);
         scene::RectTransform& t = obj->transform();
         t.anchorMin = {0, 0};
         t.anchorMax = {1, 1};
@@ -60,11 +53,27 @@ std::shared_ptr<ModalInfo> ModalManager::Open(const std::string& modal) {
         t.anchoredPosition = {0, 0};
         t.localScale = {1, 1};
     }
-    cache_[modal] = obj;
+    cache_[name] = obj;
+    return obj;
+}
+
+void ModalManager::present(const std::shared_ptr<ModalInfo>& info, scene::Node& obj) {
+    info->obj = &obj;
+    if (auto* modalComponent = obj.getComponent<BaseModal>()) modalComponent->info = info;
+    obj.setActive(true);
+}
+
+std::shared_ptr<ModalInfo> ModalManager::Open(const std::string& modal) {
+    auto info = std::make_shared<ModalInfo>(modal);
+    if (!queue_.empty()) {
+        // Something is on screen: this one comes next.
+        queue_.insert(queue_.begin() + 1, info);
+        return info;
+    }
+    scene::Node* obj = objectFor(modal);
+    if (!obj) return nullptr;
     queue_.insert(queue_.begin(), info);
-    info->obj = obj;
-    if (auto* modalComponent = obj->getComponent<BaseModal>()) modalComponent->info = info;
-    obj->setActive(true);
+    present(info, *obj);
     refreshBackground();
     return info;
 }
@@ -85,19 +94,17 @@ void ModalManager::Close() {
         if (scene::Node* obj = queue_.front()->obj) obj->setActive(false);
         queue_.erase(queue_.begin());
     }
-    // The next request takes its modal's object, when the manager holds one of that name.
+    // The next request takes its modal's object. One whose modal cannot be made is dropped,
+    // so the background never stays up without a modal on it.
     while (!queue_.empty()) {
         const std::shared_ptr<ModalInfo> next = queue_.front();
-        scene::Node* obj = childNamed(next->name());
+        scene::Node* obj = objectFor(next->name());
         if (!obj) {
             Log::warning("modals: no modal \"" + next->name() + "\" to show next; dropped");
             queue_.erase(queue_.begin());
             continue;
         }
-        next->obj = obj;
-        cache_[next->name()] = obj;
-        if (auto* modalComponent = obj->getComponent<BaseModal>()) modalComponent->info = next;
-        obj->setActive(true);
+        present(next, *obj);
         next->InvokeActions();
         break;
     }

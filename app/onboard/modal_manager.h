@@ -36,7 +36,8 @@ public:
     std::shared_ptr<ModalInfo> Open(const std::string& modal);
     void Show();
     void Hide();
-    // Takes the modal on screen away and shows the next queued one.
+    // Takes the modal on screen away and shows the next queued one (made from its prefab when
+    // the manager holds none of that name; dropped when there is no such modal).
     void Close();
     void CloseAll();
     // Name of the modal on screen, or nothing.
@@ -53,6 +54,10 @@ public:
 private:
     void refreshBackground();
     scene::Node* childNamed(const std::string& name) const;
+    // The object of the modal `name`: the manager's child of that name, else made from its
+    // prefab (nullptr when there is none).
+    scene::Node* objectFor(const std::string& name);
+    void present(const std::shared_ptr<ModalInfo>& info, scene::Node& obj);
 
     std::vector<std::shared_ptr<ModalInfo>> queue_;
     std::map<std::string, scene::Node*> cache_;

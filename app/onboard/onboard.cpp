@@ -35,6 +35,26 @@ void stretch(scene::Node& n) {
 
 void Onboard::registerType() { scene::ComponentRegistry::addController<Onboard>("Onboard"); }
 
+Routine ShowOnboard(OnboardFade& fade, float alpha) {
+    if (!fade.container) co_return;
+    if (!fade.group) {
+        Onboard* made = Onboard::Create(*fade.container);
+        if (!made) co_return;
+        fade.group = made->node().getComponent<scene::CanvasGroup>();
+        if (!fade.group) fade.group = &made->node().addComponent<scene::CanvasGroup>();
+    }
+    scene::CanvasGroup* group = fade.group;
+    group->alpha = std::max(alpha, fade.initAlpha);
+    fade.container->setActive(true);
+    fade.initAlpha = 1;
+    while (true) {
+        group->alpha = std::min(1.f, group->alpha + static_cast<float>(scene::Behaviour::deltaTime()));
+        if (group->alpha >= 1.f) break;
+        co_await nextFrame();
+    }
+    if (fade.loadingIndicator) fade.loadingIndicator->setActive(false);
+}
+
 void RegisterOnboardControllers() {
     if (scene::ComponentRegistry::has("Onboard")) return;
     Onboard::registerType();
@@ -67,7 +87,7 @@ void Onboard::configure(const json& values) {
     };
     names("leaderboardPanels", leaderboardNames_);
     names("challengePanels", challengeNames_);
-    v.finish();
+    v.finish({"type", "enabled"});
 }
 
 void Onboard::awake() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/event.h"
+#include "platform/routine.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/components.h"
 
@@ -87,6 +88,20 @@ private:
     std::vector<std::string> challengeNames_;
     EventTokens events_;
 };
+
+// The start screen's side of its carousel: the start screen keeps this and runs ShowOnboard as
+// one of its own routines (so it stops with the screen).
+struct OnboardFade {
+    scene::Node* container = nullptr;         // the onboarding container the carousel goes in
+    scene::Node* loadingIndicator = nullptr;  // hidden once the carousel is fully shown
+    scene::CanvasGroup* group = nullptr;      // the carousel's opacity group, once made
+    float initAlpha = 0;                      // 0 until the first fade-in, then 1
+};
+
+// Makes the carousel in the container on first use, shows the container at the larger of
+// `alpha` and initAlpha (later calls start at full opacity), then fades in by the frame time
+// and hides the loading indicator once opaque. Ends at once when there is no container.
+Routine ShowOnboard(OnboardFade& fade, float alpha);
 
 // Registers the carousel, the modal manager and its modals (once).
 void RegisterOnboardControllers();

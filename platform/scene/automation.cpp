@@ -175,4 +175,17 @@ std::string Automation::hitAt(std::string_view path) const {
     return hit ? hit->path() : std::string();
 }
 
+std::vector<PushNotification> Automation::notifications() const { return PushNotifications::current().shownNotifications(); }
+
+bool Automation::tapNotification(std::string_view idOrText) {
+    const std::vector<PushNotification> shown = notifications();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if (it->id == idOrText) return PushNotifications::current().openNotification(it->id);
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if (!idOrText.empty() && (it->title.find(idOrText) != std::string::npos || it->body.find(idOrText) != std::string::npos))
+            return PushNotifications::current().openNotification(it->id);
+    lastError_ = "no notification \"" + std::string(idOrText) + "\" is shown";
+    return false;
+}
+
 }  // namespace zorvex::scene

@@ -8,9 +8,11 @@
 //   ui.type("Canvas/Panel/Name", "Alice");
 //   EXPECT_EQ(ui.text("Canvas/Panel/Title"), "Hello Alice");
 //   ui.advance(10);            // simulated seconds
+#include "platform/push.h"
 #include "platform/scene/scene_manager.h"
 
 #include <string>
+#include <vector>
 
 namespace zorvex {
 class Engine;
@@ -47,6 +49,12 @@ public:
     bool isInteractable(std::string_view path) const;
     // What a tap at the node's centre would hit (its path), or "" when nothing.
     std::string hitAt(std::string_view path) const;
+
+    // The device's notification shade (the installed push SDK's): what it shows, newest last,
+    // and a tap on one (by id, or the newest whose title or body contains `text`). False when
+    // there is no such notification.
+    std::vector<PushNotification> notifications() const;
+    bool tapNotification(std::string_view idOrText);
 
     void frame();
     void frames(int n);
