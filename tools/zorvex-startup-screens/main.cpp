@@ -1,7 +1,7 @@
 // One screenshot per state of the start screen, headless against the reference server on
-// loopback: the start screen of a first launch, the sign-up form, the loading indicator of a
-// returning player, the choose-a-user-name dialog, the first-run welcome, and the offline dialog
-// of an unreachable server.
+// loopback: the start screen of a first launch, the sign-in choices, the sign-up form, the
+// choose-a-user-name dialog, the first-run welcome, the loading indicator of a returning player,
+// and the offline dialog of an unreachable server.
 //
 //   zorvex-startup-screens [--out DIR]      (default build/release/screens/startup)
 #include <cstdio>
@@ -13,6 +13,8 @@
 
 #include "app/dialogs/popup_window.h"
 #include "app/launcher/game_effects.h"
+#include "app/onboard/modal_manager.h"
+#include "app/onboard/phone_login_modal.h"
 #include "app/launcher/launch_options.h"
 #include "app/launcher/launcher.h"
 #include "app/launcher/run.h"
@@ -81,30 +83,43 @@ int main(int argc, char** argv) {
             status = 1;
             return false;
         };
+        const std::string getStarted = "SplashCanvas/PlayGroup/GetStarted";
         const std::string signUp = "SplashCanvas/LoginGroup/SignUp";
-        if (wait([&] { return ui.findOptional(signUp) && ui.isActive(signUp); }, "start screen")) shot("01_start_screen");
+        auto shown = [&](const std::string& path) { return ui.findOptional(path) && ui.isActive(path); };
+        auto phoneModal = []() -> PhoneLoginModal* {
+            ModalManager* m = ModalManager::instance;
+            if (!m || m->queue().empty() || !m->queue()[0]->obj) return nullptr;
+            return m->queue()[0]->obj->getComponent<PhoneLoginModal>();
+        };
+        if (wait([&] { return shown(getStarted); }, "start screen")) shot("01_start_screen");
+        ui.tap(getStarted);
+        if (wait([&] { return phoneModal() != nullptr; }, "phone sign-in")) phoneModal()->Close();
+        if (wait([&] { return shown(signUp); }, "sign-in choices")) shot("02_sign_in_choices");
         ui.tap(signUp);
-        if (wait([] { return dialogTitled("Sign Up"); }, "sign-up form")) shot("02_sign_up");
+        if (wait([] { return dialogTitled("Sign Up"); }, "sign-up form")) shot("03_sign_up");
         PopupWindow::Close();
+        if (startup::Splash::instance) startup::Splash::instance->showSplash(false);
         ui.advance(0.5);
-        // A social account whose name cannot be a player's: the game asks for a user name.
+        // A social account whose name cannot be a player's: the game asks for a user name once
+        // the new account has passed the phone step.
         app->socialNetwork()->useAccount({"100000000000077", "", "nameless@example.com"});
         ui.tap("SplashCanvas/LoginGroup/Social");
-        if (wait([] { return dialogTitled("New Player"); }, "user-name dialog")) shot("03_user_name");
-        startup::StartupPlayer player(ui);
+        if (wait([&] { return phoneModal() != nullptr; }, "add-a-phone form")) phoneModal()->Close();
+        if (wait([] { return dialogTitled("New Player"); }, "user-name dialog")) shot("04_user_name");
+        startup::StartupPlayer player(ui, nullptr, startup::StartupPlayer::Route::UserName);
         ui.waitUntil([&] {
             player.step();
-            return dialogTitled("Welcome") || (board::TopDialog() && !board::TopDialog()->buttons.empty() &&
-                                               board::TopDialog()->buttons[0].label == "Play");
+            const auto d = board::TopDialog();
+            return d && !d->buttons.empty() && d->buttons[0].label == "Play";
         }, 60);
-        shot("04_welcome");
+        shot("05_welcome");
     }
     {
         // The returning player: the loading indicator while the record comes.
         auto app = startGame(data);
         if (!app) return 1;
-        app->automation().advance(1.9);
-        const std::string file = out + "/05_loading.png";
+        app->automation().advance(1.3);
+        const std::string file = out + "/06_loading.png";
         if (SaveShot(*app, file, print)) print("wrote " + file);
         else status = 1;
     }
@@ -114,7 +129,7 @@ int main(int argc, char** argv) {
         if (!app) return 1;
         if (app->automation().waitUntil([] { return dialogTitled("Sorry"); }, 60)) {
             app->automation().advance(0.8);
-            const std::string file = out + "/06_offline.png";
+            const std::string file = out + "/07_offline.png";
             if (SaveShot(*app, file, print)) print("wrote " + file);
             else status = 1;
         } else {
