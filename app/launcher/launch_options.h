@@ -25,6 +25,7 @@ struct LaunchOptions {
     std::optional<double> after;  // game seconds before the screenshot is taken
     std::optional<double> seconds;  // bound of the run in real seconds
     int rounds = 1;          // rounds the scripted player plays (zorvex-bot)
+    bool signInByUserName = false;  // zorvex-bot --sign-in username (default: phone)
     std::vector<std::string> links;  // --link URL: opened as a phone hands a tapped link to the app
 };
 

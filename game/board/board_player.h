@@ -58,6 +58,8 @@ public:
         int maxErrors = 12;         // error dialogs tolerated before giving up
         bool takeBack = false;      // the first tile of each round is taken back and placed again
         bool takeUndo = true;       // take an undo when one is offered (else decline it)
+        // How a new player signs in on the start screen.
+        startup::StartupPlayer::Route signIn = startup::StartupPlayer::Route::Phone;
         std::function<void(const std::string&)> print;
     };
     struct RoundResult {
@@ -107,7 +109,7 @@ private:
     bool tookBackThisRound_ = false;
     bool signedUp_ = false;
     bool done_ = false;
-    startup::StartupPlayer startup_{ui_, options_.print};
+    startup::StartupPlayer startup_{ui_, options_.print, options_.signIn};
     bool summaryRead_ = false;
     double winSeenAt_ = -1;
     std::string failure_;

@@ -2,7 +2,10 @@
 // screen's scripted player (spin, the middle of the legal slots, the undo offer, the summary). For tests, demos
 // and load. Bounded by --rounds and --seconds; prints each move and a summary.
 //
-//   zorvex-bot [--server URL] [--data DIR] [--rounds N] [--seconds N] [--screenshot FILE]
+// A new player signs in through the start screen first, by phone or by user name.
+//
+//   zorvex-bot [--server URL] [--data DIR] [--rounds N] [--sign-in phone|username] [--seconds N]
+//              [--screenshot FILE]
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -47,6 +50,7 @@ int main(int argc, char** argv) {
 
     board::BoardPlayer::Options p;
     p.rounds = options.rounds;
+    if (options.signInByUserName) p.signIn = startup::StartupPlayer::Route::UserName;
     p.print = print;
     board::BoardPlayer player(app.automation(), p);
     // The picture only when asked for: a load run does not need one per bot.
