@@ -38,6 +38,13 @@ StartupPlayer::StartupPlayer(scene::Automation& ui, Printer print, Route route)
     for (int i = 0; i < 9; ++i) phone_ += static_cast<char>('0' + Random::shared().range(0, 10));
 }
 
+// Clears the field (a person deletes what is there) and types `text`.
+void StartupPlayer::retype(const std::string& path, const std::string& text) {
+    if (scene::Node* n = ui_.findOptional(path))
+        if (auto* f = n->getComponent<scene::InputField>()) f->setText("");
+    ui_.type(path, text);
+}
+
 bool StartupPlayer::tapNode(scene::Node* node) {
     if (!node || !node->activeInHierarchy()) return false;
     return ui_.tapAt(node->worldRect().center());
@@ -119,15 +126,15 @@ bool StartupPlayer::step() {
         if (tapDialogButton("Play")) {
             say("start-up: welcome: play");
         } else if (ui_.findOptional(field(3)) && ui_.isActive(field(3))) {
-            ui_.type(field(0), username_);
-            ui_.type(field(1), username_ + "@example.com");
-            ui_.type(field(2), kPassword);
-            ui_.type(field(3), kPassword);
+            retype(field(0), username_);
+            retype(field(1), username_ + "@example.com");
+            retype(field(2), kPassword);
+            retype(field(3), kPassword);
             say("start-up: signing up as " + username_);
             ui_.tap(std::string(kWindow) + "/Content/Frame/Buttons/[Button1]");
             signedUp_ = true;
         } else if (ui_.findOptional(field(0)) && ui_.isActive(field(0)) && w->button1 && w->button1->text() == "Save") {
-            ui_.type(field(0), username_);
+            retype(field(0), username_);
             say("start-up: choosing the user name " + username_);
             tapDialogButton("Save");
         } else {

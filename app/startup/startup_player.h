@@ -32,6 +32,7 @@ private:
     bool stepPhoneModal();
     bool tapDialogButton(const std::string& label);
     bool tapNode(scene::Node* node);
+    void retype(const std::string& path, const std::string& text);
     void say(const std::string& line) const;
 
     scene::Automation& ui_;

@@ -113,6 +113,46 @@ TEST_F(StartupE2E, AFirstLaunchSignsInByPhoneChoosesANameAndPlaysAtTheWelcome) {
     EXPECT_TRUE(Game::payload().game.has_value()) << "the feed came with the record";
 }
 
+TEST_F(StartupE2E, ATakenNameIsRefusedWithTheServersMessageAndBackOnTheWelcomeIsPlay) {
+    std::string taken;
+    {
+        auto app = StartGame(data);
+        ASSERT_TRUE(app);
+        StartupPlayer first(app->automation());
+        ASSERT_TRUE(Drive(*app, first, InMenu));
+        taken = first.username();
+    }
+    // Signed out on this device, a new player asks for the first player's name.
+    auto app = StartGame(data);
+    ASSERT_TRUE(app);
+    Game::settings().userKey.clear();
+    Game::settings().Save();
+    Preferences::current().deleteKey("welcomed");
+    Preferences::current().save();
+    app->scenes().loadScene("splash");
+    scene::Automation& ui = app->automation();
+    StartupPlayer player(ui);
+    auto nameForm = [] {
+        const auto d = TopDialog();
+        return d && d->title == "New Player";
+    };
+    ASSERT_TRUE(Drive(*app, player, nameForm));
+    ui.advance(0.6);
+    Retype(ui, 0, taken);
+    ASSERT_TRUE(ui.tap(std::string(kWindow) + "/Buttons/Bottom/Button1"));
+    ASSERT_TRUE(ui.waitUntil([] { return TopDialog() && TopDialog()->title == "Error"; }, 10));
+    EXPECT_EQ(TopDialog()->message, "That username is already taken.");
+    ui.advance(0.6);
+    ASSERT_TRUE(ui.tapAt(TopDialog()->buttons[0].node->worldRect().center()));
+    ASSERT_TRUE(ui.waitUntil(nameForm, 5)) << "the form stays for another name";
+    ASSERT_TRUE(Drive(*app, player, [] { return TopDialog() && !TopDialog()->buttons.empty() && TopDialog()->buttons[0].label == "Play"; }));
+    EXPECT_EQ(Game::username(), player.username());
+    ui.advance(0.6);
+    ui.pressBack();
+    ASSERT_TRUE(ui.waitUntil(InMenu, 10)) << "back on the welcome plays";
+    EXPECT_EQ(Preferences::current().getString("welcomed"), "true");
+}
+
 TEST_F(StartupE2E, AWrongCodeShowsTheModalsErrorAndTheRightOneGoesOn) {
     auto app = StartGame(data);
     ASSERT_TRUE(app);
