@@ -20,4 +20,6 @@ if(ZORVEX_BENCH)
   find_package(benchmark REQUIRED)
   pkg_check_modules(RAPIDJSON REQUIRED IMPORTED_TARGET RapidJSON)
   find_package(nlohmann_json REQUIRED)
+  # The upper reference of the JSON benchmark.
+  pkg_check_modules(SIMDJSON REQUIRED IMPORTED_TARGET simdjson)
 endif()

@@ -1,5 +1,6 @@
 #pragma once
-// Pictures as plain pixels, and the codec that turns PNG files into them and back. The
+// Pictures as plain pixels, and the codec that turns PNG and JPEG files into them (and
+// pictures back into PNG files). The
 // codec is a narrow interface so that code above the platform never sees the picture
 // library; the desktop installs the SDL2_image one at start-up.
 #include <cstdint>
@@ -21,13 +22,22 @@ struct Picture {
     bool operator==(const Picture&) const = default;
 };
 
+// The width and height a PNG or JPEG file declares in its header, read without decoding it;
+// nullopt for anything else or a header that is cut short or names no size.
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+    std::int64_t pixels() const { return static_cast<std::int64_t>(width) * height; }
+};
+std::optional<PictureSize> pictureFileSize(std::string_view bytes);
+
 // The rectangle (x, y, w, h) of the picture, clipped to it.
 Picture cropPicture(const Picture& picture, int x, int y, int w, int h);
 
 class PictureCodec {
 public:
     virtual ~PictureCodec() = default;
-    // A PNG file's pixels; nullopt when the bytes are no picture the codec reads.
+    // A PNG or JPEG file's pixels; nullopt when the bytes are no picture the codec reads.
     virtual std::optional<Picture> decode(std::string_view bytes) const = 0;
     // The picture as a PNG file; nullopt on failure.
     virtual std::optional<std::string> encodePng(const Picture& picture) const = 0;

@@ -7,14 +7,15 @@ PACKAGES=(
   build-essential cmake pkg-config git
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libjpeg62-turbo
   libcurl4-openssl-dev libsqlite3-dev libsodium-dev
   libpq-dev postgresql
+  haproxy nginx-light
   libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
   libpng-dev libicu-dev
   libboost-dev
   libhowardhinnant-date-dev tzdata
-  rapidjson-dev nlohmann-json3-dev
+  rapidjson-dev nlohmann-json3-dev libsimdjson-dev
   fontconfig fonts-dejavu-core fonts-comfortaa
   xvfb xauth
 )

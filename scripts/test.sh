@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: a normal build and an AddressSanitizer +
 # UndefinedBehaviorSanitizer build; the server tests run once more in each build against a
-# PostgreSQL server that scripts/with-postgres.sh starts for the whole run (one schema per test);
+# PostgreSQL server that scripts/with-postgres.sh starts for the whole run (one schema per test),
+# and the database-outage test once more beside a server of its own that it stops and starts;
 # then runs the fuzz targets for a short bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,6 +43,13 @@ scripts/with-postgres.sh bash -c '
   ctest --test-dir build/release -L "^server$" -j "$0" --output-on-failure || status=1
   ctest --test-dir build/asan -L "^server$" -j "$0" --output-on-failure || status=1
   exit $status' "$JOBS" || status=1
+echo "== a database outage under load (PostgreSQL stopped and started again; alone on its server)"
+scripts/with-postgres.sh --restartable bash -c '
+  status=0
+  for build in build/release build/asan; do
+    ctest --test-dir "$build" -R "^DatabaseOutage[.]" --output-on-failure || status=1
+  done
+  exit $status' || status=1
 
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   echo "== fuzzing (${FUZZ_SECONDS}s per target)"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a command beside a throwaway PostgreSQL server:
-#   scripts/with-postgres.sh [--durable] COMMAND [ARGS...]
+#   scripts/with-postgres.sh [--durable] [--restartable] COMMAND [ARGS...]
 # The server is made with initdb in a fresh temporary folder, runs as an unprivileged user (as
 # root: the package's `postgres` user, or a system user made for it), listens on a free port of
 # 127.0.0.1 only, and is stopped by its process id when the command ends, also on failure or
@@ -9,12 +9,23 @@
 #
 # Without --durable the server skips fsync (a test server's data dies with it anyway); with it,
 # every commit is flushed as in production, for load measurements.
+#
+# With --restartable the command also gets ZORVEX_TEST_POSTGRES_CONTROL, a script that stops
+# ("stop") and starts again ("start", on the same port) this server, for tests of a database
+# outage; run only such a test under it, as every other test loses its connections too.
 set -euo pipefail
 
 durable=0
-if [ "${1:-}" = "--durable" ]; then durable=1; shift; fi
+restartable=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --durable) durable=1; shift ;;
+    --restartable) restartable=1; shift ;;
+    *) break ;;
+  esac
+done
 if [ $# -eq 0 ]; then
-  echo "usage: $0 [--durable] COMMAND [ARGS...]" >&2
+  echo "usage: $0 [--durable] [--restartable] COMMAND [ARGS...]" >&2
   exit 2
 fi
 
@@ -32,6 +43,8 @@ dir=$(mktemp -d /tmp/zorvex-pg.XXXXXX)
 pid=""
 cleanup() {
   local rc=$?
+  # Started again by the control script: the running server's process id is in its pid file.
+  if [ -f "$dir/data/postmaster.pid" ]; then pid=$(head -n 1 "$dir/data/postmaster.pid"); fi
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
     kill -INT "$pid" 2>/dev/null || true     # fast shutdown
     for _ in $(seq 1 100); do
@@ -95,6 +108,28 @@ fi
   -c "CREATE DATABASE zorvex_test TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C.UTF-8'" >/dev/null
 
 export ZORVEX_TEST_POSTGRES="postgresql://zorvex@127.0.0.1:$port/zorvex_test"
+if [ "$restartable" = 1 ]; then
+  # Stops this server by its process id, or starts it again with the same settings and port.
+  {
+    echo '#!/usr/bin/env bash'
+    echo 'set -euo pipefail'
+    echo "dir=$(printf '%q' "$dir")"
+    echo 'case "${1:-}" in'
+    echo '  stop)'
+    echo '    pid=$(head -n 1 "$dir/data/postmaster.pid")'
+    echo '    kill -INT "$pid"'
+    echo '    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || exit 0; sleep 0.1; done'
+    echo '    exit 1 ;;'
+    echo '  start)'
+    printf '    %s\n' "$(printf '%q ' "${as_db[@]}" "$bindir/pg_ctl" -D "$dir/data" -l "$dir/data/restarted.log" -w -s \
+      -o "-p $port -c listen_addresses=127.0.0.1 -c unix_socket_directories=$dir -c fsync=$fsync -c full_page_writes=$fsync -c max_connections=300 -c shared_buffers=128MB" start)"
+    echo '    ;;'
+    echo '  *) echo "usage: $0 stop|start" >&2; exit 2 ;;'
+    echo 'esac'
+  } > "$dir/control"
+  chmod 755 "$dir/control"
+  export ZORVEX_TEST_POSTGRES_CONTROL="$dir/control"
+fi
 echo "with-postgres: PostgreSQL $("$bindir/postgres" --version | awk '{print $3}') on 127.0.0.1:$port (process $pid)"
 status=0
 "$@" || status=$?

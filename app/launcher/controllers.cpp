@@ -1,7 +1,6 @@
 #include "app/launcher/controllers.h"
 
 #include "app/dialogs/dialog_registry.h"
-#include "app/launcher/menu_stand_in.h"
 #include "app/startup/splash.h"
 #include "app/onboard/onboard.h"
 #include "app/settings_screen/settings_control.h"
@@ -9,6 +8,8 @@
 #include "app/widgets/pattern_animation.h"
 #include "app/widgets/portrait_control.h"
 #include "game/board/register_screens.h"
+#include "home/menu/register_menu.h"
+#include "home/top_panel/register_top_panel.h"
 #include "platform/scene/layout_file.h"
 
 namespace zorvex {
@@ -21,8 +22,9 @@ void RegisterGameControllers() {
     RegisterOnboardControllers();
     if (!scene::ComponentRegistry::has("PortraitControl")) PortraitControl::registerType();
     if (!scene::ComponentRegistry::has("Splash")) startup::Splash::registerType();
-    if (!scene::ComponentRegistry::has("MenuStandInControl")) launcher::MenuStandInControl::registerType();
     if (!scene::ComponentRegistry::has("BoardControl")) board::RegisterGameScreens();
+    home::RegisterMenuControllers();
+    home::RegisterTopPanelControllers();
 }
 
 }  // namespace zorvex

@@ -1,10 +1,17 @@
 #include "app/launcher/game_effects.h"
 
+#include "game/desktop/desktop.h"
+
 #include "app/startup/set_payload.h"
 #include "game/board/board_control.h"
 #include "game/summary/gameplay_scene_control.h"
 
 namespace zorvex::launcher {
+
+void GameEffects::LoadScene(const std::string& name) {
+    // On a window wider than tall the game screen comes in the wide layout, beside the menu.
+    DialogEffects::LoadScene(board::Desktop::SceneFor(name));
+}
 
 void GameEffects::BackToMainMenu() { board::GameplaySceneControl::BackToMainMenu(); }
 

@@ -14,6 +14,7 @@ inline constexpr const char* kStartScene = "splash";
 // the way back to the menu and the score to the game screen.
 class GameEffects final : public DialogEffects {
 public:
+    void LoadScene(const std::string& name) override;
     void BackToMainMenu() override;
     int BoardScore() const override;
     // Through the start-up's installer (preferences and the session's values too).

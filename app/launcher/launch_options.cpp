@@ -66,6 +66,9 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv, Program prog
         } else if (flag == "--screenshot") {
             o.screenshot = value();
             if (o.screenshot.empty()) throw std::invalid_argument("--screenshot needs a file name");
+        } else if (flag == "--photo") {
+            o.photo = value();
+            if (o.photo.empty()) throw std::invalid_argument("--photo needs a picture file");
         } else if (flag == "--after") {
             o.after = readSeconds(flag, value(), 0);
         } else if (flag == "--seconds") {
@@ -73,6 +76,13 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv, Program prog
         } else if (program == Program::Game && flag == "--headless") {
             noValue();
             o.headless = true;
+        } else if (program == Program::Game && flag == "--window") {
+            const std::string size = value();
+            const std::size_t x = size.find('x');
+            if (x == std::string::npos) throw std::invalid_argument("--window takes WIDTHxHEIGHT, e.g. 1600x900");
+            o.windowWidth = readCount(flag, size.substr(0, x));
+            o.windowHeight = readCount(flag, size.substr(x + 1));
+            if (o.windowWidth > 8192 || o.windowHeight > 8192) throw std::invalid_argument("--window: at most 8192 pixels a side");
         } else if (program == Program::Game && flag == "--demo") {
             noValue();
             o.demo = true;
@@ -97,6 +107,7 @@ std::string LaunchUsage(Program program) {
         "  --seconds N         stop after N seconds of real time\n"
         "  --verbose           also print the game's log lines\n"
         "  --link URL          open URL as a tapped link (an invitation, say), as a phone would\n"
+        "  --photo FILE        the picture the photo album offers when the player changes portrait\n"
         "  --build N, --website URL, --onesignal-key ID, --fb-share-url URL, --ios-app-id N\n"
         "                      override the build's settings\n"
         "  --help              this text\n";
@@ -115,7 +126,9 @@ std::string LaunchUsage(Program program) {
            "  --demo              a scripted player plays one round (headless: printed move by move,\n"
            "                      with a screenshot at the end, default build/demo.png)\n"
            "  --screenshot FILE   save the screen as a PNG (window or headless)\n"
-           "  --after SECONDS     ... after that much game time, then exit\n" +
+           "  --after SECONDS     ... after that much game time, then exit\n"
+           "  --window WxH        the window's size (default 540x960); wider than tall shows the\n"
+           "                      menu and the board side by side\n" +
            common + "\nThe demo's exit status is 0 when the round ended normally.\n";
 }
 

@@ -26,7 +26,15 @@ struct LaunchOptions {
     std::optional<double> seconds;  // bound of the run in real seconds
     int rounds = 1;          // rounds the scripted player plays (zorvex-bot)
     bool signInByUserName = false;  // zorvex-bot --sign-in username (default: phone)
+    // Headless local mode: the local server's clock moves with the game's time (which runs
+    // ahead of the wall clock), so its timed windows (a speed play's 33 s) pass as the game
+    // sees them. Tests and screenshots set it; no flag.
+    bool serverOnGameTime = false;
+    // The window's size in pixels (--window WxH); headless, the size of the window it stands
+    // for. Wider than tall gets the wide layout.
+    int windowWidth = 540, windowHeight = 960;
     std::vector<std::string> links;  // --link URL: opened as a phone hands a tapped link to the app
+    std::string photo;       // the picture the sandbox photo album offers (empty: the setting's)
 };
 
 // Which flags a program takes beyond the common ones.

@@ -8,6 +8,7 @@
 #include "app/launcher/game_effects.h"
 #include "app/launcher/outbox_inbox.h"
 #include "app/settings/app_settings.h"
+#include "app/settings/device_settings.h"
 #include "app/settings/network_settings.h"
 #include "app/sound/sound_manager.h"
 #include "app/sound/sound_synth.h"
@@ -18,6 +19,7 @@
 #include "net/ads/ad_settings.h"
 #include "net/ads/offer_wall.h"
 #include "net/iap/iap.h"
+#include "net/image/image_loader.h"
 #include "net/iap/store_settings.h"
 #include "net/records/social_token.h"
 #include "platform/curl/curl_http.h"
@@ -33,8 +35,10 @@
 #include "platform/permissions.h"
 #include "platform/push.h"
 #include "platform/sim/push/sandbox_push.h"
+#include "platform/photo_picker.h"
 #include "platform/sim/ads/sandbox_ads.h"
 #include "platform/sim/permissions/sandbox_permissions.h"
+#include "platform/sim/photo/file_photo_picker.h"
 #include "platform/sim/social/sandbox_social.h"
 #include "platform/social_network.h"
 #include "platform/sdl/system_browser.h"
@@ -43,6 +47,7 @@
 #include "platform/sim/headless_ui.h"
 #include "platform/sim/store/sandbox_store.h"
 #include "platform/sqlite/sqlite_preferences.h"
+#include "server/core/clock.h"
 #include "server/main/game_server.h"
 
 namespace zorvex::launcher {
@@ -69,7 +74,9 @@ Launcher::~Launcher() {
     store_.reset();
     adManager_.reset();
     SocialNetwork::install(previousSocial_);
+    PhotoPicker::install(previousPhotoPicker_);
     Permissions::install(previousPermissions_);
+    if (previousShape_) WindowShape::install(previousShape_);
     AdController::Uninstall();
     OfferWalls::Uninstall();
     mediation_.reset();
@@ -109,6 +116,7 @@ bool Launcher::start() {
     }
     started_ = true;
     if (!options_.dataDir.empty()) setDataFolder(options_.dataDir);
+    ImageLoader::Reset();  // its folder follows the data folder
     AppSettings::SetAssetsFolder(assets_);
     scene::Resources::setRoot(assets_.string());
     setSoundRecipesFile((assets_ / "sounds" / "sounds.json").string());
@@ -132,12 +140,19 @@ bool Launcher::start() {
         clock_ = std::make_unique<RealClock>();
     }
     engine_ = std::make_unique<Engine>(*clock_);
+    if (serverClock_) {
+        // The server's clock steps with the frames, from where it started.
+        const std::int64_t base = serverClock_->nowMs();
+        serverClockPass_ = engine_->addPass(Phase::Input, [this, base](double) {
+            serverClock_->set(base + static_cast<std::int64_t>(clock_->time() * 1000.0));
+        }, -1000000);
+    }
     if (headless()) {
         headlessUi_ = std::make_unique<sim::HeadlessUi>(*engine_);
     } else {
         windowScenes_ = std::make_unique<scene::SceneManager>();
         windowScenes_->attach(*engine_);
-        window_ = std::make_unique<sdl::DesktopWindow>(*engine_, *windowScenes_, sdl::WindowOptions{540, 960, "Zorvex", true});
+        window_ = std::make_unique<sdl::DesktopWindow>(*engine_, *windowScenes_, sdl::WindowOptions{options_.windowWidth, options_.windowHeight, "Zorvex", true});
         if (!window_->ok()) {
             error_ = "no window could be opened (no display?): try --headless";
             windowFailed_ = true;
@@ -145,6 +160,11 @@ bool Launcher::start() {
         }
     }
     automation_ = std::make_unique<scene::Automation>(scenes(), engine_.get());
+    if (headless()) {
+        previousShape_ = WindowShape::install(std::make_shared<FixedWindowShape>(options_.windowWidth, options_.windowHeight));
+    } else {
+        previousShape_ = WindowShape::install(std::make_shared<sdl::SdlWindowShape>(window_->window()));
+    }
 
     http_ = std::make_shared<CurlHttp>(*engine_);
     // Headless frames run far faster than the network answers. While a transfer is out, a
@@ -166,6 +186,11 @@ bool Launcher::start() {
     previousBrowser_ = InAppBrowser::install(browser_);
     // Portraits and photos are PNGs decoded and encoded by SDL2_image, headless too.
     PictureCodec::install(std::make_shared<SdlPictureCodec>());
+    if (network.portraitMaxPixels > 0) {
+        ImageLoaderSettings portraits;
+        portraits.maxPixels = network.portraitMaxPixels;
+        ImageLoader::Configure(portraits);
+    }
 
     startSound();
 
@@ -214,8 +239,14 @@ bool Launcher::startServer() {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     try {
+        if (options_.serverOnGameTime && headless()) {
+            using namespace std::chrono;
+            serverClock_ = std::make_shared<server::ManualClock>(
+                duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+        }
         server_ = server::startLocalServer(folder.string(), StoreSettings::Load().sandboxStoreKey,
-                                           AdSettings::Load().sandboxAdKey);  // empty: a key of the data folder's
+                                           AdSettings::Load().sandboxAdKey,  // empty: a key of the data folder's
+                                           /*socialKey=*/{}, serverClock_);
     } catch (const std::exception& e) {
         error_ = std::string("the local game server did not start: ") + e.what();
         return false;
@@ -270,6 +301,11 @@ void Launcher::startDeviceServices() {
     push_ = std::make_shared<sim::SandboxPush>(*engine_, !headless());
     previousPush_ = PushNotifications::install(push_);
     if (server_ && server_->outbox()) codeNotifier_ = std::make_unique<CodeNotifier>(*engine_, *server_->outbox(), *push_);
+    // No device album here: the sandbox album holds the picture of --photo or the settings.
+    const std::string photo = options_.photo.empty() ? DeviceSettings::Load().sandboxPhotoFile : options_.photo;
+    auto album = std::make_shared<sim::FilePhotoPicker>(*engine_, photo);
+    photoPicker_ = album.get();
+    previousPhotoPicker_ = PhotoPicker::install(std::move(album));
 }
 
 void Launcher::startSound() {

@@ -18,6 +18,7 @@
 #include "platform/engine.h"
 #include "platform/scene/automation.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/window_shape.h"
 
 namespace zorvex {
 class AudioDevice;
@@ -30,9 +31,11 @@ class IAP;
 class AdManager;
 class Permissions;
 class SocialNetwork;
+class PhotoPicker;
 class InAppBrowser;
 class PushNotifications;
 namespace sim {
+class FilePhotoPicker;
 class HeadlessBrowser;
 class HeadlessUi;
 class SandboxStore;
@@ -47,6 +50,7 @@ class DesktopWindow;
 }
 namespace server {
 class GameServer;
+class ManualClock;
 }
 }  // namespace zorvex
 
@@ -91,6 +95,8 @@ public:
     // system browser with the game's "Done" bar.
     InAppBrowser& browser() { return *browser_; }
     sim::HeadlessBrowser* headlessBrowser() { return headlessBrowser_; }
+    // The sandbox photo album (its picture file can be set by a test).
+    sim::FilePhotoPicker* photoAlbum() { return photoPicker_; }
     // The server address the game talks to.
     const std::string& serverUrl() const { return serverUrl_; }
 
@@ -107,6 +113,8 @@ private:
     std::unique_ptr<SettingsOverrides> previousOverrides_;  // restored when local mode ends
     // Declared so that destruction runs from the bottom up: the local server goes last.
     std::unique_ptr<server::GameServer> server_;
+    std::shared_ptr<server::ManualClock> serverClock_;  // with serverOnGameTime
+    PassToken serverClockPass_;
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<sim::HeadlessUi> headlessUi_;
@@ -133,6 +141,7 @@ private:
     std::shared_ptr<sim::SandboxOfferWall> offerWall_;
     std::unique_ptr<AdManager> adManager_;
     std::shared_ptr<Permissions> previousPermissions_;
+    std::shared_ptr<WindowShape> previousShape_;
     std::shared_ptr<SocialNetwork> previousSocial_;
     sim::SandboxSocialNetwork* socialNetwork_ = nullptr;
 public:
@@ -146,6 +155,8 @@ private:
     std::shared_ptr<sim::SandboxPush> push_;
     std::shared_ptr<PushNotifications> previousPush_;
     std::unique_ptr<CodeNotifier> codeNotifier_;  // local mode: codes arrive as notifications
+    std::shared_ptr<PhotoPicker> previousPhotoPicker_;
+    sim::FilePhotoPicker* photoPicker_ = nullptr;
     bool started_ = false;
     bool windowFailed_ = false;
 };

@@ -28,7 +28,9 @@ void makeParent(const std::string& file) {
 
 bool SaveShot(Launcher& app, const std::string& file, const Printer& print) {
     makeParent(file);
-    if (!sdl::saveScreenshot(app.scenes(), file, 540, 960)) {
+    // As large as the window headless play stands for (540 x 960 unless set).
+    const WindowShape& shape = WindowShape::current();
+    if (!sdl::saveScreenshot(app.scenes(), file, shape.width(), shape.height())) {
         print("could not save the screenshot " + file);
         return false;
     }

@@ -8,6 +8,7 @@ ZORVEX_FIELDS(NetworkSettings) {
     v("httpMaxBodyBytes", r.httpMaxBodyBytes);
     v("httpConnectTimeoutSeconds", r.httpConnectTimeoutSeconds);
     v("httpLowSpeedSeconds", r.httpLowSpeedSeconds);
+    v("portraitMaxPixels", r.portraitMaxPixels);
 }
 
 NetworkSettings NetworkSettings::Load() { return ReadSettingsAsset<NetworkSettings>("network settings"); }

@@ -121,7 +121,9 @@ void SettingsControl::Close() {
     if (closeCallback) closeCallback();
 }
 
-void SettingsControl::OnLogoutButton() {
+void SettingsControl::OnLogoutButton() { LogOut(); }
+
+void SettingsControl::LogOut() {
     Connection::StopAll();
     SoundManager::PlayClick();
     Game::DeleteAll();

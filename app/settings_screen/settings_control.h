@@ -53,6 +53,8 @@ public:
     void saveSettings();
     void suggestionChanged(bool value);
     void OnLogoutButton();
+    // Stops every request, deletes every stored value and goes to the start scene.
+    static void LogOut();
     static bool toBool(std::string_view val);
 
     void awake() override;

@@ -101,3 +101,12 @@ std::string feedDocument(std::size_t targetBytes) {
 }
 
 }  // namespace zorvex::bench
+
+namespace zorvex::bench {
+
+const std::string& sharedFeed() {
+    static const std::string text = feedDocument();
+    return text;
+}
+
+}  // namespace zorvex::bench

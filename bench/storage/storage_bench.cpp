@@ -3,6 +3,9 @@
 // past games each). With the partial index on games in play the cost stays flat as the history
 // grows; a lookup that walks the history grows with it: the same lookup on a copy without that
 // index is timed beside it, so the ratio of the two shows the index working in one run.
+// And what every round end asks of today's board (the player's rank, the rows around them, the
+// number of players) at 600 and 10,000 players of the day: counted in SQL, and from the board in
+// memory, which should not grow with the day.
 // Set ZORVEX_TEST_POSTGRES (scripts/with-postgres.sh) to run the same on PostgreSQL.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -16,13 +19,29 @@
 #include <utility>
 
 #include "server/storage/storage.h"
+#include "server/core/ranking.h"
 #include "server/tables/games.h"
+#include "server/tables/scores.h"
 
 namespace {
 
 using namespace zorvex::server;
 
 constexpr int kPlayers = 16;
+
+std::string databaseFor(const std::filesystem::path& dir, const std::string& name, const StorageOptions& o) {
+    std::string database = "sqlite:" + (dir / "zorvex.db").string();
+    if (const char* pg = std::getenv("ZORVEX_TEST_POSTGRES")) {
+        // A schema of this run's own, left to the throwaway server.
+        const std::string schema = "bench" + std::to_string(::getpid()) + "_" + name;
+        auto admin = openStorage(pg, o);
+        admin->write([&](StoreTx& tx) { tx.exec("CREATE SCHEMA " + schema); });
+        admin->close();
+        database = std::string(pg) + (std::string(pg).find('?') == std::string::npos ? "?" : "&") +
+                   "options=-csearch_path%3D" + schema;
+    }
+    return database;
+}
 
 struct History {
     std::filesystem::path dir;
@@ -36,17 +55,7 @@ struct History {
         StorageOptions o;
         o.readConnections = 1;
         o.synchronousFull = false;
-        std::string database = "sqlite:" + (dir / "zorvex.db").string();
-        if (const char* pg = std::getenv("ZORVEX_TEST_POSTGRES")) {
-            // A schema of this run's own, left to the throwaway server.
-            const std::string schema = "bench" + std::to_string(::getpid()) + "_" + name;
-            auto admin = openStorage(pg, o);
-            admin->write([&](StoreTx& tx) { tx.exec("CREATE SCHEMA " + schema); });
-            admin->close();
-            database = std::string(pg) + (std::string(pg).find('?') == std::string::npos ? "?" : "&") +
-                       "options=-csearch_path%3D" + schema;
-        }
-        storage = openStorage(database, o);
+        storage = openStorage(databaseFor(dir, name, o), o);
         if (!indexed) storage->write([](StoreTx& tx) { tx.exec("DROP INDEX games_open"); });
         for (int p = 0; p < kPlayers; ++p) {
             storage->write([&](StoreTx& tx) {
@@ -93,6 +102,70 @@ void BM_OpenGamesOfALongHistory(benchmark::State& state) { openGames(state, true
 void BM_OpenGamesWithoutThePartialIndex(benchmark::State& state) { openGames(state, false); }
 BENCHMARK(BM_OpenGamesOfALongHistory)->Arg(150)->Arg(1500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenGamesWithoutThePartialIndex)->Arg(150)->Arg(1500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+constexpr const char* kDay = "2026-12-24";
+
+// Today's board with `players` players, each with a day total.
+struct Board {
+    std::filesystem::path dir;
+    std::unique_ptr<Storage> storage;
+    DayRankings rankings;
+    int players;
+
+    explicit Board(int n) : players(n) {
+        dir = std::filesystem::temp_directory_path() / ("zorvex-bench-" + std::to_string(::getpid()) + "-board" + std::to_string(n));
+        std::filesystem::create_directories(dir);
+        StorageOptions o;
+        o.readConnections = 1;
+        o.synchronousFull = false;
+        storage = openStorage(databaseFor(dir, "board" + std::to_string(n), o), o);
+        std::mt19937 random(5);
+        storage->write([&](StoreTx& tx) {
+            for (int p = 1; p <= n; ++p) {
+                const std::string name = "p" + std::to_string(p);
+                tx.exec("INSERT INTO users (id, username, username_lc, created_ms) VALUES (?, ?, ?, 0)",
+                        {static_cast<std::int64_t>(p), name, name});
+                addDayPoints(tx, kDay, p, static_cast<std::int64_t>(random() % 5000), p, static_cast<std::int64_t>(p));
+            }
+        });
+        storage->write([&](StoreTx& tx) { syncRanking(tx, &rankings, kDay); });
+    }
+    ~Board() {
+        storage->close();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+Board& board(int players) {
+    static std::map<int, std::unique_ptr<Board>> made;
+    auto& b = made[players];
+    if (!b) b = std::make_unique<Board>(players);
+    return *b;
+}
+
+// What a round end's answer reads of the board: the rank, the rows around it (and, counted in
+// SQL, the day's count inside neighbourhood()).
+void roundEndStanding(benchmark::State& state, bool inMemory) {
+    Board& b = board(static_cast<int>(state.range(0)));
+    DayRankings* rankings = inMemory ? &b.rankings : nullptr;
+    std::int64_t user = 1;
+    for (auto _ : state) {
+        int rank = 0;
+        std::size_t rows = 0;
+        b.storage->read([&](StoreTx& tx) {
+            rank = dayStanding(tx, rankings, kDay, user).rank;
+            rows = neighbourhood(tx, rankings, kDay, user).size();
+        });
+        if (rank == 0 || rows == 0) state.SkipWithError("the player is not on the board");
+        user = user % b.players + 1;
+        benchmark::DoNotOptimize(rank);
+    }
+}
+void BM_RoundEndStandingCountedInSql(benchmark::State& state) { roundEndStanding(state, false); }
+void BM_RoundEndStandingFromTheBoardInMemory(benchmark::State& state) { roundEndStanding(state, true); }
+BENCHMARK(BM_RoundEndStandingCountedInSql)->Arg(600)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoundEndStandingFromTheBoardInMemory)->Arg(600)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

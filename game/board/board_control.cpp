@@ -12,12 +12,15 @@
 #include "game/summary/gameplay_scene_control.h"
 #include "game/summary/new_game_over_control.h"
 #include "game/summary/win_process.h"
+#include "game/tutorial/tutorial.h"
 #include "game/views/ambient.h"
 #include "game/views/big_block_control.h"
 #include "game/views/bonus_zone_control.h"
 #include "game/views/bonus_zones.h"
 #include "game/views/header_control.h"
+#include "game/speedplay/speed_play_control.h"
 #include "game/views/ingame_scores.h"
+#include "game/views/jackpot_banner.h"
 #include "game/views/score_button_control.h"
 #include "net/connection/connection.h"
 #include "net/connection/connection_effects.h"
@@ -116,6 +119,7 @@ void BoardControl::SelectBlock(BlockControl& block) {
 }
 void BoardControl::Spin() {
     if (!instance || instance->generating != 0) return;
+    tutorial::Tutorial::OnSpin();
     instance->spinAbandoned_ = false;
     instance->generating = instance->startRoutine(instance->generateRandom());
 }
@@ -201,6 +205,7 @@ void BoardControl::awake() {
     if (auto* button = undos->getComponent<scene::Button>()) events_ += button->onClick.subscribe([this] { OpenUndo(); });
     events_ += Game::OnUndoUpdate.subscribe([this] { showUndoCount(); });
     applySettingsToggles();
+    bindPanelButtons();
     for (BlockControl* b : blocks) b->SetState(BlockState::None);
 }
 
@@ -262,7 +267,8 @@ void BoardControl::init(bool spin) {
     freeSpeedPlay = false;
     freeSpeedPlayAtScore = -1;
     speedRunning = false;
-    if (!tutorial_) {
+    SpeedPlayTimer = {};
+    if (!inTutorial()) {
         Preferences& prefs = Preferences::current();
         prefs.setInt(GLOBAL_GAME_COUNT, prefs.getInt(GLOBAL_GAME_COUNT, 0) + 1);
         prefs.save();
@@ -272,15 +278,18 @@ void BoardControl::init(bool spin) {
     for (BlockControl* b : blocks) b->SetState(BlockState::None);
     if (jackpotTitle_) jackpotTitle_->setText("");
     if (jackpotValue_) jackpotValue_->setText("");
+    JackpotBanner::OnBoardReset();
 }
 
 void BoardControl::startGame() {
     Log::log("startGAME");
     setScore(0);
     BonusZoneControl::Reset();
-    if (!tutorial_) HeaderControl::ShowHeaderTitle(true);
+    if (!inTutorial()) HeaderControl::ShowHeaderTitle(true);
     ScoreButtonControl::HidePlayButton();
+    tutorial::Tutorial::Start();
     init(false);
+    if (inTutorial()) prepareTutorialBoard();
     ++roundsStarted_;
     rebuildSuggestions();
     setState(GameState::Playing, false);
@@ -293,7 +302,9 @@ void BoardControl::restartGame() {
     Game::data.gameID.reset();
     setScore(0);
     BonusZoneControl::Reset();
+    tutorial::Tutorial::Start();
     init(false);
+    if (inTutorial()) prepareTutorialBoard();
     ++roundsStarted_;
     rebuildSuggestions();
     setState(GameState::Playing, false);
@@ -395,6 +406,11 @@ void BoardControl::rebuildSuggestions() {
     if (gameOverScore_) gameOverScore_->setText(std::to_string(_score));
     suggestionValues = SuggestionSimple() ? StaticLadder(numberArray) : DynamicLadder(numberArray);
     calculateLowHighValues();
+    if (inTutorial() && !tutorial::Tutorial::RangeShown()) {
+        // Before the tutorial asks for it, no slot is legal (nor highlighted).
+        lowestIndex = SLOTS;
+        highestIndex = -1;
+    }
     for (int i = 0; i < SLOTS; ++i) {
         BlockControl* b = blocks[static_cast<std::size_t>(i)];
         b->setValue(std::to_string(suggestionValues[static_cast<std::size_t>(i)]));
@@ -495,7 +511,13 @@ Routine BoardControl::generateRandom() {
     result.totalscore = initialDailyScore + _score + BonusPoints(_score);
     std::weak_ptr<bool> alive = alive_;
 
-    if (Game::data.hasGame()) {
+    if (inTutorial()) {
+        // The tutorial round deals on the device.
+        co_await seconds(1.0);
+        const tutorial::LocalNumber n = tutorial::Tutorial::NextNumber(numberArray);
+        result.gamestatus = n.status;
+        result.number = n.number;
+    } else if (Game::data.hasGame()) {
         std::optional<int> tile;
         if (lastBox) tile = lastBox->slotNumber();
         generatingTimer = time() + NUMBER_TIMEOUT;
@@ -512,6 +534,7 @@ Routine BoardControl::generateRandom() {
                 result.totalscore = a.score;
                 result.todayrank = a.rank;
                 result.ranking = std::move(a.r);
+                result.at = a.at;
                 if (a.leaderChanged) IngameScores::RefreshTopLeaderboards();
                 Log::log("New Current Number" + std::to_string(a.num));
             },
@@ -550,13 +573,19 @@ Routine BoardControl::generateRandom() {
         result.gamestatus = GAME_PLAYING;
         result.number = Game::data.initialValue;
         result.totalscore = initialDailyScore;
+        // The first number can come with the tile-ending-in-33 offer.
+        if (Game::data.speedPlay != std::chrono::system_clock::time_point{}) {
+            result.speedend = Game::data.speedPlay;
+            result.at = AnswerTime{Game::data.answeredAt, Game::data.serverTime};
+        }
         OnGameStart.raise();
     }
 
     // The number stays hidden while the button is held, and a moment longer for suspense.
     while (ScoreButtonControl::isPressed) co_await nextFrame();
-    if (!tutorial_) co_await seconds(0.5);
+    if (!inTutorial()) co_await seconds(0.5);
 
+    tutorial::Tutorial::OnSpinEnd();
     BigBlockControl::AnimateBlock(false);
     currentNumber = result.number;
     BigBlockControl::Set(std::to_string(currentNumber), "?");
@@ -566,15 +595,9 @@ Routine BoardControl::generateRandom() {
     generatingTimer = 0;
     ScoreButtonControl::setButtonEnabled(false);
 
-    // Speed play: a granted free play becomes pending; a running one's end is taken over.
-    if (result.freespeed) {
-        freeSpeedPlay = true;
-        freeSpeedPlayAtScore = _score;
-    }
-    if (result.speedend) {
-        SpeedPlayTimer = *result.speedend;
-        speedRunning = true;
-    }
+    // Speed play: a granted free play becomes pending, a running one's end is taken over, an
+    // offer opens.
+    SpeedPlayControl::TakeAnswer(result.freespeed, result.speedend, result.at);
 
     NewGameOverControl::SetSummary(summaryEndType(result.gamestatus), InitialDailyScore(),
                                    initialDailyScore + _score + BonusPoints(_score), result.todayrank, result.ranking);
@@ -643,7 +666,7 @@ Routine BoardControl::gameOver(bool forceGameOver) {
     speedRunning = false;
     SpeedPlayTimer = {};
     SoundManager::StopTickSound();
-    if (forceGameOver || tutorial_) {
+    if (forceGameOver || inTutorial()) {
         Log::log("GAME OVER");
         setState(GameState::GameWillEnd, true);
     } else {
@@ -686,7 +709,7 @@ Routine BoardControl::openUndoOffer(bool smooth) {
     if (smooth) co_await seconds(0.25);
     co_await seconds(0.7);
     if (_state != GameState::NoMoves) co_return;
-    if (tutorial_) {
+    if (inTutorial()) {
         setState(GameState::GameWillEnd, true);
         co_return;
     }
@@ -755,6 +778,16 @@ void BoardControl::useUndo() {
     Log::log("USE UNDO");
     if (_state == GameState::Standby) return;
     undoRunning_ = true;
+    if (inTutorial()) {
+        // The tutorial's undo is settled on the device, after a shorter pause.
+        undoTimer = time() + 1.0;
+        startRoutine([](BoardControl* self) -> Routine {
+            co_await seconds(1.0);
+            self->undoRunning_ = false;
+            self->settleUndo(Game::userUndos());
+        }(this));
+        return;
+    }
     undoTimer = time() + 2.0;
     // After repeated failures the request waits (1 s, 2 s, 4 s ... up to 30 s), so a player or
     // a bot pressing again and again against a failing server does not ask in a loop.
@@ -788,18 +821,22 @@ void BoardControl::sendUndo() {
             return;
         }
         undoFailures_ = 0;
-        Game::setUserUndos(*balance);
-        SoundManager::PlayClip(Clip::UndoSound, 1.f);
-        ++undoUsed;
-        undoRequired = 0;
-        currentNumber = 0;
-        lostBoxBefore = lostBoxAfter = -1;
-        BigBlockControl::Set("?", "");
-        setState(GameState::Playing, true);
-        rebuildSuggestions();
-        spinButton(true, ScoreButtonControl::SPIN);
-        OnScoreChange.raise();
+        settleUndo(*balance);
     });
+}
+
+void BoardControl::settleUndo(int balance) {
+    Game::setUserUndos(balance);
+    SoundManager::PlayClip(Clip::UndoSound, 1.f);
+    ++undoUsed;
+    undoRequired = 0;
+    currentNumber = 0;
+    lostBoxBefore = lostBoxAfter = -1;
+    BigBlockControl::Set("?", "");
+    setState(GameState::Playing, true);
+    rebuildSuggestions();
+    spinButton(true, ScoreButtonControl::SPIN);
+    OnScoreChange.raise();
 }
 
 void BoardControl::OpenUndo() {
@@ -846,7 +883,7 @@ void BoardControl::quitGame() {
     std::weak_ptr<bool> alive = alive_;
     PopupWindowControl::ShowDualDialog(
         "Return To Main Menu",
-        tutorial_ ? "Are you sure you want\nto exit the tutorial?" : "Are you sure you want\nto end this game?",
+        inTutorial() ? "Are you sure you want\nto exit the tutorial?" : "Are you sure you want\nto end this game?",
         [this, alive] {
             SoundManager::PlayClick();
             if (!alive.expired()) quitPopup = false;

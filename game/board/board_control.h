@@ -12,6 +12,7 @@
 // game-over canvas, "Frame/Score"), "Overlay", "Version".
 #include <array>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ struct SpinResult {
     int required = 0;
     int todayrank = 0;
     std::optional<Ranking> ranking;
+    AnswerTime at;  // when the answer arrived and the server's clock then (speed play times)
 };
 
 class BoardControl : public scene::Behaviour {
@@ -112,6 +114,16 @@ public:
     // The bonus points the board's score earns (0 without a zone list).
     static int BonusPoints(int score);
 
+    // --- what the first-game tutorial uses (board_tutorial.cpp) ---
+    // The sparkle sweep over the highlighted slots, and its end.
+    static void StartTileEffects();
+    static void StopTileEffects();
+    // The undo button in the header can be used (the tutorial holds it back while it runs).
+    static void ActivateUndoButton(bool usable = true);
+    // The undo alert with only its undo button; the undo is applied at once (on the device in
+    // the tutorial round). The callback hears whether an undo was applied.
+    static void UseUndoAlertForced(std::function<void(bool)> callback);
+
     // --- instance ---
     std::vector<BlockColor> colors;
     std::array<BlockControl*, SLOTS> blocks{};
@@ -154,6 +166,9 @@ public:
     void OpenUndo();
     void quitGame();
     void openMainMenu();
+    // The settings panel and the game help (OnOpen/OnClose events around them).
+    void OpenSettings();
+    void OpenHelp();
 
 private:
     void init(bool spin);
@@ -181,6 +196,11 @@ private:
     void sendUndo();
     void endRoundFromOffer();
     void applySettingsToggles();
+    void bindPanelButtons();
+    void settleUndo(int balance);
+    bool inTutorial() const;
+    void prepareTutorialBoard();
+    Routine tileEffects();
 
     int _score = 0;
     GameState _state = GameState::Standby;
@@ -194,7 +214,7 @@ private:
     scene::Toggle* highlightsToggle_ = nullptr;
     scene::Node* overlay_ = nullptr;
     int roundsStarted_ = 0;
-    bool tutorial_ = false;   // the tutorial plugs in here; a real round never sets it
+    RoutineId effectsRoutine_ = 0;  // the tutorial's slot sparkle
     bool spinAbandoned_ = false;
     // The undo offer on screen: when it goes away without an answer (the back key), the round
     // ends as if "End Round" had been chosen, so the round never waits for nothing.

@@ -147,6 +147,12 @@ void BoardPlayer::step() {
         }
         return;  // otherwise the screen is loading
     }
+    if (options_.skipTutorial && ui_.findOptional(paths::TUTORIAL) && ui_.isActive(paths::TUTORIAL_WINDOW)) {
+        // The first game on a device is the tutorial: the back key asks to skip it.
+        say("tutorial: skipping it");
+        ui_.pressBack();
+        return;
+    }
     if (ui_.isActive(paths::WIN)) {
         if (winSeenAt_ < 0) {
             winSeenAt_ = now();
@@ -266,6 +272,23 @@ void BoardPlayer::handleDialog(const VisibleDialog& d) {
         } else if (press("End Round")) {
             say("no free slot fits: undo offer declined, the round ends");
         }
+        return;
+    }
+    if (d.title == "SPEED PLAY!") {
+        if (options_.beginSpeedPlay && press("BEGIN SPEED PLAY")) {
+            ++speedPlays_;
+            say("speed play offered: beginning it");
+        } else if (press("SAVE FOR LATER") || press("SKIP")) {
+            say("speed play offered: not now");
+        }
+        return;
+    }
+    if (d.title == "SPEED PLAY" && press("CONTINUE ROUND")) {
+        say("the speed play is over: the round goes on");
+        return;
+    }
+    if (d.title == "Skip Tutorial") {
+        if (press(options_.skipTutorial ? "Yes" : "No")) say(options_.skipTutorial ? "tutorial skipped" : "tutorial goes on");
         return;
     }
     if (d.title == "Not Enough Undos") {

@@ -47,7 +47,15 @@ inline constexpr const char* WIN = "GameCanvas/Gameplay/WinBlock";
 inline constexpr const char* HOME = "GameCanvas/Gameplay/Header/HomeButton";
 inline constexpr const char* HINTS = "GameCanvas/Gameplay/Playing/Buttons/Hints";
 inline constexpr const char* HIGHLIGHTS = "GameCanvas/Gameplay/Playing/Buttons/Highlights";
-inline constexpr const char* MENU_PLAY = "MenuCanvas/Play";
+inline constexpr const char* MENU_PLAY = "MenuCanvas/Menu/Home/Play";
+inline constexpr const char* TUTORIAL = "GameCanvas/Gameplay/Tutorial";
+inline constexpr const char* TUTORIAL_WINDOW = "GameCanvas/Gameplay/Tutorial/Window";
+inline constexpr const char* TUTORIAL_MESSAGE = "GameCanvas/Gameplay/Tutorial/Window/Content/Message";
+inline constexpr const char* TUTORIAL_BUTTON = "GameCanvas/Gameplay/Tutorial/Window/Button";
+inline constexpr const char* TUTORIAL_CLOSE = "GameCanvas/Gameplay/Tutorial/Window/Close";
+inline constexpr const char* TUTORIAL_CONTINUE = "GameCanvas/Gameplay/Tutorial/Window/Continue";
+inline constexpr const char* SETTINGS = "GameCanvas/Gameplay/Header/SettingsButton";
+inline constexpr const char* HELP = "GameCanvas/Gameplay/Playing/Buttons/Help";
 }  // namespace paths
 
 class BoardPlayer {
@@ -60,6 +68,11 @@ public:
         bool takeUndo = true;       // take an undo when one is offered (else decline it)
         // How a new player signs in on the start screen.
         startup::StartupPlayer::Route signIn = startup::StartupPlayer::Route::Phone;
+        // Begin a speed play when offered (else save it for later, or skip it). Off by default:
+        // against a server on the wall clock, headless play (on faster game time) would spin
+        // through a whole window in a moment.
+        bool beginSpeedPlay = false;
+        bool skipTutorial = true;   // the first game's tutorial is skipped with the back key
         std::function<void(const std::string&)> print;
     };
     struct RoundResult {
@@ -79,6 +92,7 @@ public:
     const std::vector<RoundResult>& results() const { return results_; }
     int moves() const { return moves_; }
     int takeBacks() const { return takeBacks_; }
+    int speedPlays() const { return speedPlays_; }  // speed plays begun
     bool signedUp() const { return signedUp_ || startup_.signedUp(); }
     // The board as the screen shows it: numbers in slot order, -1 for an empty slot.
     rules::Board board() const;
@@ -103,6 +117,7 @@ private:
     double dialogSince_ = 0;
     int moves_ = 0;
     int takeBacks_ = 0;
+    int speedPlays_ = 0;
     int undosThisRound_ = 0;
     int errors_ = 0;
     int takeBackSlot_ = -1;   // the slot of a tile placed to be taken back

@@ -5,6 +5,7 @@
 #include "app/sound/sound_manager.h"
 #include "game/board/block_control.h"
 #include "game/board/board_control.h"
+#include "game/speedplay/speed_play_control.h"
 #include "game/views/score_button_control.h"
 #include "platform/audio.h"
 
@@ -156,12 +157,28 @@ void BigBlockControl::update() {
     }
 }
 
+void BigBlockControl::ShowSpeedCountdown(std::optional<double> remaining) {
+    if (!instance) return;
+    BigBlockControl& b = *instance;
+    if (!remaining) {
+        b.target2 = 0;
+        return;
+    }
+    b.target2 = 1;
+    if (b.speedPlay) b.speedPlay->setActive(true);
+    const auto [whole, hundredths] = SpeedPlayControl::CountdownTexts(*remaining);
+    if (b.timer_) b.timer_->setText(whole);
+    if (b.timerMs_) b.timerMs_->setText(hundredths);
+}
+
 void BigBlockControl::lateUpdate() {
-    // The speed play countdown (speed play comes later): the frame fades toward its target.
+    // The speed play countdown's frame fades toward its target, 3 a second; the panel goes
+    // once the frame is gone.
     if (lerp2 != target2) {
-        lerp2 = std::clamp(lerp2 + (target2 > lerp2 ? 1.f : -1.f) * 2.f * static_cast<float>(deltaTime()), 0.f, 1.f);
+        lerp2 = std::clamp(lerp2 + (target2 > lerp2 ? 1.f : -1.f) * 3.f * static_cast<float>(deltaTime()), 0.f, 1.f);
         setAlpha(frameSpeed, lerp2);
     }
+    if (target2 == 0 && lerp2 <= 0 && speedPlay && speedPlay->activeSelf()) speedPlay->setActive(false);
 }
 
 }  // namespace zorvex::board

@@ -4,6 +4,7 @@
 // countdown. Children: "Frame" (the tile, holding the centre slot "Frame/Center"), "Frame/
 // Spin" (the spin animation), "Frame/NoMoves", "Frame/GameOverFrame", "Frame/SpeedFrame",
 // "SpeedPlay" (texts "Timer" and "Timer/MS") and "CenterButton".
+#include <optional>
 #include <string>
 
 #include "game/board/board_types.h"
@@ -36,6 +37,9 @@ public:
     static void AnimateBlock(bool spin);
     static void Transition(bool smoothTransition);
     static bool Spinning();
+    // The speed play countdown: `remaining` seconds shown on the tile with its frame fading in,
+    // or none, when the frame fades out and the panel goes.
+    static void ShowSpeedCountdown(std::optional<double> remaining);
     // Where the tile sits on the canvas (placed tiles fly from here).
     static scene::Vec2 CanvasCenter();
 

@@ -5,6 +5,7 @@
 #include "app/dialogs/popup_window.h"
 #include "app/sound/sound_manager.h"
 #include "game/board/board_control.h"
+#include "game/tutorial/tutorial.h"
 #include "game/views/bonus_zones.h"
 #include "game/views/ingame_scores.h"
 #include "platform/scene/scene_manager.h"
@@ -113,7 +114,7 @@ void HeaderControl::update() {
         SoundManager::PlayClick();
         if (BoardControl::instance) BoardControl::instance->quitGame();
     } else if (scenes && scenes->keyDownThisFrame(scene::Key::Back) && !PopupWindow::IsVisible() &&
-               !IngameScores::OnboardActive()) {
+               !IngameScores::OnboardActive() && !tutorial::Tutorial::IsActive()) {
         quitQueued_ = true;  // after one frame, so the key does not also close the question
     }
     if (settingsOutline_) {

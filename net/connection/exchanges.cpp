@@ -8,6 +8,7 @@
 #include "net/connection/base64.h"
 #include "game/session/game_data.h"
 #include "net/connection/connection.h"
+#include "net/connection/server_time.h"
 #include "net/records/challenge_payload.h"
 #include "net/records/game_payload.h"
 #include "net/records/lenient_int.h"
@@ -355,6 +356,9 @@ RoutineOf<Outcome> newGameAttempt(std::string userKey, std::optional<std::string
     if (!r.body.empty()) Log::log("data========= " + LoggedBody(r.body));
     if (!r.readable()) co_return r.outcome;
     if (std::optional<GameData> game = readGameData(r.answer.getObject("data"), challengeID)) {
+        const AnswerTime at = AnswerTime::arrivedNow(r.date);
+        game->serverTime = at.serverNow;
+        game->answeredAt = at.arrival;
         reply(callback, success(std::move(*game)));
     } else {
         Log::warning("newgame: the answer names no playable game");

@@ -107,6 +107,7 @@ RoutineOf<ServerReply> Send(HttpRequest request, ExchangeRules rules, ResponseCa
         co_return reply;
     }
     reply.body = std::move(r.body);
+    reply.date = r.header("Date");
     if (rules.form == AnswerForm::Text) {
         reply.outcome = Outcome::Answer;
         co_return reply;

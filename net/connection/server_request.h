@@ -88,6 +88,7 @@ struct ServerReply {
     };
     Outcome outcome = Outcome::Failed;
     std::string body;
+    std::string date;  // the answer's "Date" header: the server's clock (server_time.h)
     json answer;  // the parsed answer (all forms but Text)
     std::string error;
 

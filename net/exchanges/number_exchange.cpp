@@ -104,6 +104,7 @@ Routine NumberExchange::requestNumber(NumberRequest request, std::function<void(
         co_return;
     }
     NumberAnswer result = readNumberAnswer(answer->getObject("data"));
+    result.at = AnswerTime::arrivedNow(r->header("Date"));
     if (callback) callback(std::move(result));
 }
 
@@ -119,36 +120,59 @@ Routine NumberExchange::requestNumber(std::optional<int> tile, std::function<voi
     co_await requestNumber(std::move(request), std::move(then), std::move(abandoned));
 }
 
-Routine NumberExchange::speedPlay(std::function<void(std::optional<std::chrono::system_clock::time_point>)> callback) {
+Routine NumberExchange::speedPlay(SpeedPlayCallback callback) {
     std::string userKey = Game::settings().userKey;
     std::string gameId = Game::data.gameID.value_or("");
     co_await speedPlay(std::move(userKey), std::move(gameId), std::move(callback));
 }
 
-Routine NumberExchange::speedPlay(std::string userKey, std::string gameId,
-                                  std::function<void(std::optional<std::chrono::system_clock::time_point>)> callback) {
-    ConnectionEffects::current().ShowBackdrop();
+namespace {
+
+// The backdrop of the start: up while the routine runs, down however it ends (stopped too).
+struct StartBackdrop {
+    StartBackdrop() { ConnectionEffects::current().ShowBackdrop(); }
+    ~StartBackdrop() {
+        if (up) ConnectionEffects::current().CloseWindow();
+    }
+    void close() {
+        if (up) ConnectionEffects::current().CloseWindow();
+        up = false;
+    }
+    StartBackdrop(const StartBackdrop&) = delete;
+    StartBackdrop& operator=(const StartBackdrop&) = delete;
+    bool up = true;
+};
+
+}  // namespace
+
+Routine NumberExchange::speedPlay(std::string userKey, std::string gameId, SpeedPlayCallback callback) {
+    StartBackdrop backdrop;
     HttpRequest request =
         ServerPost("actions/game.php", {{"action", "speedplay"}, {"game_id", gameId}, {"user_key", userKey}});
-    HttpResponse r = co_await Transfer(std::move(request));
-    std::optional<std::chrono::system_clock::time_point> end;
-    if (const std::string problem = TransportProblem(r); !problem.empty()) {
+    std::optional<HttpResponse> r = co_await TransferWithin(std::move(request), SPEED_TIMEOUT);
+    std::optional<SpeedPlayEnd> end;
+    if (!r) {
+        Log::warning("REQUEST ERROR no answer in time");
+    } else if (const std::string problem = TransportProblem(*r); !problem.empty()) {
         Log::warning("REQUEST ERROR " + problem);
     } else {
-        Log::log("data========= " + LoggedBody(r.body));
-        std::optional<json> answer = ParseAnswer(r.body);
+        Log::log("data========= " + LoggedBody(r->body));
+        const AnswerTime at = AnswerTime::arrivedNow(r->header("Date"));
+        std::optional<json> answer = ParseAnswer(r->body);
         if (answer && answer->has("data")) {
             json data = answer->getObject("data");
-            end = ParseRoundTripTime(data.getString("value"));
-            if (end) {
-                const auto start = *end - std::chrono::seconds(34);
+            if (auto t = ParseRoundTripTime(data.getString("value"))) {
+                end = SpeedPlayEnd{*t, at.gameTimeOf(*t)};
+                // A window the server placed later than a speed play lasts: wait for it, a while.
                 Clock* clock = &Engine::current().clock();
-                while (clock->utcNow() < start) co_await nextFrame();
+                const double waitUntil = std::min(end->endsAt - SPEED_WINDOW, at.arrival + SPEED_START_WAIT);
+                while (clock->time() < waitUntil) co_await nextFrame();
+                end->endsAt = std::min(end->endsAt, clock->time() + SPEED_WINDOW);
             }
         }
     }
-    Log::log("speed play end time " + (end ? FormatRoundTripTime(*end) : std::string("none")));
-    ConnectionEffects::current().CloseWindow();
+    Log::log("speed play end time " + (end ? FormatRoundTripTime(end->end) : std::string("none")));
+    backdrop.close();
     if (callback) callback(end);
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "net/connection/server_time.h"
 #include "net/records/player_list.h"
 #include "platform/routine.h"
 
@@ -43,6 +44,7 @@ struct NumberAnswer {
     std::int32_t rank = 0;                                           // today's rank
     std::optional<Ranking> r;                                        // the ranking neighbourhood
     std::optional<TodayTop> todayTop;                                // the day's leader, when named
+    AnswerTime at;  // when it arrived and the server's clock then: `endtime` is read against it
     // Today's leader was replaced in the feed's "today" list: the in-game leaderboard should
     // refresh.
     bool leaderChanged = false;
@@ -52,6 +54,14 @@ struct NumberAnswer {
     // who is the player makes the loss a high score (-1002 to -1006, -1003 to -1004).
     void settleTodayTop(bool replaced, std::int32_t me);
 };
+
+// A speed play the server started: its end on the server's clock, and the game time (steady)
+// at which it comes.
+struct SpeedPlayEnd {
+    std::chrono::system_clock::time_point end;
+    double endsAt = 0;
+};
+using SpeedPlayCallback = std::function<void(std::optional<SpeedPlayEnd>)>;
 
 // One "getnumber" request: whose game, and the slot (1 to 33) where the previous number was
 // placed, when one was chosen since the last spin.
@@ -81,13 +91,22 @@ public:
     static Routine requestNumber(std::optional<int> tile, std::function<void(NumberAnswer)> callback,
                                  std::function<void()> abandoned);
 
+    // The longest a speed play can run: the server's end is never taken as further away.
+    static constexpr double SPEED_WINDOW = 34.0;
+    // The longest the start waits, behind the backdrop, for a window the server placed later.
+    static constexpr double SPEED_START_WAIT = 10.0;
+    // Seconds the start waits for the server's answer.
+    static constexpr double SPEED_TIMEOUT = 10.0;
+
     // The "speedplay" exchange: behind the dialog layer's backdrop, asks for the speed play's
-    // end time; when the server's end lies more than 34 s ahead of this device's clock, waits
-    // until it is 34 s away. `callback` receives the end time, or none on any failure.
-    static Routine speedPlay(std::string userKey, std::string gameId,
-                             std::function<void(std::optional<std::chrono::system_clock::time_point>)> callback);
+    // end time. The end is read on the server's clock and counted from the answer's arrival,
+    // so this device's wall clock plays no part. When it lies more than 34 s ahead, the start
+    // waits until it is 34 s away, but never more than 10 s (then the window is 34 s). No
+    // answer within 10 s counts as a failure. `callback` receives the end, or none on any
+    // failure; the backdrop goes in every case, also when the routine is stopped.
+    static Routine speedPlay(std::string userKey, std::string gameId, SpeedPlayCallback callback);
     // The same for the signed-in player's current game.
-    static Routine speedPlay(std::function<void(std::optional<std::chrono::system_clock::time_point>)> callback);
+    static Routine speedPlay(SpeedPlayCallback callback);
 };
 
 }  // namespace zorvex

@@ -1,5 +1,6 @@
 #include "net/image/image_loader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -67,6 +68,8 @@ std::pair<std::string, std::string> ImageLoader::Split(std::string_view request)
 
 void ImageLoader::Configure(ImageLoaderSettings settings) { instance().settings_ = std::move(settings); }
 
+const ImageLoaderSettings& ImageLoader::Settings() { return instance().settings_; }
+
 std::filesystem::path ImageLoader::dataPath() { return instance().folder_; }
 
 void ImageLoader::Reset() {
@@ -74,11 +77,52 @@ void ImageLoader::Reset() {
     self.owner_.stopAll();
     self.dictionary_.clear();
     self.queueList_.clear();
+    self.failures_.clear();
     self.downloading_ = false;
     self.pass_.reset();
     self.folder_ = dataFolder() / FOLDER;
     std::error_code ec;
     std::filesystem::create_directories(self.folder_, ec);
+}
+
+void ImageLoader::ForgetFailures() { instance().failures_.clear(); }
+
+bool ImageLoader::GaveUp(const std::string& request) {
+    const ImageLoader& self = instance();
+    auto it = self.failures_.find(Split(request).first);
+    return it != self.failures_.end() && it->second.count >= self.settings_.maxTries;
+}
+
+bool ImageLoader::waiting(const std::string& key, double now) const {
+    auto it = failures_.find(key);
+    return it != failures_.end() && it->second.notBefore > now;
+}
+
+bool ImageLoader::tooLarge(std::string_view bytes, const std::string& what) const {
+    const std::optional<PictureSize> size = pictureFileSize(bytes);
+    if (!size) return false;  // no size to check: the codec refuses it if it is no picture
+    if (size->pixels() <= settings_.maxPixels) return false;
+    Log::warning("portrait refused: " + what + " is " + std::to_string(size->width) + "x" +
+                 std::to_string(size->height) + ", above the limit of " + std::to_string(settings_.maxPixels) + " pixels");
+    return true;
+}
+
+// A failed try: the entry waits at the back of the queue (at once the first time, then for a
+// pause that doubles), or, at the last try, the key is given up and its requests answered.
+void ImageLoader::failed(Entry entry) {
+    const std::string key = Split(entry.request).first;
+    Failures& f = failures_[key];
+    ++f.count;
+    if (f.count >= settings_.maxTries) {
+        Log::warning("portrait download given up after " + std::to_string(f.count) + " tries (key " + key + ")");
+        f.notBefore = 0;
+        const std::string request = entry.request;
+        answerAll(request, PortraitPicture{}, &entry.callback);
+        return;
+    }
+    const double pause = f.count < 2 ? 0.0 : settings_.firstPauseSeconds * static_cast<double>(1 << std::min(f.count - 2, 16));
+    f.notBefore = Engine::current().clock().time() + pause;
+    queueList_.push_back(std::move(entry));
 }
 
 std::size_t ImageLoader::QueueLength() { return instance().queueList_.size(); }
@@ -106,6 +150,10 @@ void ImageLoader::LoadImage(std::optional<std::string> request, Callback callbac
     }
     if (auto it = self.dictionary_.find(key); it != self.dictionary_.end()) {
         if (callback) callback(PortraitPicture{it->second, {}});
+        return;
+    }
+    if (GaveUp(key)) {
+        if (callback) callback(PortraitPicture{});
         return;
     }
     self.queueList_.push_back({*request, std::move(callback)});
@@ -172,19 +220,28 @@ void ImageLoader::answerAll(const std::string& request, const PortraitPicture& p
 // Once per frame: memory hits are answered in a row; a picture read from the folder or a
 // download ends the frame's turn (also a download that failed at once: it waits for the next
 // turn at the back of the queue instead of being retried within the frame for ever).
+// Keys pausing after a failure are passed over; the others keep their order.
 void ImageLoader::serve() {
+    const double now = Engine::current().clock().time();
     while (!downloading_ && !queueList_.empty()) {
-        Entry entry = std::move(queueList_.front());
-        queueList_.pop_front();
+        auto next = std::find_if(queueList_.begin(), queueList_.end(),
+                                 [&](const Entry& e) { return !waiting(Split(e.request).first, now); });
+        if (next == queueList_.end()) return;
+        Entry entry = std::move(*next);
+        queueList_.erase(next);
         const std::string key = Split(entry.request).first;
         if (auto it = dictionary_.find(key); it != dictionary_.end()) {
             if (entry.callback) entry.callback(PortraitPicture{it->second, {}});
             continue;
         }
+        if (GaveUp(key)) {
+            if (entry.callback) entry.callback(PortraitPicture{});
+            continue;
+        }
         const std::filesystem::path file = folder_ / key;
         std::error_code ec;
         if (std::filesystem::is_regular_file(file, ec)) {
-            if (auto bytes = readFile(file)) {
+            if (auto bytes = readFile(file); bytes && !tooLarge(*bytes, "file " + key)) {
                 if (auto picture = PictureCodec::current().decode(*bytes)) {
                     auto shared = std::make_shared<const Picture>(std::move(*picture));
                     dictionary_[key] = shared;
@@ -233,6 +290,11 @@ Routine ImageLoader::download(Entry entry) {
     guard.done = true;
     self.downloading_ = false;
     if (r.ok()) {
+        if (self.tooLarge(r.body, "download " + address)) {
+            self.failures_[key].count = self.settings_.maxTries;  // no use fetching it again
+            self.answerAll(entry.request, PortraitPicture{}, &entry.callback);
+            co_return;
+        }
         std::optional<Picture> picture = PictureCodec::current().decode(r.body);
         if (!picture) {
             // Not a picture: nothing is stored, and asking again would only fetch it again.
@@ -245,11 +307,12 @@ Routine ImageLoader::download(Entry entry) {
         writeFile(file, r.body);
         auto shared = std::make_shared<const Picture>(std::move(*picture));
         self.dictionary_[key] = shared;
+        self.failures_.erase(key);
         self.answerAll(entry.request, PortraitPicture{shared, {}}, &entry.callback);
     } else if (r.status == 404) {
         self.answerAll(entry.request, PortraitPicture{}, &entry.callback);
     } else {
-        self.queueList_.push_back(std::move(entry));
+        self.failed(std::move(entry));
     }
 }
 

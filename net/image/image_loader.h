@@ -8,7 +8,14 @@
 // ".", and neither "." nor ".." nor starting with "." (no hidden files, no way out of the
 // folder; a "/" or a "-" can never be part of it). A request with any other key is refused:
 // it is answered with no picture and never touches the folder.
+//
+// A download that fails (other than "not found") is tried again at its next turn, then after
+// growing pauses; after `maxTries` failed tries the key is given up: its requests are answered
+// with no picture at once until ForgetFailures() (the menu calls it on every arrival). A
+// picture whose header declares more than `maxPixels` pixels is refused before it is decoded,
+// from the network and from the folder alike.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -42,6 +49,12 @@ struct ImageLoaderSettings {
     // services host instead (both empty: addresses are used as they are).
     std::string productionHost;
     std::string developmentHost;
+    // Largest width x height decoded (16 MiB of pixels at 2048 x 2048).
+    std::int64_t maxPixels = 2048 * 2048;
+    // Failed downloads of one key before it is given up, and the pause after the second
+    // failure (doubled after each further one; the first is retried at its next turn).
+    int maxTries = 4;
+    double firstPauseSeconds = 1.0;
 };
 
 class ImageLoader {
@@ -69,11 +82,16 @@ public:
     static std::pair<std::string, std::string> Split(std::string_view request);
 
     static void Configure(ImageLoaderSettings settings);
+    static const ImageLoaderSettings& Settings();
     // The folder the files are kept in.
     static std::filesystem::path dataPath();
     // Drops the memory cache, the queue and any download (files stay): a fresh start for the
     // tests and for a new data folder.
     static void Reset();
+    // Gives every given-up or pausing key a fresh start: called when the menu is reached.
+    static void ForgetFailures();
+    // Whether the key's downloads were given up.
+    static bool GaveUp(const std::string& request);
     static std::size_t QueueLength();
 
 private:
@@ -82,7 +100,14 @@ private:
         std::string request;
         Callback callback;
     };
+    struct Failures {
+        int count = 0;
+        double notBefore = 0;  // game time of the next try
+    };
     void ensureServing();
+    bool waiting(const std::string& key, double now) const;
+    void failed(Entry entry);
+    bool tooLarge(std::string_view bytes, const std::string& what) const;
     void serve();
     void answerAll(const std::string& request, const PortraitPicture& picture, const Callback* first);
     static Routine download(Entry entry);
@@ -90,6 +115,7 @@ private:
 
     std::map<std::string, std::shared_ptr<const Picture>> dictionary_;
     std::deque<Entry> queueList_;
+    std::map<std::string, Failures> failures_;  // by key; those at maxTries are given up
     bool downloading_ = false;
     ImageLoaderSettings settings_;
     std::filesystem::path folder_;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/text/text.h"
 
@@ -95,6 +96,46 @@ std::optional<DateTime> parseDateTime(std::string_view text) {
     // The tables write UTC: a "Z" at most, never an offset; a fraction of a second is dropped.
     if (!t || (t->zone != DateTimeText::Zone::None && t->zone != DateTimeText::Zone::Z)) return std::nullopt;
     return DateTime{t->day + t->timeOfDay};
+}
+
+namespace {
+constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+}  // namespace
+
+std::optional<DateTime> parseHttpDate(std::string_view text) {
+    using namespace std::chrono;
+    const std::string_view s = trimmed(text);
+    // "Sun, 06 Nov 1994 08:49:37 GMT": 29 characters in fixed places.
+    if (s.size() != 29 || s.substr(3, 2) != ", " || s[7] != ' ' || s[11] != ' ' || s[16] != ' ' || s[19] != ':' ||
+        s[22] != ':' || s.substr(25) != " GMT")
+        return std::nullopt;
+    int d = 0, y = 0, h = 0, mi = 0, sec = 0;
+    if (!digitsAt(s, 5, 2, d) || !digitsAt(s, 12, 4, y) || !digitsAt(s, 17, 2, h) || !digitsAt(s, 20, 2, mi) ||
+        !digitsAt(s, 23, 2, sec))
+        return std::nullopt;
+    unsigned mo = 0;
+    for (unsigned m = 0; m < 12; ++m)
+        if (s.substr(8, 3) == kMonths[m]) mo = m + 1;
+    if (mo == 0 || h > 23 || mi > 59 || sec > 60) return std::nullopt;
+    const year_month_day date{year{y}, month{mo}, day{static_cast<unsigned>(d)}};
+    if (!date.ok()) return std::nullopt;
+    const sys_days day{date};
+    if (s.substr(0, 3) != kWeekdays[weekday{day}.c_encoding()]) return std::nullopt;
+    return DateTime{day + hours{h} + minutes{mi} + seconds{sec}};
+}
+
+std::string formatHttpDate(DateTime time) {
+    using namespace std::chrono;
+    const sys_days day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss<seconds> t{time - day};
+    char out[40];
+    std::snprintf(out, sizeof out, "%s, %02u %s %04d %02d:%02d:%02d GMT", kWeekdays[weekday{day}.c_encoding()],
+                  static_cast<unsigned>(date.day()), kMonths[static_cast<unsigned>(date.month()) - 1],
+                  static_cast<int>(date.year()), static_cast<int>(t.hours().count()),
+                  static_cast<int>(t.minutes().count()), static_cast<int>(t.seconds().count()));
+    return out;
 }
 
 }  // namespace zorvex

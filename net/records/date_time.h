@@ -4,6 +4,7 @@
 // of the older tables ("06/01/2026 12:00").
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace zorvex {
@@ -37,5 +38,11 @@ using DateTime = std::chrono::sys_seconds;
 // Reads "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS[.fff]]" (or with "T", optionally ending in "Z")
 // and "MM/DD/YYYY[ HH:MM[:SS]]". Anything else, or an impossible date, gives nullopt.
 std::optional<DateTime> parseDateTime(std::string_view text);
+
+// The HTTP date of a "Date" header (IMF-fixdate, "Sun, 06 Nov 1994 08:49:37 GMT"), to the
+// second. Reading accepts only that form (the obsolete ones are no longer sent); anything
+// else gives nullopt.
+std::optional<DateTime> parseHttpDate(std::string_view text);
+std::string formatHttpDate(DateTime time);
 
 }  // namespace zorvex

@@ -53,7 +53,7 @@ bool Automation::visiblePoint(Node& n, Vec2& out) {
         return false;
     }
     const Rect r = n.worldRect();
-    Rect visible = r.intersect(Rect{0, 0, kReferenceWidth, kReferenceHeight});
+    Rect visible = r.intersect(Rect{0, 0, screenWidth(), kReferenceHeight});
     // Masks above it cut away what a person cannot see.
     for (Node* p = n.parent(); p; p = p->parent())
         if (auto* m = p->getComponent<Mask>(); m && m->enabled()) visible = visible.intersect(p->worldRect());

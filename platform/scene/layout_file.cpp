@@ -314,6 +314,17 @@ void readCanvas(Component& c, const json& obj, const LayoutContext& where) {
     Values v(obj, where);
     v.boolean("overrideSorting", cv.overrideSorting);
     v.integer("sortingOrder", cv.sortingOrder);
+    v.boolean("screenSpace", cv.screenSpace);
+    float vp[4] = {0, 0, 1, 1};
+    if (v.has("viewport")) {
+        json a = v.get("viewport");
+        if (a.type() != jsonType::_array || a.length() != 4) v.fail("viewport", "expected [x, y, width, height] as screen fractions");
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (a.value(i).type() != jsonType::_number) v.fail("viewport", "expected numbers");
+            vp[i] = static_cast<float>(a.value(i).number_value());
+        }
+        cv.viewport = Rect{vp[0], vp[1], vp[2], vp[3]};
+    }
     v.finish({"type", "enabled"});
 }
 

@@ -238,14 +238,19 @@ Rect Node::parentRect() const {
 }
 
 Rect Node::localRect() const {
-    if (!parent_ && getComponent<Canvas>()) return kCanvasRect;
+    if (!parent_) {
+        if (const Canvas* c = getComponent<Canvas>()) return c->rootRect();
+    }
     return transform_.rectIn(parentRect());
 }
 
 WorldMap Node::worldMap() const {
     WorldMap parentMap;
     if (parent_) parentMap = parent_->worldMap();
-    if (!parent_ && getComponent<Canvas>()) return parentMap;  // a root canvas fills the screen unscaled
+    if (!parent_) {
+        // A root canvas is placed on the screen by its viewport.
+        if (const Canvas* c = getComponent<Canvas>()) return c->rootMap();
+    }
     Vec2 pivotPos;
     transform_.rectIn(parentRect(), &pivotPos);
     return parentMap.child(pivotPos, transform_.localScale);

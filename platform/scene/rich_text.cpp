@@ -151,7 +151,13 @@ struct ParseState {
         }
         if (name == "voffset") {
             float v = 0;
-            if (!parseLength(value, size.back(), v)) return false;
+            std::string_view t = trim(value);
+            if (t.size() > 2 && t.substr(t.size() - 2) == "em") {  // in units of the font size
+                if (!parseFloat(t.substr(0, t.size() - 2), v)) return false;
+                v *= size.back();
+            } else if (!parseLength(value, size.back(), v)) {
+                return false;
+            }
             flush();
             voffset.push_back(v);
             return true;
@@ -260,6 +266,7 @@ TextStyleSheet& TextStyleSheet::shared() {
         s.add("Number", "<b><color=#FEE300>");
         s.add("Link", "<color=#2AAFFF>");
         s.add("Small", "<size=75%>");
+        s.add("BlueTitle", "<b><color=#1E78C8>");
         return s;
     }();
     return sheet;

@@ -485,8 +485,9 @@ void SceneManager::collect(Node& n, const WorldMap& parentMap, const Rect& paren
     if (!n.activeInHierarchy()) return;
     Rect rect;
     WorldMap map = parentMap;
-    if (!n.parent() && n.getComponent<Canvas>()) {
-        rect = kCanvas;
+    if (const Canvas* root = n.parent() ? nullptr : n.getComponent<Canvas>()) {
+        rect = root->rootRect();
+        map = root->rootMap();
     } else {
         Vec2 pivotPos;
         rect = n.transform_.rectIn(parentRect, &pivotPos);

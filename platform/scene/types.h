@@ -13,6 +13,12 @@ namespace zorvex::scene {
 inline constexpr float kReferenceWidth = 1080.f;
 inline constexpr float kReferenceHeight = 1920.f;
 
+// The screen, in reference units: always 1920 high; as wide as the reference canvas (1080) unless
+// a wide layout widens it to the window's shape. Root canvases are placed on it (see Canvas).
+float screenWidth();
+// Sets the screen's width (at least the reference canvas's); the renderer and the input follow.
+void setScreenWidth(float width);
+
 struct Vec2 {
     float x = 0, y = 0;
     constexpr Vec2() = default;

@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/sdl/sdl_renderer.h"
+#include "platform/window_shape.h"
 
 #include <SDL2/SDL.h>
 
@@ -25,6 +26,17 @@ struct WindowOptions {
     int height = 960;
     std::string title = "Zorvex";
     bool vsync = true;
+};
+
+// The window's shape as the desktop has it (it follows every resize).
+class SdlWindowShape : public WindowShape {
+public:
+    explicit SdlWindowShape(SDL_Window* window) : window_(window) {}
+    int width() const override;
+    int height() const override;
+
+private:
+    SDL_Window* window_;
 };
 
 class DesktopWindow {

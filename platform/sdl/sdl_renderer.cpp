@@ -39,8 +39,10 @@ SceneRenderer::View SceneRenderer::fit(int width, int height) {
     View v;
     v.width = width;
     v.height = height;
-    v.scale = std::min(static_cast<float>(width) / scene::kReferenceWidth, static_cast<float>(height) / scene::kReferenceHeight);
-    v.offsetX = (static_cast<float>(width) - scene::kReferenceWidth * v.scale) / 2;
+    // The screen (the reference canvas, or wider on a wide layout) fitted to the pixels.
+    const float screen = scene::screenWidth();
+    v.scale = std::min(static_cast<float>(width) / screen, static_cast<float>(height) / scene::kReferenceHeight);
+    v.offsetX = (static_cast<float>(width) - screen * v.scale) / 2;
     v.offsetY = (static_cast<float>(height) - scene::kReferenceHeight * v.scale) / 2;
     return v;
 }
@@ -360,7 +362,7 @@ std::uint64_t SceneRenderer::signature(const scene::SceneManager& scenes) {
 
 SDL_Rect SceneRenderer::canvasPixels() const {
     return SDL_Rect{static_cast<int>(std::floor(view_.offsetX)), static_cast<int>(std::floor(view_.offsetY)),
-                    static_cast<int>(std::ceil(scene::kReferenceWidth * view_.scale)),
+                    static_cast<int>(std::ceil(scene::screenWidth() * view_.scale)),
                     static_cast<int>(std::ceil(scene::kReferenceHeight * view_.scale))};
 }
 

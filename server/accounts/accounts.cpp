@@ -11,6 +11,7 @@
 #include "server/accounts/code_sender.h"
 #include "server/accounts/hash_pool.h"
 #include "server/accounts/login_throttle.h"
+#include "server/core/ranking.h"
 #include "server/accounts/social_login.h"
 #include "server/core/random.h"
 #include "server/core/services.h"
@@ -93,14 +94,10 @@ std::string requirePhone(const Form& form) {
 class CodeHasher {
 public:
     explicit CodeHasher(Storage& storage) {
+        // Servers starting together on one database: the first key stored is every server's.
         storage.write([&](StoreTx& tx) {
-            auto row = tx.one("SELECT value FROM meta WHERE key = 'code_key'");
-            if (row) {
-                key_ = row->text(0);
-            } else {
-                key_ = randomHex(32);
-                tx.exec("INSERT INTO meta (key, value) VALUES ('code_key', ?)", {key_});
-            }
+            tx.exec("INSERT OR IGNORE INTO meta (key, value) VALUES ('code_key', ?)", {randomHex(32)});
+            key_ = tx.one("SELECT value FROM meta WHERE key = 'code_key'")->text(0);
         });
     }
     std::string hash(const std::string& phone, const std::string& code) const {
@@ -187,11 +184,18 @@ public:
         return key;
     }
 
+    // Forgets failed sign-ins whose lock-out window has passed.
+    void sweepSignInCounts() {
+        s_.storage.write([&](StoreTx& tx) { throttle_.sweep(tx, s_.clock.nowMs()); });
+    }
+
     Answer login(const ActionRequest& r) {
         const std::string name = r.form.text("username", 256);
         const std::string password = r.form.get("password").value_or("");
         const std::string key = foldCase(name);
-        if (const std::int64_t waitMs = throttle_.begin(key, std::string(r.peer), s_.clock.nowMs()); waitMs > 0) {
+        std::int64_t waitMs = 0;
+        s_.storage.write([&](StoreTx& tx) { waitMs = throttle_.begin(tx, key, std::string(r.peer), s_.clock.nowMs()); });
+        if (waitMs > 0) {
             Log::log("accounts: sign-in throttled");
             const std::int64_t minutes = (waitMs + 59'999) / 60'000;
             return Answer::text("invalid: too many failed sign-ins. Please try again in " + std::to_string(minutes) +
@@ -215,9 +219,11 @@ public:
             Log::log("accounts: sign-in refused");
             return Answer::text("invalid username or password");
         }
-        throttle_.succeeded(key, std::string(r.peer));
         std::string userKey;
-        s_.storage.write([&](StoreTx& tx) { userKey = issueKey(tx, account->first, s_.clock.nowMs()); });
+        s_.storage.write([&](StoreTx& tx) {
+            throttle_.succeeded(tx, key, std::string(r.peer));
+            userKey = issueKey(tx, account->first, s_.clock.nowMs());
+        });
         Log::log("accounts: signed in by user name");
         return Answer::text(userKey);
     }
@@ -336,6 +342,11 @@ public:
                     "updated_ms = MAX(updated_ms, excluded.updated_ms), last_game = MAX(last_game, excluded.last_game)",
                     {into.id, from.id});
             tx.exec("DELETE FROM day_scores WHERE user_id = ?", {from.id});
+            // The boards in memory cannot follow a merge: built again from the database.
+            if (DayRankings* rankings = s_.rankings) {
+                rankings->clear();
+                tx.onRollback([rankings] { rankings->clear(); });
+            }
             tx.exec("UPDATE winners SET user_id = ? WHERE user_id = ?", {into.id, from.id});
             tx.exec("UPDATE users SET referrer = ? WHERE referrer = ?", {into.id, from.id});
             for (const auto& move : s_.accountMerges) move(tx, from.id, into.id);
@@ -471,6 +482,7 @@ void registerAccountActions(Router& router, Services& services) {
     bind("userinfo", AnswerStyle::Envelope, &Accounts::userinfo);
     bind("review", AnswerStyle::Status, &Accounts::review);
     bind("check_high_score", AnswerStyle::Text, &Accounts::checkHighScore);
+    services.periodicWork.push_back([accounts] { accounts->sweepSignInCounts(); });
     registerSocialLogin(router, services);
 }
 

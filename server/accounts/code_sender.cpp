@@ -1,6 +1,7 @@
 #include "server/accounts/code_sender.h"
 
 #include "platform/log.h"
+#include "server/storage/storage.h"
 
 namespace zorvex::server {
 
@@ -32,6 +33,23 @@ std::optional<std::string> DevOutbox::latestFor(const std::string& phone) const 
         if (it->phone == phone) return it->code;
     }
     return std::nullopt;
+}
+
+void SharedOutbox::send(const std::string& phone, const std::string& code) {
+    storage_.write([&](StoreTx& tx) {
+        tx.exec("INSERT INTO dev_outbox (phone, code) VALUES (?, ?) ON CONFLICT (phone) DO UPDATE SET code = excluded.code",
+                {phone, code});
+    });
+    local_.send(phone, code);
+}
+
+std::optional<std::string> SharedOutbox::latestFor(const std::string& phone) const {
+    if (auto code = local_.latestFor(phone)) return code;
+    std::optional<std::string> code;
+    storage_.read([&](StoreTx& tx) {
+        if (auto row = tx.one("SELECT code FROM dev_outbox WHERE phone = ?", {phone})) code = row->text(0);
+    });
+    return code;
 }
 
 }  // namespace zorvex::server

@@ -36,4 +36,21 @@ private:
     std::function<void(const Message&)> listener_;
 };
 
+class Storage;
+
+// The dev outbox of many development servers on one database, as one text-message gateway would
+// be for all of them: each code goes to this server's own outbox and into the `dev_outbox` table,
+// so that the dev page of any server finds it (a player's next request may reach another one).
+// Only ever used in dev mode; a real gateway keeps no code anywhere.
+class SharedOutbox final : public CodeSender {
+public:
+    SharedOutbox(DevOutbox& local, Storage& storage) : local_(local), storage_(storage) {}
+    void send(const std::string& phone, const std::string& code) override;
+    std::optional<std::string> latestFor(const std::string& phone) const;
+
+private:
+    DevOutbox& local_;
+    Storage& storage_;
+};
+
 }  // namespace zorvex::server

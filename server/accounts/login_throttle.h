@@ -5,12 +5,17 @@
 // failure, and after the lock-out count every attempt is refused until the lock-out window
 // has passed. An attempt is counted as a failure when it is let through and forgiven when the
 // password turns out right, so parallel guesses cannot slip past the count.
+//
+// The counts live in the database (`login_failures`), so that guesses spread over many servers
+// behind a balancer are counted together; a server's own memory would give every server its own
+// free tries. The rows counted are locked first, so two servers' attempts are counted one after
+// the other.
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <string>
 
 namespace zorvex::server {
+
+class StoreTx;
 
 struct LoginThrottleSettings {
     int freeFailures = 5;
@@ -25,29 +30,25 @@ class LoginThrottle {
 public:
     explicit LoginThrottle(LoginThrottleSettings settings) : settings_(settings) {}
 
-    // 0 when an attempt for `nameKey` from `address` may go ahead now (and is then counted as a
-    // failure until succeeded() forgives it); otherwise the milliseconds until one may.
-    std::int64_t begin(const std::string& nameKey, const std::string& address, std::int64_t nowMs);
+    // Inside a write transaction: 0 when an attempt for `nameKey` from `address` may go ahead
+    // now (and is then counted as a failure until succeeded() forgives it); otherwise the
+    // milliseconds until one may.
+    std::int64_t begin(StoreTx& tx, const std::string& nameKey, const std::string& address, std::int64_t nowMs) const;
     // The password was right: the name's count starts over and the address's attempt is forgiven.
-    void succeeded(const std::string& nameKey, const std::string& address);
+    void succeeded(StoreTx& tx, const std::string& nameKey, const std::string& address) const;
+    // Forgets counts whose lock-out window has passed (periodic work).
+    void sweep(StoreTx& tx, std::int64_t nowMs) const;
 
 private:
     struct Count {
+        bool stored = false;
         int failures = 0;
         std::int64_t lastMs = 0;
     };
-    struct Counts {
-        std::map<std::string, Count> map;
-        std::size_t sweepAt = 0;  // size at which expired counts are swept out next
-    };
     // Milliseconds until `c` lets the next attempt through; forgets a count whose window passed.
     std::int64_t wait(Count& c, int lockFailures, std::int64_t nowMs) const;
-    void prune(Counts& counts, std::int64_t nowMs);
 
     LoginThrottleSettings settings_;
-    std::mutex mutex_;
-    Counts names_;
-    Counts addresses_;
 };
 
 }  // namespace zorvex::server

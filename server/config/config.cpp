@@ -136,6 +136,10 @@ void applySetting(ServerConfig& c, const std::string& rawKey, const std::string&
     else if (key == "keep_alive_timeout") c.keepAliveTimeout = static_cast<int>(toInt(key, v, 1, 3600));
     else if (key == "body_limit") c.bodyLimit = toInt(key, v, 1024, 1LL << 30);
     else if (key == "public_url") c.publicUrl = v;
+    else if (key == "trusted_proxies") {
+        c.trustedProxies.clear();
+        for (const auto& item : splitList(v)) c.trustedProxies.push_back(item);
+    }
     else if (key == "data_dir") c.dataDir = v;
     else if (key == "database") c.database = v;
     else if (key == "read_connections") c.readConnections = static_cast<int>(toInt(key, v, 1, 64));
@@ -163,6 +167,7 @@ void applySetting(ServerConfig& c, const std::string& rawKey, const std::string&
     else if (key == "login_lock_seconds") c.loginLockSeconds = static_cast<int>(toInt(key, v, 1, 7 * 86400));
     else if (key == "timezone") c.timezone = v;
     else if (key == "feed_interval") c.feedIntervalSeconds = static_cast<int>(toInt(key, v, 1, 86400));
+    else if (key == "lease_seconds") c.leaseSeconds = static_cast<int>(toInt(key, v, 1, 3600));
     else if (key == "speed_offer_seconds") c.speedOfferSeconds = static_cast<int>(toInt(key, v, 1, 86400));
     else if (key == "speed_seconds") c.speedSeconds = static_cast<int>(toInt(key, v, 1, 3600));
     else if (key == "free_speed_at") c.freeSpeedAtScore = static_cast<int>(toInt(key, v, 1, 32));
@@ -289,6 +294,7 @@ Every setting may be given in the config file as "setting = value" or as a flag
   rate_address, rate_address_burst   requests a second and burst from one address (100, 400; 0: off)
   rate_account, rate_account_burst   requests a second and burst of one user key (20, 80; 0: off)
   public_url           base address written into answers (http://ADDRESS:PORT/)
+  trusted_proxies      balancers' addresses, comma-separated: from them the client is the last X-Forwarded-For address (none)
   data_dir             data folder: database, feeds, portraits (zorvex-data)
   database             sqlite:PATH (a SQLite file) or postgresql://USER@HOST:PORT/DB?...
                        (a PostgreSQL server; a libpq URI) (sqlite:DATA_DIR/zorvex.db)
@@ -313,6 +319,7 @@ Every setting may be given in the config file as "setting = value" or as a flag
   hash_queue           passwords waiting for a hash thread; past that "busy, try again" (16)
   timezone             the game day's time zone (America/New_York)
   feed_interval        seconds between feed regenerations (10)
+  lease_seconds        how long the periodic work's lease lasts; a dead holder's is taken over after it (5)
   speed_offer_seconds  how long a tile ending in 33 offers speed play (7200)
   speed_seconds        length of a speed play (33)
   free_speed_at        filled slots that earn the free speed play (9)

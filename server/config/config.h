@@ -45,6 +45,11 @@ struct ServerConfig {
     int rateAccount = 20;
     int rateAccountBurst = 80;
     std::string publicUrl;              // base address written into answers; default http://address:port/
+    // Addresses of load balancers in front. A connection from one of them speaks for the client
+    // that the balancer names last in X-Forwarded-For (the address it appended itself): rate
+    // limits, the sign-in throttle and the loopback-only pages go by that client. From any other
+    // peer the header is ignored.
+    std::vector<std::string> trustedProxies;
 
     // Storage.
     std::string dataDir = "zorvex-data";
@@ -79,6 +84,10 @@ struct ServerConfig {
     // Games.
     std::string timezone = "America/New_York";
     int feedIntervalSeconds = 10;
+    // The day close, the feeds and challenge expiry run on one server at a time, the holder of a
+    // lease in the database; it renews it every third of this, and when it dies another server
+    // takes over once this has passed.
+    int leaseSeconds = 5;
     int speedOfferSeconds = 2 * 3600;
     int speedSeconds = 33;
     int freeSpeedAtScore = 9;

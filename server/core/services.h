@@ -15,6 +15,7 @@
 namespace zorvex::server {
 
 class CodeSender;
+class DayRankings;
 class Feeds;
 
 struct Services {
@@ -43,6 +44,8 @@ struct Services {
     // Run by "merge_accounts" inside its transaction, before account `from` is deleted: each
     // module moves the rows of its own tables that name `from` over to `into`.
     std::vector<std::function<void(StoreTx&, std::int64_t from, std::int64_t into)>> accountMerges;
+    // The days' boards in memory (server/core/ranking.h); null: ranks are counted in SQL.
+    DayRankings* rankings = nullptr;
 };
 
 }  // namespace zorvex::server

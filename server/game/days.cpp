@@ -20,10 +20,16 @@ void addWinner(StoreTx& tx, const std::string& type, const std::string& period, 
 }  // namespace
 
 bool closePastDays(Services& s) {
+    bool closed = false;
+    s.storage.write([&](StoreTx& tx) { closed = closePastDays(s, tx); });
+    return closed;
+}
+
+bool closePastDays(Services& s, StoreTx& tx) {
     const std::int64_t now = s.clock.nowMs();
     const std::string today = s.calendar.dayOf(now);
     bool closed = false;
-    s.storage.write([&](StoreTx& tx) {
+    {
         auto row = tx.one("SELECT value FROM meta WHERE key = 'current_day'");
         std::string day = row ? row->text(0) : today;
         int guard = 0;
@@ -47,7 +53,7 @@ bool closePastDays(Services& s) {
         }
         tx.exec("INSERT INTO meta (key, value) VALUES ('current_day', ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
                 {today});
-    });
+    }
     if (closed) Log::log("game: day closed, winners named");
     return closed;
 }

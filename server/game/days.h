@@ -12,5 +12,7 @@ class StoreTx;
 
 // Closes every day before today not closed yet; returns true when it closed any.
 bool closePastDays(Services& services);
+// The same inside an open write transaction (the one that holds the periodic lease).
+bool closePastDays(Services& services, StoreTx& tx);
 
 }  // namespace zorvex::server

@@ -1,9 +1,12 @@
 #include "server/game/feeds.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/json/json.h"
@@ -96,7 +99,9 @@ std::int64_t Feeds::generatedMs() const {
 void Feeds::publish(const std::string& name, const std::string& text) {
     std::filesystem::create_directories(folder_);
     const std::filesystem::path target = std::filesystem::path(folder_) / name;
-    const std::filesystem::path temp = std::filesystem::path(folder_) / ("." + name + ".tmp");
+    // Named by process: servers sharing a data folder never write into each other's file.
+    const std::filesystem::path temp =
+        std::filesystem::path(folder_) / ("." + name + "." + std::to_string(::getpid()) + ".tmp");
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -106,8 +111,11 @@ void Feeds::publish(const std::string& name, const std::string& text) {
     std::filesystem::rename(temp, target);  // readers see the old file or the new one, never half
 }
 
-void Feeds::regenerate(Services& s) {
+void Feeds::regenerate(Services& s) { install(build(s)); }
+
+FeedDocuments Feeds::build(Services& s) {
     std::lock_guard busy(regenerating_);
+    built_.fetch_add(1);
     const std::int64_t now = s.clock.nowMs();
     const std::string today = s.calendar.dayOf(now);
     const std::string yesterday = Calendar::addDays(today, -1);
@@ -164,18 +172,48 @@ void Feeds::regenerate(Services& s) {
     online._set("time", sqlUtc(now));
     payload._set("isOnline", online);
 
-    auto payloadText = std::make_shared<const std::string>(payload.stringify());
-    auto weeklyText = std::make_shared<const std::string>(weekly.stringify());
+    return FeedDocuments{std::make_shared<const std::string>(payload.stringify()),
+                         std::make_shared<const std::string>(weekly.stringify()), now};
+}
+
+void Feeds::install(const FeedDocuments& docs) {
+    std::lock_guard busy(installing_);
     try {
-        publish("payload.json", *payloadText);
-        publish("weekly.json", *weeklyText);
+        publish("payload.json", *docs.payload);
+        publish("weekly.json", *docs.weekly);
     } catch (const std::exception& e) {
         Log::error(std::string("feeds: ") + e.what());
     }
     std::lock_guard lock(mutex_);
-    payload_ = std::move(payloadText);
-    weekly_ = std::move(weeklyText);
-    generatedMs_ = now;
+    payload_ = docs.payload;
+    weekly_ = docs.weekly;
+    generatedMs_ = docs.generatedMs;
+}
+
+void Feeds::save(StoreTx& tx, const FeedDocuments& docs) {
+    for (const auto& [name, body] : {std::pair{"payload", docs.payload}, std::pair{"weekly", docs.weekly}}) {
+        tx.exec("INSERT INTO feeds (name, body, generated_ms) VALUES (?, ?, ?) ON CONFLICT (name) DO UPDATE SET "
+                "body = excluded.body, generated_ms = excluded.generated_ms",
+                {std::string(name), *body, docs.generatedMs});
+    }
+}
+
+bool Feeds::refresh(Storage& storage) {
+    std::optional<FeedDocuments> newer;
+    const std::int64_t served = generatedMs();
+    storage.read([&](StoreTx& tx) {
+        // Both rows are written in one transaction, so one snapshot holds a matching pair.
+        const auto rows = tx.query("SELECT name, body, generated_ms FROM feeds WHERE generated_ms <> ? ORDER BY name", {served});
+        if (rows.size() != 2) return;
+        FeedDocuments docs;
+        docs.generatedMs = rows[0].i64(2);
+        docs.payload = std::make_shared<const std::string>(rows[0].text(1));
+        docs.weekly = std::make_shared<const std::string>(rows[1].text(1));
+        newer = std::move(docs);
+    });
+    if (!newer) return false;
+    install(*newer);
+    return true;
 }
 
 namespace {

@@ -216,8 +216,10 @@ public:
             const UserRow user = requireUser(tx, r.form);
             const std::int64_t now = s_.clock.nowMs();
             GameRow g = requireGame(tx, r.form, user, now);
-            // The same start sent again: the window it opened, not a refusal.
-            if (g.lastPaid == "speedplay") {
+            // The same start sent again: the window it opened, not a refusal. Once that window is
+            // over, a start is a new one (a free speed play saved for later, begun before the
+            // next spin).
+            if (g.lastPaid == "speedplay" && g.speedEndMs > now) {
                 body = g.lastPaidAnswer;
                 return;
             }
@@ -340,7 +342,8 @@ private:
     // leaves the day's total.
     void finish(StoreTx& tx, GameRow& g, const UserRow& user, std::int64_t now) {
         g.score = rules::filledCount(g.board);
-        const DayStanding before = dayStanding(tx, g.day, user.id);
+        syncRanking(tx, s_.rankings, g.day);
+        const DayStanding before = dayStanding(tx, s_.rankings, g.day, user.id);
         const std::int64_t b = before.total - (g.counted ? g.points : 0);
         std::optional<rules::TodayLeader> leader;
         if (auto top = dayLeader(tx, g.day)) leader = rules::TodayLeader{static_cast<int>(top->userId), static_cast<int>(top->score)};
@@ -348,13 +351,13 @@ private:
         const auto bonus = rules::getBonusZonePoints(s_.config.zones, g.score, -1, static_cast<int>(b), L);
         const int points = g.score + bonus.points;
         if (g.foreseen) {
-            if (g.counted) addDayPoints(tx, g.day, user.id, -g.points, g.id, now);
+            if (g.counted) addDayPoints(tx, s_.rankings, g.day, user.id, -g.points, g.id, now);
             g.counted = false;
         } else {
             const std::int64_t delta = points - (g.counted ? g.points : 0);
             // A reopened round that ends with the points it already had leaves the total, and the
             // time it was reached (which breaks ties), as they were.
-            if (delta != 0 || !g.counted) addDayPoints(tx, g.day, user.id, delta, g.id, now);
+            if (delta != 0 || !g.counted) addDayPoints(tx, s_.rankings, g.day, user.id, delta, g.id, now);
             g.counted = true;
         }
         g.bonus = bonus.points;
@@ -363,7 +366,8 @@ private:
     }
 
     void statusExtras(StoreTx& tx, const GameRow& g, const UserRow& user, json& data) {
-        const DayStanding me = dayStanding(tx, g.day, user.id);
+        syncRanking(tx, s_.rankings, g.day);
+        const DayStanding me = dayStanding(tx, s_.rankings, g.day, user.id);
         json today = json::_object();
         today._set("score", me.total);
         today._set("rank", me.rank);
@@ -374,7 +378,7 @@ private:
         top._set("score", leader ? leader->score : 0);
         data._set("today_top", top);
         json ranking = json::_array();
-        for (const auto& row : neighbourhood(tx, g.day, user.id)) ranking._push(rankingRow(row, s_.calendar));
+        for (const auto& row : neighbourhood(tx, s_.rankings, g.day, user.id)) ranking._push(rankingRow(row, s_.calendar));
         data._set("ranking", ranking);
     }
 

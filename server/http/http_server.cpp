@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "net/records/date_time.h"
 #include "platform/log.h"
 #include "server/http/front.h"
 
@@ -49,6 +50,29 @@ std::string addressKey(const asio::ip::address& a) {
 bool isLoopback(const asio::ip::address& a) {
     if (a.is_v6() && a.to_v6().is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6()).is_loopback();
     return a.is_loopback();
+}
+
+bool isTrustedProxy(const ServerConfig& config, const asio::ip::address& a) {
+    for (const auto& proxy : config.trustedProxies) {
+        beast::error_code ec;
+        const auto trusted = asio::ip::make_address(proxy, ec);
+        if (!ec && (trusted == a || addressKey(trusted) == addressKey(a))) return true;
+    }
+    return false;
+}
+
+// The client a trusted balancer forwards for: the last address of X-Forwarded-For, the one the
+// balancer appended (those before it are whatever the client sent). None when it is missing or
+// not an address.
+std::optional<asio::ip::address> forwardedClient(std::string_view header) {
+    const auto comma = header.rfind(',');
+    std::string_view last = comma == std::string_view::npos ? header : header.substr(comma + 1);
+    while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+    while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
+    beast::error_code ec;
+    const auto a = asio::ip::make_address(std::string(last), ec);
+    if (ec) return std::nullopt;
+    return a;
 }
 
 // The request threads: actions may wait on the database or a password hash, so they never run
@@ -135,6 +159,7 @@ struct Shared {
     Front front;
     Workers workers;
     Admission admission;
+    std::function<std::int64_t()> nowMs;
 };
 
 std::string_view view(beast::string_view s) { return {s.data(), s.size()}; }
@@ -149,8 +174,8 @@ Answer failure() {
 // answer, and again while kept alive.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, Shared& shared, std::string peer, bool loopback)
-        : stream_(std::move(socket)), shared_(shared), peer_(std::move(peer)), loopback_(loopback) {}
+    Session(tcp::socket socket, Shared& shared, std::string peer, bool loopback, bool proxy)
+        : stream_(std::move(socket)), shared_(shared), peer_(std::move(peer)), loopback_(loopback), proxy_(proxy) {}
     ~Session() { shared_.admission.release(peer_); }
 
     void start() { waitForRequest(); }
@@ -218,12 +243,18 @@ private:
         parser_.reset();
         ++served_;
         const bool keepAlive = request->keep_alive() && served_ < shared_.config.keepAliveMax;
-        auto job = [self = shared_from_this(), request, keepAlive] {
+        // Behind a trusted balancer the client is the one it names; a request it names nobody
+        // for counts as the balancer's own and is never a loopback client.
+        std::pair<std::string, bool> from{peer_, loopback_ && !proxy_};
+        if (proxy_) {
+            if (const auto a = forwardedClient(view((*request)["X-Forwarded-For"]))) from = {addressKey(*a), isLoopback(*a)};
+        }
+        auto job = [self = shared_from_this(), request, keepAlive, client = std::move(from)] {
             Answer answer;
             try {
                 answer = self->shared_.front.answer(FrontRequest{view(request->method_string()), view(request->target()),
                                                                  view((*request)[http::field::content_type]), request->body(),
-                                                                 self->peer_, self->loopback_,
+                                                                 client.first, client.second,
                                                                  view((*request)[http::field::cookie])});
             } catch (const std::exception& e) {
                 Log::error(std::string("server: request failed: ") + e.what());
@@ -243,6 +274,8 @@ private:
         auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status), version);
         res->set(http::field::content_type, answer.contentType);
         res->set(http::field::cache_control, "no-store");
+        res->set(http::field::date, formatHttpDate(std::chrono::floor<std::chrono::seconds>(
+                                        DateTime{} + std::chrono::milliseconds(shared_.nowMs()))));
         // Headers a page adds (a redirect's Location, a session's Set-Cookie); several of one name
         // are each sent.
         for (const auto& [name, value] : answer.headers) res->insert(name, value);
@@ -299,6 +332,7 @@ private:
     Shared& shared_;
     std::string peer_;
     bool loopback_;
+    bool proxy_;  // the peer is a trusted balancer
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     int served_ = 0;
@@ -316,9 +350,17 @@ struct Loop {
 
 class HttpServer::Impl {
 public:
-    Impl(const ServerConfig& config, const Router& router)
+    Impl(const ServerConfig& config, const Router& router, std::function<std::int64_t()> nowMs)
         : config_(config),
-          shared_{config, Front(config, router), {}, Admission(config.connectionsPerAddress, config.maxConnections)} {}
+          shared_{config, Front(config, router), {}, Admission(config.connectionsPerAddress, config.maxConnections),
+                  std::move(nowMs)} {
+        if (!shared_.nowMs) {
+            shared_.nowMs = [] {
+                using namespace std::chrono;
+                return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+            };
+        }
+    }
 
     int bind() {
         int loops = config_.ioThreads;
@@ -407,7 +449,9 @@ private:
             socket.close(ec);
             return;
         }
-        std::make_shared<Session>(std::move(socket), shared_, std::move(key), isLoopback(remote.address()))->start();
+        std::make_shared<Session>(std::move(socket), shared_, std::move(key), isLoopback(remote.address()),
+                                  isTrustedProxy(config_, remote.address()))
+            ->start();
     }
 
     const ServerConfig& config_;
@@ -416,7 +460,8 @@ private:
     bool started_ = false;
 };
 
-HttpServer::HttpServer(const ServerConfig& config, const Router& router) : impl_(std::make_unique<Impl>(config, router)) {}
+HttpServer::HttpServer(const ServerConfig& config, const Router& router, std::function<std::int64_t()> nowMs)
+    : impl_(std::make_unique<Impl>(config, router, std::move(nowMs))) {}
 
 HttpServer::~HttpServer() { stop(); }
 

@@ -5,6 +5,8 @@
 // run on a pool of request threads. A request must arrive whole (head and body) within the
 // request deadline once begun; a body whose Content-Length is over the limit is refused with 413
 // before it is read; connections are capped per address and in all; keep-alive, TCP_NODELAY.
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "server/config/config.h"
@@ -14,7 +16,10 @@ namespace zorvex::server {
 
 class HttpServer {
 public:
-    HttpServer(const ServerConfig& config, const Router& router);
+    // `nowMs` is the server's clock (milliseconds since 1970, UTC; default the system clock):
+    // every answer carries it in its "Date" header, which clients read to place the server's
+    // times on their own clocks.
+    HttpServer(const ServerConfig& config, const Router& router, std::function<std::int64_t()> nowMs = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

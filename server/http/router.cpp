@@ -180,6 +180,9 @@ Answer Router::post(std::string_view script, const Form& form, std::string_view 
         return entry.fn(ActionRequest{form, script, a->first, peer, cookies});
     } catch (const ApiError& e) {
         return errorAnswer(entry.style, e.code, e.what());
+    } catch (const StorageBusy& e) {
+        Log::warning("server: action " + a->first + " met a busy database: " + e.what());
+        return errorAnswer(entry.style, ERROR_TRY_AGAIN, "The server is busy. Please try again in a moment.");
     } catch (const std::exception& e) {
         Log::error("server: action " + a->first + " failed: " + e.what());
         return errorAnswer(entry.style, ERROR_RETRIEVING_DATA, "The server could not complete the request. Please try again.");

@@ -1,5 +1,8 @@
 #include "server/main/game_server.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -9,12 +12,14 @@
 #include "server/accounts/social_login.h"
 #include "server/core/calendar.h"
 #include "server/core/random.h"
+#include "server/core/ranking.h"
 #include "server/core/services.h"
 #include "server/game/days.h"
 #include "server/game/feeds.h"
 #include "server/http/http_server.h"
 #include "server/http/router.h"
 #include "server/social/social.h"
+#include "server/storage/lease.h"
 #include "server/storage/storage.h"
 #include "server/tables/ad_rewards.h"
 #include "server/web/web.h"
@@ -50,14 +55,26 @@ int GameServer::start() {
     so.modules.push_back({"web", webMigrations()});
     storage_ = openStorage(config_.databasePath(), so);
     feeds_ = std::make_unique<Feeds>((std::filesystem::path(config_.dataDir) / "cron").string());
+    // Named for the logs by process and a random part, unique among the servers of a database.
+    lease_ = std::make_unique<Lease>("periodic", std::to_string(::getpid()) + "-" + randomHex(6),
+                                     static_cast<std::int64_t>(config_.leaseSeconds) * 1000);
     router_ = std::make_unique<Router>();
-    http_ = std::make_unique<HttpServer>(config_, *router_);
+    http_ = std::make_unique<HttpServer>(config_, *router_, [clock = clock_] { return clock->nowMs(); });
     port_ = http_->bind();
     std::string url = config_.publicUrl;
     if (url.empty()) url = "http://" + config_.address + ":" + std::to_string(port_) + "/";
     if (url.back() != '/') url.push_back('/');
-    services_ = std::make_unique<Services>(Services{config_, *storage_, *clock_, *calendar_, *sender_, *feeds_, url, &GameNumbers::draw, {}, {}});
+    // In dev mode every server of the database reads every code (the dev outbox stands in for a
+    // gateway that all of them would share).
+    CodeSender* codes = sender_.get();
+    if (config_.devMode && outbox_) {
+        sharedOutbox_ = std::make_unique<SharedOutbox>(*outbox_, *storage_);
+        codes = sharedOutbox_.get();
+    }
+    services_ = std::make_unique<Services>(Services{config_, *storage_, *clock_, *calendar_, *codes, *feeds_, url, &GameNumbers::draw, {}, {}});
     services_->accountMerges.push_back(&moveAdRewardClaims);
+    rankings_ = std::make_unique<DayRankings>();
+    services_->rankings = rankings_.get();
     registerModules(*router_, *services_);
     tick();  // close days missed while stopped, and publish the feeds before the first request
     started_ = true;
@@ -77,6 +94,12 @@ void GameServer::stop() {
     stopWake_.notify_all();
     if (tickThread_.joinable()) tickThread_.join();
     http_->stop();
+    // Another server takes the periodic work over at once instead of waiting for the lease to lapse.
+    try {
+        if (lease_->held()) storage_->write([&](StoreTx& tx) { lease_->releaseIn(tx); });
+    } catch (const std::exception& e) {
+        Log::error(std::string("server: could not give up the periodic lease: ") + e.what());
+    }
     storage_->close();
     started_ = false;
     Log::log("server: stopped");
@@ -90,9 +113,47 @@ Services& GameServer::services() { return *services_; }
 
 void GameServer::tick() {
     std::lock_guard lock(tickMutex_);
-    closePastDays(*services_);
+    // Boards of days no round can end on any more.
+    rankings_->dropBefore(Calendar::addDays(calendar_->dayOf(clock_->nowMs()), -1));
+    bool held = false;
+    try {
+        // The day is closed in the transaction that holds the lease: no two servers close one.
+        storage_->write([&](StoreTx& tx) {
+            held = lease_->holdIn(tx);
+            if (held) closePastDays(*services_, tx);
+        });
+    } catch (...) {
+        lease_->forget();
+        throw;
+    }
+    if (!held) {
+        leading_ = false;
+        feeds_->refresh(*storage_);
+        return;
+    }
+    if (!leading_) Log::log("server: holding the periodic lease as " + lease_->holder());
+    leading_ = true;
+    // Each guards its own changes with the state it changes (a challenge expires once).
     for (const auto& work : services_->periodicWork) work();
-    feeds_->regenerate(*services_);
+    const FeedDocuments docs = feeds_->build(*services_);
+    bool saved = false;
+    storage_->write([&](StoreTx& tx) {
+        saved = lease_->holdIn(tx);
+        if (saved) Feeds::save(tx, docs);
+    });
+    if (saved) feeds_->install(docs);
+    else feeds_->refresh(*storage_);
+}
+
+bool GameServer::renewLease() {
+    bool held = false;
+    try {
+        storage_->write([&](StoreTx& tx) { held = lease_->holdIn(tx); });
+    } catch (...) {
+        lease_->forget();
+        throw;
+    }
+    return held;
 }
 
 namespace {
@@ -119,7 +180,8 @@ std::string localSandboxKey(const std::string& dataDir, const char* name = "sand
 }  // namespace
 
 std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey,
-                                             const std::string& adRewardKey, const std::string& socialKey) {
+                                             const std::string& adRewardKey, const std::string& socialKey,
+                                             std::shared_ptr<Clock> clock) {
     ServerConfig config;
     config.address = "127.0.0.1";
     config.port = 0;
@@ -137,7 +199,7 @@ std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const s
     config.minSpinIntervalMs = 0;
     config.rateAddress = 0;
     config.rateAccount = 0;
-    auto server = std::make_unique<GameServer>(config);
+    auto server = std::make_unique<GameServer>(config, std::move(clock));
     server->start();
     return server;
 }
@@ -145,6 +207,7 @@ std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const s
 void GameServer::tickLoop() {
     const std::int64_t intervalMs = static_cast<std::int64_t>(config_.feedIntervalSeconds) * 1000;
     std::string day = calendar_->dayOf(clock_->nowMs());
+    auto nextRefresh = std::chrono::steady_clock::now();
     for (;;) {
         {
             std::unique_lock lock(stopMutex_);
@@ -153,9 +216,26 @@ void GameServer::tickLoop() {
         const std::int64_t now = clock_->nowMs();
         const std::string today = calendar_->dayOf(now);
         try {
-            if (today != day || now - feeds_->generatedMs() >= intervalMs || now < feeds_->generatedMs()) {
-                day = today;
-                tick();
+            const bool due = today != day || now - feeds_->generatedMs() >= intervalMs || now < feeds_->generatedMs();
+            if (lease_->held()) {
+                // The holder does the work when it is due and renews the lease in between.
+                if (due) {
+                    day = today;
+                    tick();
+                } else if (lease_->renewDue()) {
+                    renewLease();
+                }
+            } else {
+                bool free = false;
+                storage_->read([&](StoreTx& tx) { free = lease_->takeable(tx); });
+                if (free) {
+                    // A lapsed lease (its holder died) or a free one: take it and catch up.
+                    day = today;
+                    tick();
+                } else if (std::chrono::steady_clock::now() >= nextRefresh) {
+                    nextRefresh = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                    feeds_->refresh(*storage_);
+                }
             }
         } catch (const std::exception& e) {
             Log::error(std::string("server: periodic work failed: ") + e.what());

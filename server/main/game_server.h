@@ -22,12 +22,15 @@
 namespace zorvex::server {
 
 class DevOutbox;
+class SharedOutbox;
 class CodeSender;
 class Storage;
 class Router;
 class HttpServer;
 class Feeds;
 class Calendar;
+class DayRankings;
+class Lease;
 struct Services;
 
 class GameServer {
@@ -53,19 +56,29 @@ public:
     Router& router();
     Services& services();
 
-    // Runs the periodic work now: closes past days (naming winners) and regenerates the feeds.
+    // Runs the periodic work now when this server holds the periodic lease (taking it when it is
+    // free or lapsed): closes past days (naming winners), expires challenges and regenerates the
+    // feeds. Another server holding it: installs the feeds that server saved last.
     void tick();
+    // The lease on the periodic work (its holder name is this server's).
+    const Lease& lease() const { return *lease_; }
+    Feeds& feeds() { return *feeds_; }
 
 private:
     void tickLoop();
+    // Renews the lease, or takes it when lapsed, in a transaction of its own; true when held.
+    bool renewLease();
 
     ServerConfig config_;
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<CodeSender> sender_;
     DevOutbox* outbox_ = nullptr;
+    std::unique_ptr<SharedOutbox> sharedOutbox_;
     std::unique_ptr<Calendar> calendar_;
     std::unique_ptr<Storage> storage_;
     std::unique_ptr<Feeds> feeds_;
+    std::unique_ptr<Lease> lease_;
+    std::unique_ptr<DayRankings> rankings_;
     std::unique_ptr<Services> services_;
     std::unique_ptr<Router> router_;
     std::unique_ptr<HttpServer> http_;
@@ -75,6 +88,7 @@ private:
     std::condition_variable stopWake_;
     bool stopping_ = false;
     bool started_ = false;
+    bool leading_ = false;  // the last tick held the lease
     int port_ = 0;
 };
 
@@ -85,8 +99,10 @@ private:
 // and kept in it, config().storeKey, which the client's sandbox store then signs with).
 // `adRewardKey` likewise for the sandbox ad network's rewards (config().adRewardKey), and
 // `socialKey` for the sandbox social network's access tokens (config().socialKey).
+// `clock`: the server's time (default: the system clock).
 std::unique_ptr<GameServer> startLocalServer(const std::string& dataDir, const std::string& storeKey = {},
-                                             const std::string& adRewardKey = {}, const std::string& socialKey = {});
+                                             const std::string& adRewardKey = {}, const std::string& socialKey = {},
+                                             std::shared_ptr<Clock> clock = nullptr);
 
 // Registers every action and page on the router (server/main/modules.cpp).
 void registerModules(Router& router, Services& services);

@@ -1,5 +1,7 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "server/accounts/accounts.h"
@@ -46,13 +48,19 @@ void registerFiles(Router& router, Services& s) {
 void registerDevPages(Router& router, Services& s) {
     if (!s.config.devMode) return;
     // Development only: the confirmation code last sent to a phone, for tools and bots.
-    auto* outbox = dynamic_cast<DevOutbox*>(&s.codes);
-    if (!outbox) return;
-    router.devPage("dev/outbox", [outbox](const PageRequest& r) {
+    std::function<std::optional<std::string>(const std::string&)> latestFor;
+    if (auto* shared = dynamic_cast<SharedOutbox*>(&s.codes)) {
+        latestFor = [shared](const std::string& phone) { return shared->latestFor(phone); };
+    } else if (auto* outbox = dynamic_cast<DevOutbox*>(&s.codes)) {
+        latestFor = [outbox](const std::string& phone) { return outbox->latestFor(phone); };
+    } else {
+        return;
+    }
+    router.devPage("dev/outbox", [latestFor](const PageRequest& r) {
         json doc = json::_object();
         const std::string phone = r.query.get("phone").value_or("");
         doc._set("phone", phone);
-        const auto code = outbox->latestFor(phone);
+        const auto code = latestFor(phone);
         doc._set("code", code ? json::_string(*code) : json::_null());
         return Answer::ofJson(doc);
     });

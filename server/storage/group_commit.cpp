@@ -75,8 +75,15 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
     } catch (...) {
         batchError = std::current_exception();
     }
+    // What the batch's writes changed in memory, undone with them when they roll back.
+    std::vector<std::function<void()>> batchUndo, jobUndo;
+    auto undo = [](std::vector<std::function<void()>>& log) {
+        for (auto it = log.rbegin(); it != log.rend(); ++it) (*it)();
+        log.clear();
+    };
     if (!batchError) {
         StoreTx& tx = session_.tx();
+        tx.collectUndo(&jobUndo);
         for (Job* job : batch) {
             try {
                 session_.savepoint();
@@ -89,8 +96,11 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
                                  " ms");
                 }
                 session_.release();
+                for (auto& u : jobUndo) batchUndo.push_back(std::move(u));
+                jobUndo.clear();
             } catch (...) {
                 job->error = std::current_exception();
+                undo(jobUndo);
                 try {
                     session_.rollbackToSavepoint();
                 } catch (...) {
@@ -107,11 +117,14 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
                 batchError = std::current_exception();
             }
         }
+        tx.collectUndo(nullptr);
         if (batchError) {
             try {
                 session_.rollback();
             } catch (...) {
             }
+            undo(jobUndo);
+            undo(batchUndo);
             Log::error("storage: a write batch failed and was rolled back");
         }
     }

@@ -50,7 +50,7 @@ public:
         Log::warning("storage: the database connection was lost; reconnecting");
         PQreset(conn_);
         prepared_.clear();
-        if (PQstatus(conn_) != CONNECTION_OK) throw StorageError("database unavailable: " + error());
+        if (PQstatus(conn_) != CONNECTION_OK) throw StorageBusy("database unavailable: " + error());
         setup();
     }
 
@@ -185,11 +185,18 @@ private:
     void check(PGresult* r) {
         const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
         if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return;
-        if (PQstatus(conn_) != CONNECTION_OK) throw StorageError("database connection lost: " + error());
+        if (PQstatus(conn_) != CONNECTION_OK) throw StorageBusy("database connection lost: " + error());
         const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
         std::string msg = r ? PQresultErrorMessage(r) : error();
         while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
         if (state && std::strncmp(state, "23", 2) == 0) throw StorageError("constraint: " + msg);
+        // Another server's transaction held what this one needed (serialization failure,
+        // deadlock, lock not available), or the database is going down or refusing connections.
+        if (state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0 ||
+                      std::strcmp(state, "55P03") == 0 || std::strncmp(state, "08", 2) == 0 ||
+                      std::strncmp(state, "57P", 3) == 0)) {
+            throw StorageBusy("database busy: " + msg);
+        }
         throw StorageError("SQL error: " + msg);
     }
 

@@ -136,6 +136,34 @@ ALTER TABLE phone_codes ADD COLUMN user_id INTEGER NOT NULL DEFAULT 0;
         R"sql(
 CREATE INDEX games_open ON games(user_id) WHERE state = 'P';
 )sql",
+        // 6: many servers on one database. Work that must run on one server at a time is done
+        // by the holder of its lease; the feeds that holder builds are kept here, so that every
+        // server serves the same documents; failed sign-ins are counted here, so that guesses
+        // spread over the servers are counted together. Development servers also keep the codes
+        // of their dev outbox here (a real deployment sends them and keeps none). The day totals a
+        // server's board in memory takes from the others are found by their time.
+        R"sql(
+CREATE TABLE leases (
+  name TEXT PRIMARY KEY,
+  holder TEXT NOT NULL,
+  expires_ms INTEGER NOT NULL
+);
+CREATE TABLE feeds (
+  name TEXT PRIMARY KEY,
+  body TEXT NOT NULL,
+  generated_ms INTEGER NOT NULL
+);
+CREATE TABLE login_failures (
+  subject TEXT PRIMARY KEY,
+  failures INTEGER NOT NULL,
+  last_ms INTEGER NOT NULL
+);
+CREATE INDEX day_scores_changed ON day_scores(day, updated_ms);
+CREATE TABLE dev_outbox (
+  phone TEXT PRIMARY KEY,
+  code TEXT NOT NULL
+);
+)sql",
     };
     return migrations;
 }

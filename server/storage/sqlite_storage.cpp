@@ -69,9 +69,12 @@ public:
         std::string key(sql);
         auto it = cache_.find(key);
         if (it != cache_.end()) return it->second;
+        // A write's row lock: SQLite's one write transaction holds the whole database already.
+        constexpr std::string_view kLock = " FOR UPDATE";
+        if (sql.size() > kLock.size() && sql.substr(sql.size() - kLock.size()) == kLock) sql.remove_suffix(kLock.size());
         sqlite3_stmt* stmt = nullptr;
         const char* tail = nullptr;
-        if (sqlite3_prepare_v3(db_, key.c_str(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+        if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                                &tail) != SQLITE_OK) {
             throw StorageError(std::string("SQL error: ") + sqlite3_errmsg(db_));
         }
@@ -165,6 +168,7 @@ private:
         const int code = sqlite3_extended_errcode(c_.db());
         done(stmt);
         if ((code & 0xff) == SQLITE_CONSTRAINT) throw StorageError("constraint: " + msg);
+        if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED) throw StorageBusy("database busy: " + msg);
         throw StorageError("SQL error: " + msg);
     }
 

@@ -6,6 +6,11 @@
 // on separate read connections and never wait for the writer.
 //
 // SQL text is always a constant of the code; every outside value travels as a bound parameter.
+//
+// Several servers may write to one PostgreSQL database at once. A write that changes a row from
+// what it read of it reads that row with a SELECT ending in " FOR UPDATE": the row is then locked
+// until the commit, so another server's write of it waits and reads the result (on SQLite the
+// one write transaction holds the whole database anyway, and the clause is dropped).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +37,13 @@ struct StorageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The database could not take the change just now: its connection was lost, or another server
+// held a row it needed (a deadlock, a serialization failure). The request may simply be sent
+// again ("try again"): every action answers a repeated request again without a second effect.
+struct StorageBusy : StorageError {
+    using StorageError::StorageError;
+};
+
 // One open transaction (or read snapshot).
 class StoreTx {
 public:
@@ -46,6 +58,18 @@ public:
     // Conveniences over query().
     std::optional<SqlRow> one(std::string_view sql, const std::vector<SqlValue>& params = {});
     std::int64_t scalar(std::string_view sql, const std::vector<SqlValue>& params = {}, std::int64_t fallback = 0);
+
+    // Inside a write: `undo` runs (on the writer thread) when this write's changes are rolled
+    // back, by its own refusal or its batch's failure; for state kept in memory in step with the
+    // database. Ignored in a read.
+    void onRollback(std::function<void()> undo) {
+        if (undo_) undo_->push_back(std::move(undo));
+    }
+    // The writer's: where onRollback() collects (null: nowhere).
+    void collectUndo(std::vector<std::function<void()>>* log) { undo_ = log; }
+
+private:
+    std::vector<std::function<void()>>* undo_ = nullptr;
 };
 
 struct StorageOptions {

@@ -43,7 +43,8 @@ std::vector<SqlValue> values(const GameRow& g);
 }  // namespace
 
 std::optional<GameRow> loadGame(StoreTx& tx, std::int64_t id) {
-    auto r = tx.one(std::string("SELECT ") + kColumns + " FROM games WHERE id = ?", {id});
+    // Locked to the commit: the same game's move on another server waits for this one.
+    auto r = tx.one(std::string("SELECT ") + kColumns + " FROM games WHERE id = ? FOR UPDATE", {id});
     if (!r) return std::nullopt;
     GameRow g;
     g.id = r->i64(0);

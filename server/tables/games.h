@@ -57,6 +57,7 @@ struct GameRow {
     bool undoPossible() const { return state == GameState::Lost && undosUsed < rules::MAX_UNDOS; }
 };
 
+// Inside a write: the row stays locked until the commit.
 std::optional<GameRow> loadGame(StoreTx& tx, std::int64_t id);
 // The user's games still in play ("newgame" ends them).
 std::vector<std::int64_t> openGameIds(StoreTx& tx, std::int64_t userId);

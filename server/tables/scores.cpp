@@ -1,8 +1,10 @@
 #include "server/tables/scores.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/json/json.h"
+#include "server/core/ranking.h"
 #include "server/storage/storage.h"
 
 namespace zorvex::server {
@@ -87,6 +89,125 @@ void addDayPoints(StoreTx& tx, const std::string& day, std::int64_t userId, std:
             "ON CONFLICT (day, user_id) DO UPDATE SET total = total + excluded.total, "
             "updated_ms = excluded.updated_ms, last_game = excluded.last_game",
             {day, userId, delta, nowMs, gameId});
+}
+
+namespace {
+
+// A row another server wrote is taken when its time is at most this much older than the newest
+// time seen: room for the servers' clocks to differ.
+constexpr std::int64_t kClockSlackMs = 10'000;
+constexpr auto kRefreshEvery = std::chrono::seconds(1);
+
+std::int64_t steadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+RankedEntry entryOf(const SqlRow& r) { return RankedEntry{r.i64(0), r.i64(1), r.i64(2), r.i64(3)}; }
+
+}  // namespace
+
+void syncRanking(StoreTx& tx, DayRankings* rankings, const std::string& day) {
+    if (!rankings) return;
+    rankings->change(day, [&](Ranking& ranking, bool& loaded, std::int64_t& newestMs, std::int64_t& checkedMs) {
+        const std::int64_t now = steadyMs();
+        if (loaded && now - checkedMs < std::chrono::milliseconds(kRefreshEvery).count()) return;
+        const auto rows = loaded ? tx.query("SELECT user_id, total, updated_ms, last_game FROM day_scores "
+                                            "WHERE day = ? AND updated_ms >= ?",
+                                            {day, newestMs - kClockSlackMs})
+                                 : tx.query("SELECT user_id, total, updated_ms, last_game FROM day_scores WHERE day = ?", {day});
+        for (const auto& r : rows) {
+            const RankedEntry e = entryOf(r);
+            ranking.set(e);
+            newestMs = std::max(newestMs, e.updatedMs);
+        }
+        loaded = true;
+        checkedMs = now;
+    });
+}
+
+DayStanding dayStanding(StoreTx& tx, const DayRankings* rankings, const std::string& day, std::int64_t userId) {
+    DayStanding s;
+    auto row = tx.one("SELECT total, updated_ms, last_game FROM day_scores WHERE day = ? AND user_id = ?", {day, userId});
+    if (!row) return s;
+    s.present = true;
+    s.total = row->i64(0);
+    s.updatedMs = row->i64(1);
+    s.lastGame = row->i64(2);
+    bool ranked = false;
+    if (rankings) {
+        rankings->with(day, [&](const Ranking& ranking) {
+            // The board may not have this row yet (another server wrote it a moment ago).
+            const auto mine = ranking.find(userId);
+            if (!mine || mine->total != s.total || mine->updatedMs != s.updatedMs) return;
+            s.rank = ranking.rank(userId);
+            ranked = true;
+        });
+    }
+    if (!ranked) s.rank = dayStanding(tx, day, userId).rank;
+    return s;
+}
+
+std::vector<BoardRow> neighbourhood(StoreTx& tx, const DayRankings* rankings, const std::string& day, std::int64_t userId) {
+    std::vector<RankedEntry> around;
+    int firstRank = 0;
+    bool ranked = false;
+    if (rankings) {
+        rankings->with(day, [&](const Ranking& ranking) {
+            const int rank = ranking.rank(userId);
+            if (rank == 0) return;
+            const std::int64_t count = ranking.size();
+            int first = rank - 1;  // the row above, the user, the row below
+            if (rank == 1) first = 1;
+            if (rank == count && count >= 3) first = static_cast<int>(count) - 2;
+            firstRank = std::max(first, 1);
+            around = ranking.range(firstRank, 3);
+            ranked = true;
+        });
+    }
+    if (!ranked) return neighbourhood(tx, day, userId);
+    std::vector<BoardRow> out;
+    int rank = firstRank;
+    for (const RankedEntry& e : around) {
+        BoardRow b;
+        b.userId = e.userId;
+        b.score = e.total;
+        b.updatedMs = e.updatedMs;
+        b.lastGame = e.lastGame;
+        b.rank = rank++;
+        if (auto u = tx.one("SELECT username, profile_image FROM users WHERE id = ?", {e.userId})) {
+            b.username = u->text(0);
+            b.profileImage = u->text(1);
+        }
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+void addDayPoints(StoreTx& tx, DayRankings* rankings, const std::string& day, std::int64_t userId, std::int64_t delta,
+                  std::int64_t gameId, std::int64_t nowMs) {
+    addDayPoints(tx, day, userId, delta, gameId, nowMs);
+    if (!rankings) return;
+    const auto row = tx.one("SELECT user_id, total, updated_ms, last_game FROM day_scores WHERE day = ? AND user_id = ?",
+                            {day, userId});
+    if (!row) return;
+    const RankedEntry now = entryOf(*row);
+    std::optional<RankedEntry> before;
+    bool loaded = false;
+    rankings->change(day, [&](Ranking& ranking, bool& isLoaded, std::int64_t& newestMs, std::int64_t&) {
+        loaded = isLoaded;
+        if (!isLoaded) return;  // built whole from the database when first used
+        before = ranking.find(userId);
+        ranking.set(now);
+        newestMs = std::max(newestMs, now.updatedMs);
+    });
+    if (!loaded) return;
+    tx.onRollback([rankings, day, userId, before] {
+        rankings->change(day, [&](Ranking& ranking, bool&, std::int64_t&, std::int64_t&) {
+            if (before) ranking.set(*before);
+            else ranking.remove(userId);
+        });
+    });
 }
 
 LifetimeStats lifetimeStats(StoreTx& tx, std::int64_t userId) {

@@ -9,6 +9,7 @@
 namespace zorvex::server {
 
 class StoreTx;
+class DayRankings;
 
 struct DayStanding {
     bool present = false;
@@ -39,6 +40,19 @@ std::vector<BoardRow> neighbourhood(StoreTx& tx, const std::string& day, std::in
 // Adds `delta` points of game `gameId` to the user's total of `day`.
 void addDayPoints(StoreTx& tx, const std::string& day, std::int64_t userId, std::int64_t delta, std::int64_t gameId,
                   std::int64_t nowMs);
+
+// The same over the in-memory boards (`rankings` null: counted in SQL as above). Ranks, counts
+// and neighbours come from the day's board when it is loaded; the user's own total and the
+// day's leader always from the database (the bonus is computed from them).
+//
+// In a write: loads the day's board the first time (every row of the day), then takes the rows
+// that other servers changed since (at most once a second); call before the functions below.
+void syncRanking(StoreTx& tx, DayRankings* rankings, const std::string& day);
+DayStanding dayStanding(StoreTx& tx, const DayRankings* rankings, const std::string& day, std::int64_t userId);
+std::vector<BoardRow> neighbourhood(StoreTx& tx, const DayRankings* rankings, const std::string& day, std::int64_t userId);
+// Also moves the user on the day's board, when loaded (and back, if the write is rolled back).
+void addDayPoints(StoreTx& tx, DayRankings* rankings, const std::string& day, std::int64_t userId, std::int64_t delta,
+                  std::int64_t gameId, std::int64_t nowMs);
 
 struct LifetimeStats {
     std::int64_t totalPoints = 0;

@@ -134,7 +134,8 @@ std::int64_t movableUndos(StoreTx& tx, std::int64_t userId) {
 }
 
 std::optional<std::int64_t> takeUndos(StoreTx& tx, std::int64_t userId, std::int64_t amount) {
-    auto row = tx.one("SELECT undos, gift_undos FROM users WHERE id = ?", {userId});
+    // Locked to the commit: a spend on another server waits, then sees this one's balance.
+    auto row = tx.one("SELECT undos, gift_undos FROM users WHERE id = ? FOR UPDATE", {userId});
     if (!row || row->i64(0) < amount) return std::nullopt;
     const std::int64_t giftPart = std::min(amount, std::max<std::int64_t>(0, row->i64(1)));
     tx.exec("UPDATE users SET undos = undos - ?, gift_undos = gift_undos - ? WHERE id = ?", {amount, giftPart, userId});
@@ -148,7 +149,7 @@ void returnUndos(StoreTx& tx, std::int64_t userId, std::int64_t amount, std::int
 json userRecord(const Services& services, const Router& router, StoreTx& tx, const UserRow& u) {
     const std::int64_t now = services.clock.nowMs();
     const std::string today = services.calendar.dayOf(now);
-    const DayStanding standing = dayStanding(tx, today, u.id);
+    const DayStanding standing = dayStanding(tx, services.rankings, today, u.id);
     const LifetimeStats life = lifetimeStats(tx, u.id);
     auto str = [](std::int64_t n) { return std::to_string(n); };
 

@@ -110,8 +110,8 @@ public:
 
     // "user/" and "user/index.php": the claim page of a won game, or the prize page of a claim code.
     Answer user(const PageRequest& p) const {
-        if (p.query.has("claim_code")) return prizePage(p.query);
         if (p.query.has("key")) return startSession(p);
+        if (p.query.has("claim_code")) return prizePage(p.query, p.cookies);
         if (p.query.has("game_id")) return claimPage(p.query, p.cookies, "");
         return htmlAnswer(404, "Not found", "<p>This page does not exist.</p>");
     }
@@ -119,14 +119,16 @@ public:
     // The game opens the claim page with the user key in its address. A live key of the won
     // game's owner opens a session (a cookie only the server reads) and sends the browser to the
     // same address without the key; anything else is refused and opens nothing.
+    // The prize page of a daily win (a claim code) opens its session the same way, for the
+    // winner's live key only.
     Answer startSession(const PageRequest& p) const {
+        const bool prize = p.query.has("claim_code");
         const auto id = gameIdOf(p.query);
-        if (!id) return notYours();
-        const std::int64_t gameId = *id;
+        if (!prize && !id) return notYours();
         const std::string token = randomHex(32);
         bool opened = false;
         s_.storage.write([&](StoreTx& tx) {
-            auto user = wonGameOwner(tx, p.query, gameId);
+            auto user = prize ? prizeWinner(tx, p.query) : wonGameOwner(tx, p.query, *id);
             if (!user) return;
             const std::int64_t now = s_.clock.nowMs();
             tx.exec("DELETE FROM web_sessions WHERE expires_ms <= ?", {now});
@@ -135,7 +137,7 @@ public:
                     {keyHash(token), now + kSessionMs, user->id});
             opened = true;
         });
-        if (!opened) return notYours();
+        if (!opened) return prize ? notYourPrize() : notYours();
         std::string query;
         for (const auto& [name, value] : p.query.fields) {
             if (name == "key") continue;
@@ -177,12 +179,17 @@ public:
         return thanks("Your claim for game " + std::to_string(gameId) + " was received.", storedMethod(details.method));
     }
 
+    // Only the winner's session claims: a form without it stores nothing.
     Answer claimPrize(const ActionRequest& r) const {
         const std::string code = r.form.optionalText("claim_code", 64).value_or("");
+        bool winner = false;
+        s_.storage.read([&](StoreTx& tx) { winner = sessionIsPrizeWinner(tx, r.cookies, code); });
+        if (!winner) return notYourPrize();
         const auto details = readDetails(r.form);
-        if (!details.error.empty()) return prizePage(r.form, details.error);
+        if (!details.error.empty()) return prizePage(r.form, r.cookies, details.error);
         bool ok = false;
         s_.storage.write([&](StoreTx& tx) {
+            if (!sessionIsPrizeWinner(tx, r.cookies, code)) return;
             auto w = tx.one("SELECT user_id FROM winners WHERE claim_code = ? AND claimed = 0", {code});
             if (!w) return;
             saveDetails(tx, w->i64(0), details);
@@ -327,6 +334,31 @@ private:
         return user;
     }
 
+    // The winner of the daily prize named by the form's claim code, when the form's key is that
+    // player's live key.
+    static std::optional<UserRow> prizeWinner(StoreTx& tx, const Form& f) {
+        const auto key = f.get("key");
+        const auto code = f.get("claim_code");
+        if (!key || !code || code->empty()) return std::nullopt;
+        auto user = findUserByKey(tx, *key);
+        if (!user) return std::nullopt;
+        if (!tx.one("SELECT 1 FROM winners WHERE claim_code = ? AND user_id = ?", {*code, user->id})) return std::nullopt;
+        return user;
+    }
+
+    // The session cookie is the winner's of the prize with claim code `code`.
+    bool sessionIsPrizeWinner(StoreTx& tx, const Form& cookies, const std::string& code) const {
+        if (code.empty()) return false;
+        auto user = sessionUser(tx, cookies);
+        return user && tx.one("SELECT 1 FROM winners WHERE claim_code = ? AND user_id = ?", {code, user->id});
+    }
+
+    static Answer notYourPrize() {
+        return htmlAnswer(403, "Prize",
+                          "<p>This prize link does not belong to this account. Open it from the game's announcement "
+                          "of your win.</p>");
+    }
+
     // The owner of game `gameId` when the form's key is that player's live key and the game was won.
     static std::optional<UserRow> wonGameOwner(StoreTx& tx, const Form& f, std::int64_t gameId) {
         const auto key = f.get("key");
@@ -445,15 +477,18 @@ private:
     }
 
     // The prize page of a daily win, found by its claim code.
-    Answer prizePage(const Form& q, const std::string& error = "") const {
+    Answer prizePage(const Form& q, const Form& cookies, const std::string& error = "") const {
         const std::string code = q.get("claim_code").value_or("");
         std::optional<SqlRow> w;
+        bool winner = false;
         s_.storage.read([&](StoreTx& tx) {
+            winner = sessionIsPrizeWinner(tx, cookies, code);
             w = tx.one("SELECT w.type, w.amount, w.period, w.claimed, u.username FROM winners w JOIN users u ON "
                        "u.id = w.user_id WHERE w.claim_code = ?",
                        {code});
         });
         if (code.empty() || !w) return htmlAnswer(404, "Prize", "<p>This prize link is not valid.</p>");
+        if (!winner) return notYourPrize();
         std::string body = "<p>Congratulations, " + escape(w->text(4)) + "! You won the " + escape(w->text(0)) +
                            " prize of " + escape(w->text(2)) + ": <b>$" + escape(w->text(1)) + "</b></p>\n";
         if (w->i64(3) != 0) {

@@ -12,6 +12,7 @@
 
 #include "game/board/board_control.h"
 #include "game/board/board_player.h"
+#include "game/tutorial/tutorial.h"
 #include "app/launcher/game_effects.h"
 #include "app/launcher/launcher.h"
 #include "platform/paths.h"
@@ -67,10 +68,25 @@ inline void Play(launcher::Launcher& app, board::BoardPlayer& player, double gam
     }
 }
 
-// The game screen is up with a round ready to spin.
-inline bool RoundReady() {
+// When a speed play offer is up (the 10th tile earns one), saves it for later or skips it, as a
+// player keeping to the board does.
+inline void PutAwaySpeedPlayOffer(scene::Automation& ui) {
+    auto offered = [] { return board::TopDialog() && board::TopDialog()->title == "SPEED PLAY!"; };
+    if (!ui.waitUntil(offered, 0.2)) return;
+    ui.advance(0.6);
+    if (auto d = board::TopDialog())
+        for (const auto& b : d->buttons)
+            if (b.label == "SAVE FOR LATER" || b.label == "SKIP") ui.tapAt(b.node->worldRect().center());
+    ui.advance(0.4);
+}
+
+// The game screen is up with a round ready to spin (on a new device: the tutorial round).
+inline bool FirstRoundReady() {
     return board::BoardControl::instance && board::BoardControl::State() == board::GameState::Playing &&
            !board::BoardControl::IsGenerating() && board::BoardControl::instance->currentNumber == 0;
 }
+
+// The game screen is up with a real round (not the tutorial) ready to spin.
+inline bool RoundReady() { return FirstRoundReady() && !tutorial::Tutorial::IsActive(); }
 
 }  // namespace zorvex::e2e

@@ -191,6 +191,7 @@ TEST_F(GameScreenE2E, AWinWithAscendingNumbersShowsTheCelebrationAndTheSummary) 
         ASSERT_TRUE(ui.waitUntil([] { return BoardControl::instance->currentNumber != 0; }, 30));
         ASSERT_TRUE(ui.tap(paths::Slot(slot)));
         ASSERT_EQ(BoardControl::instance->numberArray[static_cast<std::size_t>(slot)], 20 + 30 * slot);
+        PutAwaySpeedPlayOffer(ui);
         if (slot == 14) {
             // The 15th tile reaches the server's first bonus zone.
             ASSERT_TRUE(ui.waitUntil([] { return board::BonusZoneControl::NotificationShowing(); }, 5));

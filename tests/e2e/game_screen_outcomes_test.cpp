@@ -49,6 +49,7 @@ protected:
         ASSERT_TRUE(prefs);
         prefs->setString("user_key", std::string(32, 'b'));
         prefs->setString("welcomed", "true");  // not the first run on this device
+        prefs->setInt("tutorial", 1);  // a device that has had its first game
         prefs->save();
         server.handle("/actions/user.php", [this](const ReceivedRequest& r) {
             if (r.field("action") != "userinfo") return FakeReply::json(R"({"status":"error","message":"not scripted"})");

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "app/dialogs/popup_window.h"
-#include "app/launcher/menu_stand_in.h"
 #include "app/onboard/modal_manager.h"
 #include "app/onboard/phone_login_modal.h"
 #include "app/settings/app_settings.h"
@@ -331,7 +330,7 @@ TEST_F(StartupE2E, JourneyFromFirstLaunchThroughARoundBackToTheMenu) {
             ASSERT_TRUE(ui.tapAt(b.node->worldRect().center()));
         }
     EXPECT_TRUE(ui.waitUntil(
-        [] { return scene::SceneManager::current()->findScene(launcher::MenuStandInControl::SCENE) != nullptr; }, 30));
+        [] { return scene::SceneManager::current()->findScene("main_menu") != nullptr; }, 30));
 }
 
 }  // namespace

@@ -210,8 +210,8 @@ TEST_F(ReferenceServerTest, ARoundWithItsUndosAndSpeedPlay) {
             if (a->free && !freeSpeedStarted) {
                 std::optional<std::chrono::system_clock::time_point> end;
                 bool answered = false;
-                board.start(NumberExchange::speedPlay([&](auto e) {
-                    end = e;
+                board.start(NumberExchange::speedPlay([&](std::optional<SpeedPlayEnd> e) {
+                    end = e ? std::optional(e->end) : std::nullopt;
                     answered = true;
                 }));
                 ASSERT_TRUE(runUntil([&] { return answered; }, 60.0));

@@ -1,5 +1,6 @@
 // The board's two exchanges: the next number with its time-out, and the speed play start.
 #include "net/exchanges/number_exchange.h"
+#include "net/records/date_time.h"
 #include "tests/net/connection_fixture.h"
 
 namespace zorvex::testing {
@@ -185,7 +186,9 @@ class SpeedPlayTest : public NumberExchangeTest {
 protected:
     std::vector<std::optional<std::chrono::system_clock::time_point>> ends;
     void start() {
-        board.start(NumberExchange::speedPlay([this](auto end) { ends.push_back(end); }));
+        board.start(NumberExchange::speedPlay([this](std::optional<SpeedPlayEnd> end) {
+            ends.push_back(end ? std::optional(end->end) : std::nullopt);
+        }));
     }
     static std::string at(std::chrono::system_clock::time_point t) { return FormatRoundTripTime(t); }
 };
@@ -234,6 +237,74 @@ TEST_F(SpeedPlayTest, AnyFailureGivesNoEndTime) {
         EXPECT_FALSE(ends[0].has_value()) << name;
         EXPECT_EQ(effects->events, (std::vector<std::string>{"backdrop", "closeWindow"})) << name;
     }
+}
+
+// The server's clock says the window began now; this device's clock is far off either way. The
+// end is read against the answer's Date and counted from its arrival on game time: no wait, and
+// the window is the server's 33 s (the Date counts whole seconds: within one).
+TEST_F(SpeedPlayTest, ASkewedDeviceClockNeitherDelaysNorMovesTheWindow) {
+    using std::chrono::minutes;
+    for (const minutes skew : {minutes(-10), minutes(10), minutes(-180), minutes(180)}) {
+        const DateTime serverNow = std::chrono::floor<std::chrono::seconds>(clock.utcNow());
+        clock.setUtc(serverNow + skew);
+        std::vector<std::optional<SpeedPlayEnd>> got;
+        FakeReply reply = FakeReply::json("{\"data\":{\"value\":\"" + at(serverNow + std::chrono::seconds(33)) + "\"}}");
+        reply.headers = {{"Date", formatHttpDate(serverNow)}};
+        server.script("/actions/game.php", {reply});
+        effects->events.clear();
+        const double asked = clock.time();
+        board.start(NumberExchange::speedPlay([&](std::optional<SpeedPlayEnd> e) { got.push_back(e); }));
+        ASSERT_TRUE(runUntil([&] { return !got.empty(); })) << skew.count();
+        EXPECT_LT(clock.time() - asked, 1.0) << "no wait for this device's clock, skew " << skew.count();
+        ASSERT_TRUE(got[0].has_value());
+        EXPECT_EQ(got[0]->end, serverNow + std::chrono::seconds(33));
+        EXPECT_NEAR(got[0]->endsAt - clock.time(), 33.0, 1.0) << skew.count();
+        EXPECT_EQ(effects->events, (std::vector<std::string>{"backdrop", "closeWindow"}));
+        clock.setUtc(serverNow);
+    }
+}
+
+// However far off the answer puts the end, the start waits at most 10 s and the window is at
+// most 34 s.
+TEST_F(SpeedPlayTest, AnEndFarAheadIsWaitedForBriefly) {
+    const auto now = clock.utcNow();
+    server.script("/actions/game.php", {FakeReply::json("{\"data\":{\"value\":\"" + at(now + std::chrono::hours(2)) + "\"}}")});
+    std::vector<std::optional<SpeedPlayEnd>> got;
+    const double asked = clock.time();
+    board.start(NumberExchange::speedPlay([&](std::optional<SpeedPlayEnd> e) { got.push_back(e); }));
+    ASSERT_TRUE(runUntil([&] { return !got.empty(); }, 30));
+    EXPECT_NEAR(clock.time() - asked, NumberExchange::SPEED_START_WAIT, 0.5);
+    ASSERT_TRUE(got[0].has_value());
+    EXPECT_LE(got[0]->endsAt - clock.time(), NumberExchange::SPEED_WINDOW + 1e-9);
+    EXPECT_EQ(effects->events, (std::vector<std::string>{"backdrop", "closeWindow"}));
+}
+
+TEST_F(SpeedPlayTest, AStalledAnswerOrAStoppedStartTakesTheBackdropDown) {
+    server.script("/actions/game.php", {FakeReply::hang()});
+    start();
+    ASSERT_TRUE(runUntil([&] { return !ends.empty(); }, 15));
+    EXPECT_FALSE(ends[0].has_value());
+    EXPECT_EQ(effects->events, (std::vector<std::string>{"backdrop", "closeWindow"}));
+
+    effects->events.clear();
+    server.script("/actions/game.php", {FakeReply::hang()});
+    const RoutineId id = board.start(NumberExchange::speedPlay([this](std::optional<SpeedPlayEnd>) { ends.push_back(std::nullopt); }));
+    engine.runFor(1.0);
+    board.stop(id);
+    EXPECT_EQ(effects->events, (std::vector<std::string>{"backdrop", "closeWindow"})) << "the screen is never left locked";
+    EXPECT_EQ(ends.size(), 1u) << "a stopped start calls nobody";
+}
+
+TEST(HttpDate, ReadsAndWritesTheFixedForm) {
+    using namespace std::chrono;
+    const DateTime t = sys_days{1994y / November / 6} + 8h + 49min + 37s;
+    EXPECT_EQ(formatHttpDate(t), "Sun, 06 Nov 1994 08:49:37 GMT");
+    EXPECT_EQ(parseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"), t);
+    EXPECT_EQ(parseHttpDate(formatHttpDate(sys_days{2026y / December / 24} + 23h + 59min + 59s)),
+              sys_days{2026y / December / 24} + 23h + 59min + 59s);
+    for (const char* bad : {"Mon, 06 Nov 1994 08:49:37 GMT", "Sun, 31 Nov 1994 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37 GMT",
+                            "Sun, 06 Nov 1994 25:49:37 GMT", "Sun, 06 Nov 1994 08:49:37 UTC", "", "1994-11-06T08:49:37Z"})
+        EXPECT_FALSE(parseHttpDate(bad)) << bad;
 }
 
 TEST(RoundTripTime, ReadsTheIsoForms) {

@@ -39,6 +39,7 @@ struct FakeReply {
     std::size_t declaredLength = 0;  // Truncate: the length announced (more than sent)
     std::size_t streamBytes = 0;     // Stream: bytes to send
     bool announceLength = true;      // Stream: send a Content-Length
+    std::vector<std::pair<std::string, std::string>> headers;  // Respond: further headers ("Date")
 
     static FakeReply text(std::string body, int status = 200) {
         FakeReply r;
@@ -348,6 +349,7 @@ private:
             case FakeReply::Kind::Respond: {
                 std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
                 out += "Content-Type: " + reply.contentType + "\r\n";
+                for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
                 out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
                 out += reply.body;
                 sendAll(fd, out);

@@ -1,6 +1,7 @@
 // The portrait loader: caches, one download at a time, shared answers, refused keys.
 #include "net/image/image_loader.h"
 
+#include <SDL_image.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -19,6 +20,17 @@ Picture testPicture(int w, int h, std::uint8_t seed) {
     for (std::size_t i = 0; i < p.rgba.size(); ++i) p.rgba[i] = static_cast<std::uint8_t>(seed + i * 7);
     for (std::size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
     return p;
+}
+
+// The picture as a JPEG file (SDL2_image's writer, through a file).
+std::string jpegOf(const Picture& p, const std::filesystem::path& file) {
+    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(p.rgba.data()), p.width, p.height,
+                                                           32, p.width * 4, SDL_PIXELFORMAT_RGBA32);
+    const int rc = view ? IMG_SaveJPG(view, file.string().c_str(), 90) : -1;
+    if (view) SDL_FreeSurface(view);
+    if (rc != 0) return {};
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class ImageLoaderTest : public ConnectionTest {
@@ -279,6 +291,139 @@ TEST_F(ImageLoaderTest, ProductionHostIsFetchedFromTheDevelopmentHost) {
     EXPECT_EQ(server.requests().at(0).path, "/p/9.png");
 }
 
+
+}  // namespace
+}  // namespace zorvex::testing
+
+namespace zorvex::testing {
+namespace {
+
+TEST_F(ImageLoaderTest, ADeadPortraitBacksOffThenIsGivenUpUntilTheFailuresAreForgotten) {
+    server.fallback("/p/dead.png", FakeReply::text("busy", 503));
+    ImageLoader::LoadImage(request("9", "p/dead.png"), collect());
+    engine.runFor(0.5);
+    EXPECT_EQ(server.requestCount(), 2u) << "the first retry comes at the next turn, the next one waits";
+    engine.runFor(1.0);
+    EXPECT_EQ(server.requestCount(), 3u);
+    ASSERT_TRUE(runUntil([&] { return got.size() == 1; }));
+    EXPECT_TRUE(got[0].none());
+    EXPECT_EQ(server.requestCount(), 4u);
+    EXPECT_TRUE(ImageLoader::GaveUp("9-x"));
+    // Given up: answered at once, no request, whatever address is asked.
+    got.clear();
+    ImageLoader::LoadImage(request("9", "p/dead.png"), collect());
+    ImageLoader::LoadImage(request("9", "p/other.png"), collect());
+    EXPECT_EQ(got.size(), 2u);
+    engine.runFor(30);
+    EXPECT_EQ(server.requestCount(), 4u);
+    EXPECT_EQ(ImageLoader::QueueLength(), 0u);
+
+    // A pausing key does not hold the others up.
+    server.fallback("/p/ok.png", FakeReply::text(png));
+    server.script("/p/slow.png", {FakeReply::text("busy", 500), FakeReply::text("busy", 500), FakeReply::text(png)});
+    got.clear();
+    ImageLoader::LoadImage(request("10", "p/slow.png"), collect());
+    engine.runFor(0.3);  // two failures: key 10 pauses
+    ImageLoader::LoadImage(request("11", "p/ok.png"), collect());
+    engine.runFor(0.3);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NE(got[0].pixels, nullptr);
+    ASSERT_TRUE(runUntil([&] { return got.size() == 2; }));
+    EXPECT_NE(got[1].pixels, nullptr) << "the pausing key is fetched after its pause";
+
+    // Back at the menu: the dead key is tried again, and a success ends its record.
+    ImageLoader::ForgetFailures();
+    EXPECT_FALSE(ImageLoader::GaveUp("9-x"));
+    server.fallback("/p/dead.png", FakeReply::text(png));
+    got.clear();
+    ImageLoader::LoadImage(request("9", "p/dead.png"), collect());
+    ASSERT_TRUE(runUntil([&] { return got.size() == 1; }));
+    EXPECT_NE(got[0].pixels, nullptr);
+}
+
+TEST_F(ImageLoaderTest, JpegPortraitsAreDecodedAndKeptAsTheirFile) {
+    const std::string jpeg = jpegOf(testPicture(16, 8, 40), root / "p.jpg");
+    ASSERT_FALSE(jpeg.empty());
+    server.fallback("/p/face.jpg", FakeReply::text(jpeg));
+    ImageLoader::LoadImage(request("5", "p/face.jpg"), collect());
+    ASSERT_TRUE(runUntil([&] { return got.size() == 1; }));
+    ASSERT_NE(got[0].pixels, nullptr);
+    EXPECT_EQ(got[0].pixels->width, 16);
+    EXPECT_EQ(got[0].pixels->height, 8);
+    // From the folder once memory is gone.
+    ImageLoader::Reset();
+    got.clear();
+    ImageLoader::LoadImage(request("5", "p/face.jpg"), collect());
+    ASSERT_TRUE(runUntil([&] { return got.size() == 1; }));
+    ASSERT_NE(got[0].pixels, nullptr);
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST_F(ImageLoaderTest, PicturesAboveThePixelLimitAreRefusedBeforeDecoding) {
+    ImageLoaderSettings settings;
+    settings.maxPixels = 100;
+    ImageLoader::Configure(settings);
+    const std::string bigPng = *PictureCodec::current().encodePng(testPicture(20, 10, 3));
+    const std::string bigJpeg = jpegOf(testPicture(11, 10, 3), root / "big.jpg");
+    const std::string fitting = *PictureCodec::current().encodePng(testPicture(10, 10, 3));
+    server.fallback("/p/big.png", FakeReply::text(bigPng));
+    server.fallback("/p/big.jpg", FakeReply::text(bigJpeg));
+    server.fallback("/p/fit.png", FakeReply::text(fitting));
+    ImageLoader::LoadImage(request("1", "p/big.png"), collect());
+    ImageLoader::LoadImage(request("2", "p/big.jpg"), collect());
+    ImageLoader::LoadImage(request("3", "p/fit.png"), collect());
+    ASSERT_TRUE(runUntil([&] { return got.size() == 3; }));
+    EXPECT_TRUE(got[0].none());
+    EXPECT_TRUE(got[1].none());
+    EXPECT_NE(got[2].pixels, nullptr);
+    EXPECT_FALSE(ImageLoader::FileExist("1-x"));
+    EXPECT_FALSE(ImageLoader::FileExist("2-x"));
+    // Refused once is refused: no second download.
+    ImageLoader::LoadImage(request("1", "p/big.png"), collect());
+    engine.runFor(1);
+    EXPECT_EQ(got.size(), 4u);
+    EXPECT_EQ(server.requestCount(), 3u);
+    // A file put in the folder behind the loader's back is not decoded either.
+    std::ofstream(ImageLoader::dataPath() / "7", std::ios::binary) << bigPng;
+    got.clear();
+    ImageLoader::LoadImage(request("7", "p/big.png"), collect());
+    ASSERT_TRUE(runUntil([&] { return got.size() == 1; }));
+    EXPECT_TRUE(got[0].none());
+    EXPECT_TRUE(logs.containsText("above the limit"));
+}
+
+TEST(PictureFileSize, ReadsTheDeclaredSizeOfPngAndJpegHeaders) {
+    PictureCodec::install(std::make_shared<SdlPictureCodec>());
+    const std::string png = *PictureCodec::current().encodePng(testPicture(300, 7, 1));
+    const std::string jpeg = jpegOf(testPicture(33, 65, 1), std::filesystem::temp_directory_path() /
+                                                               ("zorvex-size-" + std::to_string(::getpid()) + ".jpg"));
+    struct Case {
+        std::string name, bytes;
+        std::optional<std::pair<int, int>> size;
+    };
+    std::string zeroWidth = png;
+    for (int i = 16; i < 20; ++i) zeroWidth[static_cast<std::size_t>(i)] = 0;
+    std::string huge = png;  // 65535 x 65535 declared in a tiny file
+    for (int i = 16; i < 24; ++i) huge[static_cast<std::size_t>(i)] = (i == 18 || i == 19 || i == 22 || i == 23) ? '\xff' : 0;
+    const std::vector<Case> cases = {
+        {"png", png, std::pair{300, 7}},
+        {"jpeg", jpeg, std::pair{33, 65}},
+        {"huge png", huge, std::pair{65535, 65535}},
+        {"png cut short", png.substr(0, 20), std::nullopt},
+        {"jpeg cut short", jpeg.substr(0, 40), std::nullopt},
+        {"zero width", zeroWidth, std::nullopt},
+        {"text", "<html>", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto size = pictureFileSize(c.bytes);
+        ASSERT_EQ(size.has_value(), c.size.has_value()) << c.name;
+        if (size) {
+            EXPECT_EQ(size->width, c.size->first) << c.name;
+            EXPECT_EQ(size->height, c.size->second) << c.name;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace zorvex::testing

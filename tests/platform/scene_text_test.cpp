@@ -61,6 +61,7 @@ TEST(SceneRichText, TagsBecomeStyledSpans) {
         {"<indent=30>in", {"'in' 40 in30"}},
         {"<line-height=100>tall", {"'tall' 40 lh100"}},
         {"<voffset=10>up", {"'up' 40 v10"}},
+        {"<voffset=-0.5em>down", {"'down' 40 v-20"}},
         {"one\ntwo", {"'one' 40", "\\n", "'two' 40"}},
         {"<style=Title>T</style>t", {"'T' 60 b", "'t' 40"}},
         // What is not ours stays as written.

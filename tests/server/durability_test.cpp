@@ -12,66 +12,12 @@
 
 #include "game/rules/board_rules.h"
 #include "server/storage/storage.h"
+#include "tests/server/child_server.h"
 #include "tests/server/server_fixture.h"
 #include "tests/server/test_database.h"
 
 namespace zorvex::server::testing {
 namespace {
-
-// The server in a child process of its own, so it can be killed without warning.
-class ChildServer {
-public:
-    ChildServer(const std::string& dataDir, const std::string& database) {
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-        pid_ = fork();
-        if (pid_ < 0) throw std::runtime_error("fork failed");
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            int port = -1;
-            try {
-                ServerConfig config;
-                config.dataDir = dataDir;
-                config.database = database;
-                config.passwordHash = "min";
-                config.threads = 16;
-                config.minSpinIntervalMs = 0;  // the players are scripts, as fast as they go
-                config.rateAddress = 0;  // eight players from one address, as fast as it answers
-                config.rateAccount = 0;
-                auto* server = new GameServer(config);  // never destroyed: the parent kills us
-                port = server->start();
-            } catch (...) {
-                port = -1;
-            }
-            if (::write(fds[1], &port, sizeof port) != sizeof port) _exit(3);
-            if (port < 0) _exit(2);
-            for (;;) pause();
-        }
-        ::close(fds[1]);
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 30000) == 1 && ::read(fds[0], &port_, sizeof port_) == sizeof port_ && port_ > 0) {
-            ::close(fds[0]);
-            return;
-        }
-        ::close(fds[0]);
-        kill();
-        throw std::runtime_error("the child server did not start");
-    }
-    ~ChildServer() { kill(); }
-    void kill() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-            pid_ = -1;
-        }
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
 
 // What one player was told, answer by answer.
 struct Player {

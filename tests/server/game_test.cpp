@@ -308,6 +308,27 @@ TEST_F(Games, FreeSpeedPlayAtTheNinthTile) {
     EXPECT_EQ(code(r.action("speedplay")), 17);
 }
 
+TEST_F(Games, ASavedFreeSpeedPlayStartsRightAfterAnotherWindowEnds) {
+    std::vector<int> numbers;
+    for (int i = 0; i < 10; ++i) numbers.push_back(40 * i + 2);
+    numbers.insert(numbers.end(), {533, 600, 700});
+    scriptNumbers(numbers);
+    const std::string key = signUp("saver");
+    Round r = round(key);
+    r.start();
+    for (int tile = 1; tile <= 9; ++tile) r.place(tile);  // the free speed play, saved
+    ASSERT_TRUE(r.place(10).getObject("data").has("speedplay"));  // 533: the offer
+    const json offered = r.action("speedplay");
+    ASSERT_TRUE(offered.has("data"));
+    clock_->advance(34000);
+    const json saved = r.action("speedplay");
+    ASSERT_TRUE(saved.has("data")) << saved.stringify();
+    EXPECT_EQ(saved.getObject("data").getString("value"), isoUtc(clock_->nowMs() + 33000)) << "a new window, not the old one";
+    EXPECT_EQ(r.action("speedplay").stringify(), saved.stringify());  // its own repeat is answered again
+    clock_->advance(34000);
+    EXPECT_EQ(code(r.action("speedplay")), 17) << "both are used up";
+}
+
 TEST_F(Games, FreeSpeedPlayEarnedOnALosingPlacementComesAfterTheUndo) {
     // Tiles 100..900 on slots 1..9; the number dealt after the 9th (150) fits nowhere.
     std::vector<int> numbers;

@@ -306,6 +306,59 @@ TEST_F(LoginFloodTest, WrongPasswordFloodDoesNotStarveOthers) {
     EXPECT_EQ(login.body.size(), 32u) << login.body;
 }
 
+// Behind a trusted balancer each client counts as the address the balancer appended last to
+// X-Forwarded-For: its own request rate, and no loopback pages for a client from elsewhere (the
+// balancer itself is on loopback). What a client writes into the header itself changes nothing.
+class ForwardedClientTest : public HttpFrontTest {
+protected:
+    void configure(ServerConfig& c) override {
+        HttpFrontTest::configure(c);
+        c.trustedProxies = {trusted_};
+        c.rateAddress = 1;
+        c.rateAddressBurst = 2;
+    }
+    // The status of a GET sent with `forwarded` as X-Forwarded-For (none when empty).
+    int status(const std::string& path, const std::string& forwarded) {
+        RawSocket s(port());
+        std::string head = "GET /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+        if (!forwarded.empty()) head += "X-Forwarded-For: " + forwarded + "\r\n";
+        s.send(head + "\r\n");
+        const std::string got = s.receive(3000);
+        return got.size() > 12 && got.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(got.substr(9, 3)) : -1;
+    }
+    std::string trusted_ = "127.0.0.1";
+};
+
+TEST_F(ForwardedClientTest, TheBalancersClientIsCountedAndCheckedAsItself) {
+    // Two requests of burst each, per forwarded client; the third is over the rate.
+    for (const char* client : {"203.0.113.7", "198.51.100.2"}) {
+        EXPECT_EQ(status("cron/payload.json", client), 200) << client;
+        EXPECT_EQ(status("cron/payload.json", std::string("10.0.0.1, ") + client), 200) << client;
+        EXPECT_EQ(status("cron/payload.json", client), 429) << client;
+    }
+    // A client from elsewhere never reaches a loopback page, whatever it put first in the header;
+    // nor does a request the balancer names nobody for.
+    EXPECT_EQ(status("dev/outbox?phone=5551234567", "127.0.0.1, 192.0.2.9"), 404);
+    EXPECT_EQ(status("dev/outbox?phone=5551234567", ""), 404);
+    EXPECT_EQ(status("dev/outbox?phone=5551234567", "not an address"), 404);
+    EXPECT_EQ(status("dev/outbox?phone=5551234567", "127.0.0.1"), 200);  // a client on this machine
+}
+
+// From a peer that is no trusted balancer the header is the client's own word: ignored.
+class UntrustedForwardedTest : public ForwardedClientTest {
+protected:
+    void configure(ServerConfig& c) override {
+        trusted_ = "192.0.2.1";
+        ForwardedClientTest::configure(c);
+    }
+};
+
+TEST_F(UntrustedForwardedTest, TheHeaderOfAnyOtherPeerIsIgnored) {
+    EXPECT_EQ(status("dev/outbox?phone=5551234567", "192.0.2.9"), 200);  // still this machine
+    EXPECT_EQ(status("cron/payload.json", "203.0.113.7"), 200);
+    EXPECT_EQ(status("cron/payload.json", "198.51.100.2"), 429);  // one bucket: the real peer's
+}
+
 // Dev mode on an address other than loopback is refused at start, before anything listens.
 TEST(HttpFrontStart, DevModeOffLoopbackIsRefusedAtStart) {
     TempDir dir;

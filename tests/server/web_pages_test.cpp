@@ -21,6 +21,14 @@ protected:
         }
         return id;
     }
+    // A live claim-page session of `key`'s player (opened through a won game of theirs).
+    std::string othersSessionCookie(const std::string& key) {
+        HttpClient c(server_->baseUrl());
+        c.followRedirects(false);
+        const std::string setCookie = c.get(claimUrl(key, newGame(key, true))).header("Set-Cookie");
+        EXPECT_NE(setCookie, "");
+        return setCookie.substr(0, setCookie.find(';'));
+    }
     std::string claimUrl(const std::string& key, std::int64_t game) {
         return "user/?key=" + key + "&action=payment_update&type=win&game_id=" + std::to_string(game);
     }
@@ -174,8 +182,11 @@ TEST_F(WebPagesTest, ClaimPageTradesTheKeyForASessionCookie) {
     EXPECT_EQ(browser.get(page).status, 403);
 }
 
-TEST_F(WebPagesTest, PrizePageClaimsADailyPrizeOnce) {
+// The daily prize page works only in the winner's session, opened the way the win claim page's is:
+// the announcement's link carries the key once and the page trades it for the session cookie.
+TEST_F(WebPagesTest, PrizePageClaimsADailyPrizeOnlyInTheWinnersSessionAndOnce) {
     const std::string key = signup("5125550200");
+    const std::string other = signup("5125550201");
     const std::int64_t id = idOf(key);
     server_->storage().write([&](StoreTx& tx) {
         tx.exec("INSERT INTO winners (type, period, user_id, game_id, score, amount, claim_code, added_ms) "
@@ -183,19 +194,51 @@ TEST_F(WebPagesTest, PrizePageClaimsADailyPrizeOnce) {
                 {id});
     });
     EXPECT_NE(user({{"action", "userinfo"}, {"user_key", key}}).doc().getString("win"), "");
-    const Reply page = http_->get("user/index.php?type=win&claim_code=CLAIM0000001");
-    EXPECT_EQ(page.status, 200);
-    EXPECT_NE(page.body.find("$25.00"), std::string::npos);
-    EXPECT_EQ(http_->get("user/index.php?type=win&claim_code=NOPE").status, 404);
-
+    const std::string base = server_->baseUrl();
+    const std::string pageUrl = "user/index.php?type=win&claim_code=CLAIM0000001";
     const Fields claim = {{"action", "claim_prize"}, {"claim_code", "CLAIM0000001"}, {"method", "check"},
                           {"first_name", "Dee"},      {"last_name", "Lee"},            {"address", "1 Main St"},
                           {"zip_postal_code", "10001"}, {"country", "US"}};
-    EXPECT_EQ(http_->post("actions/claim.php", claim).status, 200);
+
+    // Whoever holds only the link (or another player's session) sees no form and claims nothing.
+    HttpClient stranger(base);
+    stranger.followRedirects(false);
+    EXPECT_EQ(stranger.get(pageUrl).status, 403);
+    const Reply othersKey = stranger.get(pageUrl + "&key=" + other);
+    EXPECT_EQ(othersKey.status, 403);
+    EXPECT_EQ(othersKey.header("Set-Cookie"), "");
+    HttpClient othersSession(base);
+    othersSession.followRedirects(false);
+    othersSession.setCookie(othersSessionCookie(other));
+    for (HttpClient* c : {&stranger, &othersSession}) {
+        const Reply sent = c->post("actions/claim.php", claim);
+        EXPECT_EQ(sent.status, 403) << sent.body;
+        EXPECT_EQ(c->get(pageUrl).body.find("name=\"claim_code\""), std::string::npos);
+    }
+    EXPECT_NE(user({{"action", "userinfo"}, {"user_key", key}}).doc().getString("win"), "") << "still unclaimed";
+    EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", key}}).doc().getString("payment_method"), "")
+        << "nothing stored";
+
+    // The winner's key opens the session and leaves the address at once.
+    HttpClient browser(base);
+    browser.followRedirects(false);
+    const Reply opened = browser.get(pageUrl + "&key=" + key);
+    ASSERT_EQ(opened.status, 303) << opened.body;
+    const std::string location = opened.header("Location");
+    EXPECT_EQ(location.find(key), std::string::npos) << location;
+    EXPECT_NE(location.find("claim_code=CLAIM0000001"), std::string::npos) << location;
+    const std::string setCookie = opened.header("Set-Cookie");
+    browser.setCookie(setCookie.substr(0, setCookie.find(';')));
+    const Reply page = browser.get(location.substr(base.size()));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("$25.00"), std::string::npos);
+    EXPECT_EQ(page.body.find(key), std::string::npos) << "the page does not carry the key";
+    EXPECT_EQ(browser.get("user/index.php?type=win&claim_code=NOPE").status, 404);
+
+    EXPECT_EQ(browser.post("actions/claim.php", claim).status, 200);
     EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", key}}).doc().getString("win"), "");
-    EXPECT_EQ(http_->post("actions/claim.php", claim).status, 404) << "a prize is claimed once";
-    EXPECT_NE(http_->get("user/index.php?type=win&claim_code=CLAIM0000001").body.find("has been claimed"),
-              std::string::npos);
+    EXPECT_EQ(browser.post("actions/claim.php", claim).status, 404) << "a prize is claimed once";
+    EXPECT_NE(browser.get(pageUrl).body.find("has been claimed"), std::string::npos);
 }
 
 }  // namespace

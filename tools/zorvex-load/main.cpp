@@ -1,19 +1,27 @@
 // zorvex-load: a loopback load test of the reference server.
 //
-// Starts the server in this process on 127.0.0.1 and drives it with many simulated players, each
-// on its own kept-alive connection: sign up by phone and confirm the number with the code from the
-// dev outbox (which gives the starting undos), then play whole rounds (newgame, then
-// getnumber with a legal tile chosen with the game's own placement rule) until time runs out.
-// In the same run it fetches "cron/payload.json" from a few more connections, measures the raw
-// single-row commit rate of the same SQLite configuration, and serves the same feed file from a
-// trivial static-file server on the same HTTP library and concurrency, for comparison (no other
-// web server is installed here). Players spend their undos when a round is lost. Everything is
-// bounded in time and stops by itself. With --server URL it drives a server elsewhere instead
-// (the storage figures are then unknown).
+// Starts the server in a child process of its own on 127.0.0.1 (so the players' work is not the
+// server's) and drives it with many simulated players from this process, each on its own
+// kept-alive connection: sign up by phone and confirm the number with the code from the dev
+// outbox (which gives the starting undos), then play whole rounds (newgame, then getnumber with a
+// legal tile chosen with the game's own placement rule) until time runs out; players spend their
+// undos when a round is lost. In the same run, right before and right after the game load, it
+// measures the raw commit rates of the same database (single-row transactions, and 100-row
+// transactions) with the server's own durability settings, and fetches "cron/payload.json" from a
+// few more connections, under the load and alone; when nginx is installed it serves the same
+// bytes from nginx for comparison (server/deploy/nginx-feed.conf). Everything is bounded in time
+// and stops by itself. With --server URL it drives a server elsewhere instead (a balancer, say);
+// --database then names that server's database for the commit rates.
 #include <curl/curl.h>
-#include <httplib.h>
 #include <libpq-fe.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -26,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,8 +54,8 @@ struct Options {
     int players = 64;
     int feedClients = 8;
     double seconds = 10;        // the game load (and the feed under load)
-    double feedSeconds = 3;     // the feed alone, then the static server alone
-    double commitSeconds = 3;   // the raw commit loop
+    double feedSeconds = 3;     // the feed alone, then nginx alone
+    double commitSeconds = 1.5; // each raw commit loop (single-row, 100-row), before and after the load
     long maxExchanges = 0;      // stop the game load after this many getnumber exchanges (0: no limit)
     bool syncFull = true;       // the server's default
     std::string dataDir;        // default: a fresh temporary folder, removed at the end
@@ -63,19 +72,19 @@ void usage() {
         "  --feed-clients N    connections fetching cron/payload.json (8)\n"
         "  --seconds S         length of the game load (10)\n"
         "  --feed-seconds S    length of each feed-only measurement (3)\n"
-        "  --commit-seconds S  length of the raw commit loop (3)\n"
+        "  --commit-seconds S  length of each raw commit loop, before and after the load (1.5)\n"
         "  --max-exchanges N   stop the game load after N getnumber exchanges (no limit)\n"
         "  --sync full|normal  SQLite synchronous setting for the server and the commit loop (full)\n"
         "  --data-dir DIR      where the database goes (a temporary folder, removed afterwards)\n"
-        "  --database URL      the in-process server's database, e.g. postgresql://... (SQLite in the data folder);\n"
-        "                      the raw commit loop then runs on that PostgreSQL server too\n"
-        "  --server URL        drive the server at URL (127.0.0.1) instead of one in this process\n"
+        "  --database URL      the server's database, e.g. postgresql://... (SQLite in the data folder);\n"
+        "                      the raw commit loops run on the same database server\n"
+        "  --server URL        drive the server at URL (127.0.0.1) instead of one started here\n"
         "                      (start it with --dev --min_spin_interval_ms 0 --rate-address 0\n"
         "                      --rate-account 0 and enough --connections-per-address: the players\n"
         "                      read their codes from the dev outbox, spin without pause and are\n"
         "                      not refused as a flood)\n"
-        "  --threads N         request threads of the in-process server (one per connection)\n"
-        "  --io-threads N      network threads of the in-process server (its default)");
+        "  --threads N         request threads of the server started here (one per connection)\n"
+        "  --io-threads N      network threads of the server started here (its default)");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -296,8 +305,15 @@ double fetchRate(const std::string& base, const std::string& path, int clients, 
     return static_cast<double>(done.load()) / elapsed;
 }
 
-// Single-row commits, one transaction each, in the server's SQLite configuration.
-double rawCommitRate(const std::filesystem::path& file, bool syncFull, double seconds) {
+// Commit rates of a database measured with nothing else of ours in the way: transactions of
+// `rows` single-row inserts each, one after another. Rows per second.
+struct CommitRates {
+    double single = 0;   // 1-row transactions a second
+    double batched = 0;  // rows a second in 100-row transactions
+};
+
+// In the server's SQLite configuration (WAL, its synchronous setting), in a file beside its database.
+double sqliteCommitRate(const std::filesystem::path& file, bool syncFull, double seconds, int rows) {
     sqlite3* db = nullptr;
     if (sqlite3_open(file.string().c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open the commit database");
     auto exec = [&](const char* sql) {
@@ -313,26 +329,28 @@ double rawCommitRate(const std::filesystem::path& file, bool syncFull, double se
     exec("CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY, v INTEGER NOT NULL, s TEXT NOT NULL)");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO t (v, s) VALUES (?, ?)", -1, &insert, nullptr);
-    long commits = 0;
+    long written = 0;
     const auto start = Clock::now();
     while (secondsSince(start) < seconds) {
         exec("BEGIN IMMEDIATE");
-        sqlite3_bind_int64(insert, 1, commits);
-        sqlite3_bind_text(insert, 2, "a single row of a few bytes", -1, SQLITE_STATIC);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
+        for (int i = 0; i < rows; ++i) {
+            sqlite3_bind_int64(insert, 1, written++);
+            sqlite3_bind_text(insert, 2, "a single row of a few bytes", -1, SQLITE_STATIC);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
         exec("COMMIT");
-        ++commits;
     }
-    const double rate = static_cast<double>(commits) / secondsSince(start);
+    const double rate = static_cast<double>(written) / secondsSince(start);
     sqlite3_finalize(insert);
+    exec("DELETE FROM t");
     sqlite3_close(db);
     return rate;
 }
 
-// The same loop on a PostgreSQL server: one single-row transaction after another, each flushed
-// as the server's synchronous_commit says.
-double rawPostgresCommitRate(const std::string& conninfo, double seconds) {
+// The same on a PostgreSQL server, each commit flushed as its synchronous_commit says, each
+// insert its own prepared statement (as the server's writer sends them).
+double postgresCommitRate(const std::string& conninfo, double seconds, int rows) {
     PGconn* c = PQconnectdb(conninfo.c_str());
     auto exec = [&](const char* sql) {
         PGresult* r = PQexec(c, sql);
@@ -349,22 +367,199 @@ double rawPostgresCommitRate(const std::string& conninfo, double seconds) {
     exec("CREATE TABLE IF NOT EXISTS zorvex_load_commits (id BIGSERIAL PRIMARY KEY, v BIGINT NOT NULL, s TEXT NOT NULL)");
     PGresult* prep = PQprepare(c, "ins", "INSERT INTO zorvex_load_commits (v, s) VALUES ($1, $2)", 2, nullptr);
     PQclear(prep);
-    long commits = 0;
+    long written = 0;
     const auto start = Clock::now();
     while (secondsSince(start) < seconds) {
         exec("BEGIN");
-        const std::string v = std::to_string(commits);
-        const char* values[2] = {v.c_str(), "a single row of a few bytes"};
-        PGresult* r = PQexecPrepared(c, "ins", 2, values, nullptr, nullptr, 0);
-        PQclear(r);
+        for (int i = 0; i < rows; ++i) {
+            const std::string v = std::to_string(written++);
+            const char* values[2] = {v.c_str(), "a single row of a few bytes"};
+            PGresult* r = PQexecPrepared(c, "ins", 2, values, nullptr, nullptr, 0);
+            PQclear(r);
+        }
         exec("COMMIT");
-        ++commits;
     }
-    const double rate = static_cast<double>(commits) / secondsSince(start);
+    const double rate = static_cast<double>(written) / secondsSince(start);
     exec("DROP TABLE zorvex_load_commits");
     PQfinish(c);
     return rate;
 }
+
+CommitRates commitRates(const Options& o, const std::filesystem::path& root) {
+    const bool postgres = zorvex::server::isPostgresDatabase(o.database);
+    auto rate = [&](int rows) {
+        return postgres ? postgresCommitRate(o.database, o.commitSeconds, rows)
+                        : sqliteCommitRate(root / "commits.db", o.syncFull, o.commitSeconds, rows);
+    };
+    CommitRates r;
+    r.single = rate(1);
+    r.batched = rate(100);
+    return r;
+}
+
+// The server in a child process of its own, forked before this process starts any thread. It
+// answers the parent on a pipe: its port once listening, its storage figures when asked ('s'),
+// and stops when told ('q') or when the parent goes away.
+class ServerProcess {
+public:
+    explicit ServerProcess(const zorvex::server::ServerConfig& config) {
+        int toChild[2], toParent[2];
+        if (pipe(toChild) != 0 || pipe(toParent) != 0) throw std::runtime_error("pipe failed");
+        pid_ = fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            ::close(toChild[1]);
+            ::close(toParent[0]);
+            serve(config, toChild[0], toParent[1]);
+        }
+        ::close(toChild[0]);
+        ::close(toParent[1]);
+        out_ = toChild[1];
+        in_ = toParent[0];
+        if (!readAll(&port_, sizeof port_, 60000) || port_ <= 0) {
+            stop();
+            throw std::runtime_error("the server did not start");
+        }
+    }
+    ~ServerProcess() { stop(); }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    int port() const { return port_; }
+    zorvex::server::StorageStats stats() {
+        zorvex::server::StorageStats st;
+        const char ask = 's';
+        if (::write(out_, &ask, 1) != 1 || !readAll(&st, sizeof st, 10000)) return {};
+        return st;
+    }
+    // Stops it (a clean stop, then SIGKILL after 10 s) and reaps it, by its process id.
+    void stop() {
+        if (pid_ <= 0) return;
+        const char quit = 'q';
+        if (::write(out_, &quit, 1) != 1) ::kill(pid_, SIGTERM);
+        ::close(out_);
+        int status = 0;
+        for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (waitpid(pid_, &status, WNOHANG) == 0) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+        ::close(in_);
+        pid_ = -1;
+    }
+
+private:
+    [[noreturn]] static void serve(const zorvex::server::ServerConfig& config, int in, int out) {
+        int port = -1;
+        std::unique_ptr<zorvex::server::GameServer> server;
+        try {
+            server = std::make_unique<zorvex::server::GameServer>(config);
+            port = server->start();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "zorvex-load: the server failed: %s\n", e.what());
+        }
+        if (::write(out, &port, sizeof port) != sizeof port || !server) _exit(1);
+        char c = 0;
+        while (::read(in, &c, 1) == 1 && c == 's') {
+            const zorvex::server::StorageStats st = server->storage().stats();
+            if (::write(out, &st, sizeof st) != sizeof st) break;
+        }
+        server->stop();
+        _exit(0);
+    }
+    bool readAll(void* to, std::size_t n, int timeoutMs) {
+        auto* p = static_cast<char*>(to);
+        while (n > 0) {
+            pollfd f{in_, POLLIN, 0};
+            if (poll(&f, 1, timeoutMs) != 1) return false;
+            const ssize_t got = ::read(in_, p, n);
+            if (got <= 0) return false;
+            p += got;
+            n -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int in_ = -1;
+    int port_ = 0;
+};
+
+// A free port on 127.0.0.1 (the kernel's choice, released again for the caller to bind).
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+        port = ntohs(a.sin_port);
+    }
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
+// nginx serving the folder `root` on 127.0.0.1 with server/deploy/nginx-feed.conf, in the
+// foreground as a child of this process, stopped by its process id. Not started when nginx is
+// not installed.
+class Nginx {
+public:
+    Nginx(const std::filesystem::path& root, const std::filesystem::path& work) {
+        const char* candidates[] = {"/usr/sbin/nginx", "/usr/bin/nginx"};
+        std::string binary;
+        for (const char* c : candidates) {
+            if (::access(c, X_OK) == 0) binary = c;
+        }
+        if (binary.empty()) return;
+        std::ifstream in(std::filesystem::path(ZORVEX_SOURCE_DIR) / "server/deploy/nginx-feed.conf");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string conf = text.str();
+        port_ = freePort();
+        auto replace = [&](const std::string& from, const std::string& to) {
+            for (auto at = conf.find(from); at != std::string::npos; at = conf.find(from, at + to.size())) conf.replace(at, from.size(), to);
+        };
+        replace("@PORT@", std::to_string(port_));
+        replace("@ROOT@", root.string());
+        replace("@WORK@", work.string());
+        std::filesystem::create_directories(work);
+        const auto confFile = work / "nginx.conf";
+        std::ofstream(confFile) << conf;
+        pid_ = fork();
+        if (pid_ == 0) {
+            ::execl(binary.c_str(), binary.c_str(), "-q", "-p", work.c_str(), "-c", confFile.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Ready once it answers.
+        for (int i = 0; i < 50; ++i) {
+            Http http(url());
+            if (http.get("payload.json")) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        stop();
+    }
+    ~Nginx() { stop(); }
+    bool running() const { return pid_ > 0; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGQUIT);  // a graceful stop of the master and its workers
+        int status = 0;
+        for (int i = 0; i < 50 && waitpid(pid_, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (waitpid(pid_, &status, WNOHANG) == 0) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
 
 float percentile(std::vector<float>& v, double p) {
     if (v.empty()) return 0;
@@ -389,13 +584,7 @@ int run(const Options& o) {
     } cleanup{root, temporary};
 
     zorvex::Log::setMinimumLevel(zorvex::LogLevel::Warning);  // a log line per request would measure the log
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-
-    std::printf("raw commit loop: %.1f s ...\n", o.commitSeconds);
-    std::fflush(stdout);
     const bool postgres = zorvex::server::isPostgresDatabase(o.database);
-    const double commitRate = postgres ? rawPostgresCommitRate(o.database, o.commitSeconds)
-                                       : rawCommitRate(root / "commits.db", o.syncFull, o.commitSeconds);
 
     zorvex::server::ServerConfig config;
     config.dataDir = (root / "server").string();
@@ -413,13 +602,12 @@ int run(const Options& o) {
     config.feedIntervalSeconds = 10;
     config.minSpinIntervalMs = 0;  // the load's players spin as fast as the server answers
     config.devMode = true;         // the players read their confirmation codes from the dev outbox
-    std::unique_ptr<zorvex::server::GameServer> server;
-    if (o.server.empty()) {
-        server = std::make_unique<zorvex::server::GameServer>(config);
-        server->start();
-    }
-    const std::string base = server ? server->baseUrl() : o.server;
-    auto storageStats = [&] { return server ? server->storage().stats() : zorvex::server::StorageStats{}; };
+    // Forked before this process has a thread.
+    std::unique_ptr<ServerProcess> server;
+    if (o.server.empty()) server = std::make_unique<ServerProcess>(config);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const std::string base = server ? "http://127.0.0.1:" + std::to_string(server->port()) + "/" : o.server;
+    auto storageStats = [&] { return server ? server->stats() : zorvex::server::StorageStats{}; };
     // Phone numbers of their own, so that a server that already has players takes these too.
     const unsigned phoneBase = std::random_device{}() % 900000000u;
 
@@ -458,6 +646,12 @@ int run(const Options& o) {
         }
     }
 
+    // The database's own commit rates right before the load and right after it, on the same
+    // database server (or file system) with the same durability.
+    std::printf("commit loops: %.1f s each ...\n", o.commitSeconds);
+    std::fflush(stdout);
+    const CommitRates before = commitRates(o, root);
+
     std::printf("game load: %d players and %d feed connections for %.1f s ...\n", o.players, o.feedClients, o.seconds);
     std::fflush(stdout);
     const auto statsBefore = storageStats();
@@ -481,14 +675,18 @@ int run(const Options& o) {
     const double loadSeconds = secondsSince(loadStart);
     const auto statsAfter = storageStats();
 
+    std::printf("commit loops again ...\n");
+    std::fflush(stdout);
+    const CommitRates after = commitRates(o, root);
+
     long exchanges = 0, rounds = 0, undosUsed = 0, failures = 0;
     std::vector<float> latency;
-    for (auto& s : stats) {
-        exchanges += s.exchanges;
-        rounds += s.rounds;
-        undosUsed += s.undos;
-        failures += s.failures;
-        latency.insert(latency.end(), s.latencyMs.begin(), s.latencyMs.end());
+    for (auto& st : stats) {
+        exchanges += st.exchanges;
+        rounds += st.rounds;
+        undosUsed += st.undos;
+        failures += st.failures;
+        latency.insert(latency.end(), st.latencyMs.begin(), st.latencyMs.end());
     }
     const double getnumberRate = static_cast<double>(exchanges) / loadSeconds;
     const float p50 = percentile(latency, 0.50);
@@ -499,48 +697,41 @@ int run(const Options& o) {
     long feedAloneFailures = 0;
     const double feedAlone = fetchRate(base, "cron/payload.json", o.feedClients, o.feedSeconds, feedBytes, feedAloneFailures);
 
-    // The same file from a trivial static-file server on the same library, with as many threads.
+    // The same bytes from nginx, over as many connections.
     const fs::path staticDir = root / "static";
     fs::create_directories(staticDir);
     {
-        // The feed exactly as the game server serves it now.
         Http http(base);
         if (!http.get("cron/payload.json")) throw std::runtime_error("cannot fetch cron/payload.json");
         std::ofstream(staticDir / "payload.json", std::ios::binary) << http.body();
     }
-    httplib::Server files;
-    const auto threads = static_cast<std::size_t>(config.threads);
-    files.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    files.set_tcp_nodelay(true);
-    files.set_keep_alive_max_count(static_cast<std::size_t>(config.keepAliveMax));
-    files.set_mount_point("/", staticDir.string());
-    const int staticPort = files.bind_to_any_port("127.0.0.1");
-    std::thread filesThread([&] { files.listen_after_bind(); });
-    std::printf("static server: %d connections for %.1f s ...\n", o.feedClients, o.feedSeconds);
-    std::fflush(stdout);
-    std::size_t staticBytes = 0;
-    long staticFailures = 0;
-    const double staticRate = fetchRate("http://127.0.0.1:" + std::to_string(staticPort) + "/", "payload.json",
-                                        o.feedClients, o.feedSeconds, staticBytes, staticFailures);
-    files.stop();
-    filesThread.join();
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+    double nginxRate = 0;
+    std::size_t nginxBytes = 0;
+    long nginxFailures = 0;
+    {
+        Nginx nginx(staticDir, root / "nginx");
+        if (nginx.running()) {
+            std::printf("nginx: %d connections for %.1f s ...\n", o.feedClients, o.feedSeconds);
+            std::fflush(stdout);
+            nginxRate = fetchRate(nginx.url(), "payload.json", o.feedClients, o.feedSeconds, nginxBytes, nginxFailures);
+        }
+    }
     if (server) server->stop();
     curl_global_cleanup();
 
     const auto commits = statsAfter.commits - statsBefore.commits;
     const auto writes = statsAfter.writes - statsBefore.writes;
+    const double batchedMean = (before.batched + after.batched) / 2;
     std::printf("\n");
+    const char* db = postgres ? "PostgreSQL" : (o.syncFull ? "SQLite synchronous=FULL, WAL" : "SQLite synchronous=NORMAL, WAL");
     if (server) {
-        if (postgres) {
-            std::printf("PostgreSQL; %d players, %d feed connections, server threads %d\n", o.players, o.feedClients,
-                        config.threads);
-        } else {
-            std::printf("SQLite synchronous=%s, WAL; %d players, %d feed connections, server threads %d\n",
-                        o.syncFull ? "FULL" : "NORMAL", o.players, o.feedClients, config.threads);
-        }
+        std::printf("%s; %d players, %d feed connections, server threads %d, players in their own process\n", db, o.players,
+                    o.feedClients, config.threads);
     } else {
-        std::printf("server %s; %d players, %d feed connections; commit loop synchronous=%s\n", base.c_str(), o.players,
-                    o.feedClients, o.syncFull ? "FULL" : "NORMAL");
+        std::printf("server %s; %d players, %d feed connections; commit loops on %s\n", base.c_str(), o.players, o.feedClients,
+                    o.database.empty() ? "a SQLite file here (pass --database for the server's own)" : db);
     }
     std::printf("getnumber exchanges      %10ld in %.1f s, %ld rounds, %ld undos, %ld failures\n", exchanges, loadSeconds,
                 rounds, undosUsed, failures);
@@ -548,13 +739,18 @@ int run(const Options& o) {
     if (server) std::printf("server commits           %10llu for %llu request writes (%.1f writes a commit)\n",
                 static_cast<unsigned long long>(commits), static_cast<unsigned long long>(writes),
                 commits ? static_cast<double>(writes) / static_cast<double>(commits) : 0.0);
-    std::printf("raw single-row commits   %10.0f /s\n", commitRate);
-    std::printf("  ratio getnumber / raw commits        %6.2fx (goal >= 1.0x)\n", getnumberRate / commitRate);
+    std::printf("raw single-row commits   %10.0f /s before the load, %.0f /s after\n", before.single, after.single);
+    std::printf("raw 100-row commits      %10.0f rows/s before the load, %.0f rows/s after\n", before.batched, after.batched);
+    std::printf("  ratio getnumber / 100-row rows       %6.2fx (goal >= 0.3x)\n", getnumberRate / batchedMean);
+    std::printf("  ratio getnumber / single-row commits %6.2fx\n", getnumberRate / ((before.single + after.single) / 2));
     std::printf("feed under the game load %10.0f /s   (%zu bytes, %ld failures)\n", feedUnderLoad, feedBytes, feedFailures);
     std::printf("feed alone               %10.0f /s   (%ld failures)\n", feedAlone, feedAloneFailures);
-    std::printf("static-file server       %10.0f /s   (%zu bytes, %ld failures; cpp-httplib, no nginx here)\n", staticRate,
-                staticBytes, staticFailures);
-    std::printf("  ratio feed alone / static server     %6.2fx (goal >= 0.5x)\n", feedAlone / staticRate);
+    if (nginxRate > 0) {
+        std::printf("nginx, the same bytes    %10.0f /s   (%zu bytes, %ld failures)\n", nginxRate, nginxBytes, nginxFailures);
+        std::printf("  ratio feed alone / nginx             %6.2fx (goal >= 0.5x)\n", feedAlone / nginxRate);
+    } else {
+        std::printf("nginx                    not installed (scripts/install-deps.sh installs it): no comparison\n");
+    }
     return failures > 0 || feedFailures > 0 ? 2 : 0;
 }
 

@@ -3,7 +3,9 @@
 // tap, zone reached, win, summary after the win (its claim page closed), leader strip, lost with
 // its marked slots, the undo offer, and the summary with the neighbours.
 //
-//   zorvex-screens [--out DIR]      (default build/release/screens)
+//   zorvex-screens [--out DIR] [--top-panel [--window]]   (default build/release/screens;
+//                 --top-panel: the menu top's screens only, --window: in the real window)
+//   zorvex-screens --tutorial [--out DIR]   the first game's tutorial, step by step
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -27,6 +29,9 @@
 #include "platform/paths.h"
 #include "server/main/game_server.h"
 #include "server/core/services.h"
+#include "tools/zorvex-screens/speedplay_screens.h"
+#include "tutorial_screens.h"
+#include "tools/zorvex-screens/top_panel_screens.h"
 
 using namespace zorvex;
 using namespace zorvex::launcher;
@@ -54,11 +59,18 @@ int main(int argc, char** argv) {
     std::string out = "build/release/screens";
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--out") out = argv[i + 1];
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--tutorial") return RunTutorialScreens(out);
     Log::setMinimumLevel(LogLevel::Error);
     const Printer print = [](const std::string& line) {
         std::fputs((line + "\n").c_str(), stdout);
         std::fflush(stdout);
     };
+    bool window = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--window") window = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--top-panel") return TopPanelScreens(out, print, window);
     std::random_device rd;
     const std::filesystem::path data = std::filesystem::temp_directory_path() /
                                        ("zorvex-screens-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
@@ -138,6 +150,7 @@ int main(int argc, char** argv) {
             ui.advance(0.2);
             if (slot == 13) shot("07_highlights_and_hints");
             ui.tap(paths::Slot(slot));
+            PutAwaySpeedPlayOffer(ui);
             if (!zoneShot && board::BonusZoneControl::ZoneIndex() >= 1) {
                 ui.waitUntil([] { return board::BonusZoneControl::NotificationShowing(); }, 5);
                 ui.advance(0.5);
@@ -186,5 +199,7 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
+    status |= SpeedPlayScreens(out, print);
+    if (TopPanelScreens(out, print) != 0) status = 1;
     return status;
 }

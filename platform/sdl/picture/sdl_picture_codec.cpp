@@ -40,13 +40,15 @@ bool valid(const Picture& p) {
 }  // namespace
 
 std::optional<Picture> SdlPictureCodec::decode(std::string_view bytes) const {
-    static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
-    if (bytes.size() < kSignature.size() || bytes.substr(0, kSignature.size()) != kSignature ||
-        bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    static constexpr std::string_view kPng("\x89PNG\r\n\x1a\n", 8);
+    static constexpr std::string_view kJpeg("\xFF\xD8\xFF", 3);
+    const bool png = bytes.substr(0, kPng.size()) == kPng;
+    const bool jpeg = bytes.substr(0, kJpeg.size()) == kJpeg;
+    if ((!png && !jpeg) || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return std::nullopt;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return std::nullopt;
-    SDL_Surface* loaded = IMG_LoadPNG_RW(rw);
+    SDL_Surface* loaded = png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
     SDL_RWclose(rw);
     if (!loaded) return std::nullopt;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);

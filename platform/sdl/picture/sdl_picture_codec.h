@@ -1,5 +1,5 @@
 #pragma once
-// The picture codec on SDL2_image (PNG load and save) and SDL's bilinear stretch. Needs no
+// The picture codec on SDL2_image (PNG and JPEG load, PNG save) and SDL's bilinear stretch. Needs no
 // window or video subsystem.
 #include "platform/picture.h"
 

@@ -1,0 +1,11 @@
+#include "app/settings/device_settings.h"
+
+#include "app/settings/settings_asset.h"
+
+namespace zorvex {
+
+ZORVEX_FIELDS(DeviceSettings) { v("sandboxPhotoFile", r.sandboxPhotoFile); }
+
+DeviceSettings DeviceSettings::Load() { return ReadSettingsAsset<DeviceSettings>("device settings"); }
+
+}  // namespace zorvex

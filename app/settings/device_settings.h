@@ -1,0 +1,16 @@
+#pragma once
+// The device sandboxes' values kept in the settings asset (assets/AppSettings.json).
+#include <string>
+
+namespace zorvex {
+
+struct DeviceSettings {
+    // "sandboxPhotoFile": the picture the sandbox photo album offers (a path; empty: none, so a
+    // photo change is cancelled). The command line's --photo comes first.
+    std::string sandboxPhotoFile;
+
+    // Reads the asset in AppSettings::AssetsFolder(); a missing file or member leaves the default.
+    static DeviceSettings Load();
+};
+
+}  // namespace zorvex

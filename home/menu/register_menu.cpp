@@ -1,0 +1,24 @@
+#include "home/menu/register_menu.h"
+
+#include "home/leaderboards/leaderboard_control.h"
+#include "home/leaderboards/leaderboard_list_control.h"
+#include "home/menu/home_bonus_zone_control.h"
+#include "home/menu/home_screen_control.h"
+#include "home/menu/menu_control.h"
+#include "platform/scene/layout_file.h"
+
+namespace zorvex::home {
+
+void RegisterMenuControllers() {
+    using scene::ComponentRegistry;
+    if (ComponentRegistry::has("MainMenuSceneControl")) return;
+    ComponentRegistry::addController<MainMenuSceneControl>("MainMenuSceneControl");
+    ComponentRegistry::addController<menu>("menu");
+    ComponentRegistry::addController<HomeScreenControl>("HomeScreenControl");
+    ComponentRegistry::addController<HomeBonusZoneControl>("HomeBonusZoneControl");
+    ComponentRegistry::addController<LeaderboardControl>("LeaderboardControl");
+    ComponentRegistry::addController<LeaderboardListControl>("LeaderboardListControl");
+    ComponentRegistry::addController<LeaderboardRowControl>("LeaderboardRowControl");
+}
+
+}  // namespace zorvex::home

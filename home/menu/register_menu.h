@@ -1,0 +1,5 @@
+#pragma once
+// The menu's controllers, registered with the layout reader (the launcher calls this once).
+namespace zorvex::home {
+void RegisterMenuControllers();
+}

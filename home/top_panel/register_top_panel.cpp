@@ -1,0 +1,25 @@
+#include "home/top_panel/register_top_panel.h"
+
+#include "home/profile/profile_control.h"
+#include "home/profile/profile_frame_control.h"
+#include "home/profile/profile_screen_control.h"
+#include "home/search/search_user.h"
+#include "home/top_panel/top_panel_control.h"
+#include "home/top_panel/top_players_control.h"
+#include "home/top_panel/undo_shop_window.h"
+#include "platform/scene/layout_file.h"
+
+namespace zorvex::home {
+
+void RegisterTopPanelControllers() {
+    if (scene::ComponentRegistry::has("TopPanelControl")) return;
+    TopPanelControl::registerType();
+    TopPlayersControl::registerType();
+    UndoShopWindow::registerType();
+    ProfileFrameControl::registerType();
+    ProfileControl::registerType();
+    ProfileScreenControl::registerType();
+    SearchUser::registerType();
+}
+
+}  // namespace zorvex::home

@@ -1,0 +1,8 @@
+#pragma once
+// Registers the top panel's controllers with the layout reader: the bar, the top-players strip,
+// the undo shop, the profile card and screen, the dialogs' profile widget and the user search.
+namespace zorvex::home {
+
+void RegisterTopPanelControllers();
+
+}  // namespace zorvex::home

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "server/game/feeds.h"
+#include "server/storage/lease.h"
+#include "server/storage/storage.h"
+#include "tests/server/child_server.h"
+#include "tests/server/server_fixture.h"
+#include "tests/server/temp_dir.h"
+#include "tests/server/test_database.h"
+
+namespace zorvex::server::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::unique_ptr<Storage> openTestStorage(const TestDatabase& db) {
+    StorageOptions o;
+    o.readConnections = 1;
+    return openStorage(db.url(), o);
+}
+
+// Two servers' leases on one database, on clocks the test moves together.
+TEST(Lease, OneHolderUntilItLapsesOrGivesUp) {
+    TempDir dir;
+    TestDatabase db(dir.path());
+    auto storage = openTestStorage(db);
+    std::atomic<std::int64_t> wall{1'000'000};
+    auto clock = [&] { return wall.load(); };
+    Lease a("periodic", "a", 3000, clock), b("periodic", "b", 3000, clock);
+    auto hold = [&](Lease& l) {
+        bool held = false;
+        storage->write([&](StoreTx& tx) { held = l.holdIn(tx); });
+        return held;
+    };
+    auto takeable = [&](const Lease& l) {
+        bool free = false;
+        storage->read([&](StoreTx& tx) { free = l.takeable(tx); });
+        return free;
+    };
+
+    EXPECT_TRUE(takeable(b));  // never taken
+    EXPECT_TRUE(hold(a));
+    EXPECT_TRUE(a.held());
+    EXPECT_FALSE(hold(b));
+    EXPECT_FALSE(takeable(b));
+    EXPECT_FALSE(b.held());
+
+    // The holder renews before it lapses and keeps it past the first term.
+    wall += 2000;
+    EXPECT_TRUE(hold(a));
+    wall += 2000;
+    EXPECT_FALSE(hold(b));
+
+    // The holder stops renewing (it died): once lapsed the other takes it, and the old holder,
+    // coming back, has lost it and knows so.
+    wall += 3000;
+    EXPECT_FALSE(a.held());
+    EXPECT_TRUE(takeable(b));
+    EXPECT_TRUE(hold(b));
+    EXPECT_FALSE(hold(a));
+    EXPECT_FALSE(a.held());
+
+    // A clean stop gives it up at once.
+    storage->write([&](StoreTx& tx) { b.releaseIn(tx); });
+    EXPECT_FALSE(b.held());
+    EXPECT_TRUE(hold(a));
+
+    // A lease of another work is held apart.
+    Lease other("other", "b", 3000, clock);
+    EXPECT_TRUE(hold(other));
+    storage->close();
+}
+
+// Two servers taking the lease at the same moment, over and over: never both.
+TEST(Lease, RacingServersNeverBothHold) {
+    TempDir dir;
+    TestDatabase db(dir.path());
+    auto first = openTestStorage(db);
+    auto second = openTestStorage(db);
+    std::atomic<std::int64_t> wall{1'000'000};
+    auto clock = [&] { return wall.load(); };
+    Lease a("periodic", "a", 1000, clock), b("periodic", "b", 1000, clock);
+    for (int round = 0; round < 20; ++round) {
+        wall += 1000;  // whoever held it last has lapsed
+        std::atomic<int> held{0};
+        std::thread ta([&] { first->write([&](StoreTx& tx) { held += a.holdIn(tx) ? 1 : 0; }); });
+        std::thread tb([&] { second->write([&](StoreTx& tx) { held += b.holdIn(tx) ? 1 : 0; }); });
+        ta.join();
+        tb.join();
+        EXPECT_EQ(held.load(), 1) << "round " << round;
+    }
+    first->close();
+    second->close();
+}
+
+struct SharedServers : ::testing::Test {
+    void SetUp() override {
+        if (!db.postgres()) GTEST_SKIP() << "several servers share a PostgreSQL database (ZORVEX_TEST_POSTGRES)";
+    }
+    static void quick(ServerConfig& c) {
+        c.feedIntervalSeconds = 1;
+        c.leaseSeconds = 2;
+    }
+    TempDir dir;
+    TestDatabase db{dir.path()};
+};
+
+// Both serve the same feeds; only one of them builds them.
+TEST_F(SharedServers, OnlyTheLeaseHolderRegeneratesTheFeeds) {
+    std::vector<std::unique_ptr<GameServer>> servers;
+    for (const char* name : {"one", "two"}) {
+        ServerConfig c;
+        c.dataDir = (dir.path() / name).string();
+        c.database = db.url();
+        c.passwordHash = "min";
+        c.devMode = true;
+        quick(c);
+        servers.push_back(std::make_unique<GameServer>(c));
+        servers.back()->start();
+    }
+    std::this_thread::sleep_for(3500ms);  // three feed intervals
+    const auto builtOne = servers[0]->feeds().built(), builtTwo = servers[1]->feeds().built();
+    EXPECT_TRUE((builtOne >= 3 && builtTwo == 0) || (builtTwo >= 3 && builtOne == 0)) << builtOne << " / " << builtTwo;
+    EXPECT_NE(servers[0]->lease().held(), servers[1]->lease().held());
+
+    // The other serves what the holder built, within its second of refreshing.
+    HttpClient one(servers[0]->baseUrl()), two(servers[1]->baseUrl());
+    bool same = false;
+    for (int i = 0; i < 40 && !same; ++i) {
+        same = one.get("cron/payload.json").body == two.get("cron/payload.json").body;
+        if (!same) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(same);
+    EXPECT_GT(one.get("cron/payload.json").doc().getNumber("timestamp"), 0);
+
+    // The holder stops cleanly: the other takes over at once, without waiting for the lapse.
+    GameServer& holder = servers[0]->lease().held() ? *servers[0] : *servers[1];
+    GameServer& other = &holder == servers[0].get() ? *servers[1] : *servers[0];
+    const auto before = other.feeds().built();
+    holder.stop();
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_TRUE(other.lease().held());
+    EXPECT_GT(other.feeds().built(), before);
+}
+
+// Guesses at one password spread over two servers are counted together: the free tries are
+// the five of the whole deployment, not five a server.
+TEST_F(SharedServers, SignInFailuresAreCountedAcrossServers) {
+    auto clock = std::make_shared<ManualClock>(kStartMs);
+    std::vector<std::unique_ptr<GameServer>> servers;
+    std::vector<std::unique_ptr<HttpClient>> clients;
+    for (const char* name : {"one", "two"}) {
+        ServerConfig c;
+        c.dataDir = (dir.path() / name).string();
+        c.database = db.url();
+        c.passwordHash = "min";
+        c.rateAddress = 0;
+        c.rateAccount = 0;
+        servers.push_back(std::make_unique<GameServer>(c, clock));
+        servers.back()->start();
+        clients.push_back(std::make_unique<HttpClient>(servers.back()->baseUrl()));
+    }
+    auto login = [&](std::size_t server, const std::string& password) {
+        return clients[server]->post("actions/user.php", {{"action", "login"}, {"username", "carol"}, {"password", password}}).body;
+    };
+    const std::string password = "right password";
+    ASSERT_EQ(clients[0]->post("actions/user.php", {{"action", "signup"}, {"username", "carol"}, {"email_address", "c@example.com"},
+                                                    {"password", password}, {"password_confirm", password}, {"version", "1.0"}})
+                  .body.size(),
+              32u);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(login(static_cast<std::size_t>(i % 2), "guess"), "invalid username or password") << i;
+    for (std::size_t server : {0u, 1u}) {
+        const std::string sixth = login(server, password);
+        EXPECT_NE(sixth.find("too many failed sign-ins"), std::string::npos) << server << ": " << sixth;
+    }
+    clock->advance(1000);
+    EXPECT_EQ(login(1, password).size(), 32u);  // the delay over, the right password passes
+}
+
+// Two servers on one database, sharing a clock the test moves, dealing a scripted sequence.
+struct TwoServers : SharedServers {
+    void SetUp() override {
+        SharedServers::SetUp();
+        if (IsSkipped()) return;
+        for (const char* name : {"one", "two"}) {
+            ServerConfig c;
+            c.dataDir = (dir.path() / name).string();
+            c.database = db.url();
+            c.passwordHash = "min";
+            c.threads = 32;
+            c.minSpinIntervalMs = 0;
+            c.rateAddress = 0;
+            c.rateAccount = 0;
+            servers.push_back(std::make_unique<GameServer>(c, clock));
+            servers.back()->start();
+            // 500 and 600 on slots 1 and 2 enclose 550: a loss with an undo on offer.
+            servers.back()->services().drawNumber = [](const std::string&, std::int64_t i) {
+                static const int numbers[] = {500, 600, 550, 700};
+                return numbers[std::min<std::int64_t>(i, 3)];
+            };
+        }
+    }
+    std::string url(std::size_t server) const { return servers[server]->baseUrl(); }
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kStartMs);
+    std::vector<std::unique_ptr<GameServer>> servers;
+};
+
+// A cheater sends one paid request to both servers at the same moment, for many games at once:
+// each is paid for once and answered alike, and no balance goes below what was paid.
+TEST_F(TwoServers, ARequestSentToBothServersAtOnceTakesEffectOnce) {
+    constexpr int kPlayers = 12;
+    struct Game {
+        std::string key, id;
+        std::string answers[2];
+    };
+    std::vector<Game> games(kPlayers);
+    for (int i = 0; i < kPlayers; ++i) {
+        HttpClient http(url(static_cast<std::size_t>(i % 2)));
+        Game& g = games[static_cast<std::size_t>(i)];
+        const std::string name = "twin" + std::to_string(i);
+        g.key = http.post("actions/user.php", {{"action", "signup"}, {"username", name}, {"email_address", ""},
+                                               {"password", "pw123456"}, {"password_confirm", "pw123456"}, {"version", "1.0"}})
+                    .body;
+        ASSERT_EQ(g.key.size(), 32u) << g.key;
+        const json started = http.post("actions/game.php", {{"action", "newgame"}, {"user_key", g.key}}).doc();
+        g.id = std::to_string(static_cast<long long>(started.getObject("data").getNumber("gameId")));
+        http.post("actions/game.php", {{"action", "getnumber"}, {"user_key", g.key}, {"game_id", g.id}, {"tile", "1"}});
+        const json loss =
+            http.post("actions/game.php", {{"action", "getnumber"}, {"user_key", g.key}, {"game_id", g.id}, {"tile", "2"}}).doc();
+        ASSERT_EQ(loss.getObject("data").getString("status"), "L") << loss.stringify();
+    }
+    std::atomic<int> ready{0};
+    std::vector<std::thread> senders;
+    for (std::size_t server : {0u, 1u}) {
+        senders.emplace_back([&, server] {
+            std::vector<std::unique_ptr<HttpClient>> clients;
+            for (int i = 0; i < kPlayers; ++i) clients.push_back(std::make_unique<HttpClient>(url(server)));
+            std::vector<std::thread> each;
+            ++ready;
+            while (ready.load() < 2) std::this_thread::yield();
+            for (int i = 0; i < kPlayers; ++i) {
+                each.emplace_back([&, i] {
+                    Game& g = games[static_cast<std::size_t>(i)];
+                    // Two servers locking the same rows in turn may meet in a deadlock: the one
+                    // the database gives up is answered "try again", and the game sends it again.
+                    for (int attempt = 0; attempt < 5; ++attempt) {
+                        g.answers[server] = clients[static_cast<std::size_t>(i)]
+                                                ->post("actions/game.php", {{"action", "undo"}, {"user_key", g.key}, {"game_id", g.id}})
+                                                .body;
+                        if (g.answers[server].find("\"code\":22") == std::string::npos) break;
+                    }
+                });
+            }
+            for (auto& t : each) t.join();
+        });
+    }
+    for (auto& t : senders) t.join();
+    HttpClient check(url(0));
+    for (const Game& g : games) {
+        EXPECT_EQ(g.answers[0], g.answers[1]);
+        EXPECT_NE(g.answers[0].find("\"undos\":2"), std::string::npos) << g.answers[0];
+        const json info = check.post("actions/user.php", {{"action", "userinfo"}, {"user_key", g.key}}).doc();
+        EXPECT_EQ(info.getNumber("undo_buttons"), 2) << g.key;  // 3 - 1, charged once
+    }
+}
+
+std::string holderOf(Storage& storage) {
+    std::string holder;
+    storage.read([&](StoreTx& tx) {
+        if (auto r = tx.one("SELECT holder, expires_ms FROM leases WHERE name = 'periodic'")) holder = r->text(0);
+    });
+    return holder;
+}
+
+std::int64_t feedStamp(const std::string& url) {
+    HttpClient http(url);
+    const Reply r = http.get("cron/payload.json");
+    return r.status == 200 ? static_cast<std::int64_t>(r.doc().getNumber("timestamp")) : -1;
+}
+
+// The holder is killed without warning while it regenerates the feeds every second: the other
+// server takes the lease over and regenerates them within the lease time.
+TEST_F(SharedServers, KilledHolderIsReplacedWithinTheLease) {
+    ChildServer a((dir.path() / "a").string(), db.url(), &quick);
+    ChildServer b((dir.path() / "b").string(), db.url(), &quick);
+    auto storage = openTestStorage(db);
+    std::string holder;
+    for (int i = 0; i < 50 && holder.empty(); ++i) {
+        holder = holderOf(*storage);
+        if (holder.empty()) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_FALSE(holder.empty());
+    const bool aHolds = holder.rfind(std::to_string(a.pid()) + "-", 0) == 0;
+    ChildServer& survivor = aHolds ? b : a;
+    ASSERT_TRUE(aHolds || holder.rfind(std::to_string(b.pid()) + "-", 0) == 0) << holder;
+    const std::string survivorPrefix = std::to_string(survivor.pid()) + "-";
+
+    std::this_thread::sleep_for(1500ms);  // mid-feed: it regenerates every second
+    (aHolds ? a : b).kill();
+    const auto killed = std::chrono::steady_clock::now();
+    const std::int64_t killedSecond = SystemClock().nowMs() / 1000;
+
+    bool replaced = false;
+    while (std::chrono::steady_clock::now() - killed < 8s) {
+        if (holderOf(*storage).rfind(survivorPrefix, 0) == 0 && feedStamp(survivor.url()) > killedSecond) {
+            replaced = true;
+            break;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
+    ASSERT_TRUE(replaced) << "no server took the lease over";
+    // The lease (2 s) lapses, the next check (a quarter second) takes it and regenerates at once;
+    // the rest is slack for a loaded machine.
+    EXPECT_LT(took.count(), 2000 + 250 + 1500) << took.count() << " ms";
+    storage->close();
+}
+
+}  // namespace
+}  // namespace zorvex::server::testing

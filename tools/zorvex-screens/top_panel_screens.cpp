@@ -1,0 +1,201 @@
+// The menu's top, one screenshot per state: the bar with the top-players strip, the follow view
+// and its card, search results and a result's card, the profile screen, the undo shop and the
+// exit question. Headless against the game's own server; three players sign up, one follows the
+// other two.
+#include "tools/zorvex-screens/top_panel_screens.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+#include "app/launcher/launch_options.h"
+#include "game/board/board_player.h"
+#include "game/session/game.h"
+#include "home/search/search_user.h"
+#include "home/top_panel/top_panel_control.h"
+#include "home/top_panel/top_players_control.h"
+#include "net/connection/connection.h"
+#include "net/iap/iap.h"
+#include "platform/picture.h"
+#include "platform/scene/layout_file.h"
+#include "server/accounts/code_sender.h"
+#include "server/main/game_server.h"
+
+namespace zorvex::launcher {
+namespace {
+
+Picture gradient(int side, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    Picture p;
+    p.width = p.height = side;
+    p.rgba.resize(static_cast<std::size_t>(side * side * 4));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const std::size_t i = static_cast<std::size_t>((y * side + x) * 4);
+            const float t = static_cast<float>(x + y) / static_cast<float>(2 * side);
+            p.rgba[i] = static_cast<std::uint8_t>(r * (1 - t) + 255 * t * 0.3f);
+            p.rgba[i + 1] = static_cast<std::uint8_t>(g * (1 - t * 0.5f));
+            p.rgba[i + 2] = static_cast<std::uint8_t>(b);
+            p.rgba[i + 3] = 255;
+        }
+    return p;
+}
+
+}  // namespace
+
+int TopPanelScreens(const std::string& out, const Printer& print, bool window) {
+    std::random_device rd;
+    const std::filesystem::path data = std::filesystem::temp_directory_path() /
+                                       ("zorvex-top-screens-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+    std::filesystem::create_directories(data);
+    int status = 0;
+    {
+        std::vector<std::string> args{"zorvex", "--data", data.string()};
+        if (!window) args.push_back("--headless");
+        std::vector<const char*> argv;
+        for (const auto& a : args) argv.push_back(a.c_str());
+        LaunchOptions o = ParseLaunchOptions(static_cast<int>(argv.size()), argv.data(), Program::Game);
+        Launcher app(o, FindAssetsFolder(std::string(ZORVEX_SOURCE_DIR) + "/assets"));
+        if (!app.start()) {
+            print("zorvex-screens: " + app.error());
+            return 1;
+        }
+        scene::Automation& ui = app.automation();
+        auto shot = [&](const std::string& name) {
+            const std::string file = out + "/" + name + ".png";
+            if (SaveShot(app, file, print)) print("wrote " + file);
+            else status = 1;
+        };
+        // A request's answer, waited for in real time (in the window game time runs with the
+        // frames, far ahead of the network); the answer lands in a shared cell, so one that comes
+        // after the wait gave up writes nowhere it should not.
+        auto waitFor = [&](const std::function<bool()>& done, int seconds) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+            while (!done() && std::chrono::steady_clock::now() < end) {
+                ui.frame();
+                if (window) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return done();
+        };
+        auto call = [&](auto start) {
+            auto got = std::make_shared<std::optional<ConnectionResponse>>();
+            start([got](ConnectionResponse r) { *got = std::move(r); });
+            waitFor([got] { return got->has_value(); }, 30);
+            return got->value_or(ConnectionResponse{});
+        };
+        auto record = [&] {
+            ConnectionResponse info = call([](auto cb) { Connection::GetUserInfo(cb); });
+            Connection::fetchResponse(info);
+        };
+        auto signUp = [&](const std::string& phone, const std::string& name, const Picture& face) {
+            call([&](auto cb) { Connection::NewSignup(phone, cb); });
+            call([&](auto cb) { Connection::ValidatePhone(phone, cb); });
+            const auto code = app.localServer()->outbox()->latestFor(phone);
+            call([&](auto cb) { Connection::ConfirmCode(phone, code.value_or(""), cb); });
+            call([&](auto cb) { Connection::UpdateUsername(name, cb); });
+            if (auto png = PictureCodec::current().encodePng(face)) call([&](auto cb) { Connection::UploadPhoto(*png, cb); });
+            record();
+            return Game::userID;
+        };
+        const std::int32_t nadia = signUp("6673000011", "Nadia", gradient(256, 240, 120, 60));
+        const std::int32_t omar = signUp("6673000022", "Omar", gradient(256, 60, 200, 120));
+        signUp("6673000033", "Priya", gradient(256, 200, 60, 220));
+        call([&](auto cb) { Connection::Follow(nadia, cb); });
+        call([&](auto cb) { Connection::Follow(omar, cb); });
+        record();
+        Game::setUserCoins(250);
+        ConnectionResponse feed = call([](auto cb) { Connection::GamePayload(cb); });
+        if (const auto* game = feed.dataAs<GamePayload>()) Game::payload().game = *game;
+        if (Game::payload().game && Game::payload().game->config && Game::payload().game->config->products) {
+            std::vector<std::string> ids;
+            for (const auto& [count, list] : Game::payload().game->config->products->undos)
+                if (!list.empty()) ids.push_back(list.front());
+            IAP::InitialRequestProductData(ids);
+            waitFor([] { return !IAP::LoadedProducts().empty(); }, 10);
+        }
+
+        // The menu's canvas with its backdrop, holding the top panel as the main menu does.
+        scene::Node& canvas = app.scenes().createScene("Menu").createRoot("MenuCanvas");
+        canvas.addComponent<scene::Canvas>();
+        scene::Node* backdrop = canvas.addChild("Backdrop");
+        backdrop->transform().anchorMin = {0, 0};
+        backdrop->transform().anchorMax = {1, 1};
+        backdrop->addComponent<scene::Image>().color = scene::Color::rgba8(0x0E, 0x3A, 0x7A);
+        if (!scene::Resources::instantiate(home::TopPanelControl::kPrefab, &canvas)) {
+            print("zorvex-screens: the top panel could not be made");
+            return 1;
+        }
+        ui.frames(2);
+        using home::TopPlayersControl;
+        TopPlayersControl::SetMyPlayer(UserInfo{Game::userID, Game::username(), 0, 1150, Game::userPortrait()});
+        const auto& following = Game::payload().user->connections->following;
+        if (following.size() >= 2) {
+            TopPlayersControl::SetTopLeader(UserInfo{following[0].id, following[0].username, 0, 1200, following[0].profile_image});
+            TopPlayersControl::SetLastWinner(std::to_string(following[1].id) + "-" + following[1].profile_image,
+                                             following[1].username, 3400, std::nullopt);
+        }
+        ui.advance(1.5);
+        TopPlayersControl::SetDifference();
+        ui.advance(0.5);
+        shot("20_top_panel");
+
+        TopPlayersControl::ShowContacts();
+        ui.advance(1.0);
+        shot("21_follow_view");
+        ui.tap("MenuCanvas/TopPanel/TopPlayers/Strip/Friends/Circles/List/Viewport/Content/User0");
+        ui.advance(1.0);
+        shot("22_follow_card");
+        ui.tap("MenuCanvas/TopPanel/TopPlayers/ProfileFrame/Close");
+        ui.advance(0.3);
+
+        ui.tap("MenuCanvas/TopPanel/TopPlayers/Strip/Friends/Circles/List/Viewport/Content/SearchFriend");
+        ui.frames(2);
+        ui.type("SearchUserCanvas/Window/InputField", "Oma");
+        ui.tap("SearchUserCanvas/Window/SearchButton");
+        waitFor([] { return home::SearchUser::instance && !home::SearchUser::instance->list.empty(); }, 30);
+        ui.advance(1.0);
+        shot("23_search_results");
+        ui.tap("SearchUserCanvas/Window/List/Viewport/Content/User0");
+        ui.advance(1.0);
+        shot("24_search_card");
+        ui.tap("SearchUserCanvas/Profile/Close");
+        ui.frames(2);
+        ui.tap("SearchUserCanvas/Window/CloseButton");
+        ui.frames(2);
+        TopPlayersControl::ShowTopPlayers();
+
+        ui.tap("MenuCanvas/TopPanel/Bar/Portrait");
+        ui.advance(1.0);
+        shot("25_profile");
+        ui.tap("MenuCanvas/TopPanel/ProfileScreen/Back");
+        ui.advance(0.3);
+
+        Game::settings().undoTutorialDone = true;
+        ui.tap("MenuCanvas/TopPanel/Bar/Undos");
+        ui.advance(0.8);
+        shot("26_undo_shop");
+        ui.tap("MenuCanvas/TopPanel/Overlay/UndoShopWindow/Frame/Close");
+        ui.advance(0.3);
+
+        ui.pressBack();
+        waitFor([] { return board::TopDialog().has_value(); }, 10);
+        ui.advance(1.0);
+        shot("27_exit_question");
+        // In the window, the last state stays up for three real seconds (for a watcher, or a
+        // grab of the screen).
+        if (window) {
+            for (int i = 0; i < 180; ++i) {
+                ui.frame();
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            }
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+    return status;
+}
+
+}  // namespace zorvex::launcher
