@@ -1,6 +1,6 @@
 #include "app/launcher/game_effects.h"
 
-#include "game/desktop/desktop.h"
+#include "home/desktop/desktop.h"
 
 #include "app/startup/set_payload.h"
 #include "game/board/board_control.h"
@@ -10,7 +10,7 @@ namespace zorvex::launcher {
 
 void GameEffects::LoadScene(const std::string& name) {
     // On a window wider than tall the game screen comes in the wide layout, beside the menu.
-    DialogEffects::LoadScene(board::Desktop::SceneFor(name));
+    DialogEffects::LoadScene(home::Desktop::SceneFor(name));
 }
 
 void GameEffects::BackToMainMenu() { board::GameplaySceneControl::BackToMainMenu(); }

@@ -92,6 +92,10 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv, Program prog
             o.signInByUserName = how == "username";
         } else if (program == Program::Bot && flag == "--rounds") {
             o.rounds = readCount(flag, value());
+        } else if (program == Program::Bot && flag == "--rescue") {
+            o.rescue = value();
+            if (o.rescue != "none" && o.rescue != "coins" && o.rescue != "shop" && o.rescue != "video")
+                throw std::invalid_argument("--rescue takes none, coins, shop or video, got \"" + o.rescue + "\"");
         } else {
             throw std::invalid_argument("unknown option \"" + rest[i] + "\" (try --help)");
         }
@@ -117,6 +121,9 @@ std::string LaunchUsage(Program program) {
                "middle of the legal slots, the dialogs' buttons. Prints each move and a summary.\n\n"
                "  --rounds N          rounds to play (default 1)\n"
                "  --sign-in HOW       a new player signs in by phone (default) or username\n"
+               "  --rescue HOW        when a number fits nowhere: none (end the round), coins (pay an\n"
+               "                      undo, the default), shop (pay, and buy a pack when short) or video\n"
+               "                      (watch an advertisement for a free undo)\n"
                "  --screenshot FILE   save the screen as a PNG when the last round ends\n" +
                common + "\nExit status 0 when every round ended normally.\n";
     }

@@ -3,7 +3,8 @@
 //
 //   zorvex [--headless] [--demo] [--server URL] [--data DIR] [--screenshot FILE [--after SECONDS]]
 //          [--seconds N] [settings flags...]
-//   zorvex-bot [--server URL] [--data DIR] [--rounds N] [--seconds N] [--screenshot FILE]
+//   zorvex-bot [--server URL] [--data DIR] [--rounds N] [--rescue none|coins|shop|video] [--seconds N]
+//              [--screenshot FILE]
 //
 // Settings flags (--server, --build, ...) go to AppSettings::ApplyCommandLine first; what is
 // left is read here.
@@ -26,6 +27,7 @@ struct LaunchOptions {
     std::optional<double> seconds;  // bound of the run in real seconds
     int rounds = 1;          // rounds the scripted player plays (zorvex-bot)
     bool signInByUserName = false;  // zorvex-bot --sign-in username (default: phone)
+    std::string rescue = "coins";  // how the scripted player takes an undo (zorvex-bot --rescue)
     // Headless local mode: the local server's clock moves with the game's time (which runs
     // ahead of the wall clock), so its timed windows (a speed play's 33 s) pass as the game
     // sees them. Tests and screenshots set it; no flag.

@@ -5,6 +5,7 @@
 #include "app/dialogs/popup_window_control.h"
 #include "app/launcher/code_notifier.h"
 #include "app/launcher/controllers.h"
+#include "app/launcher/help_carousel.h"
 #include "app/launcher/game_effects.h"
 #include "app/launcher/outbox_inbox.h"
 #include "app/settings/app_settings.h"
@@ -33,9 +34,9 @@
 #include "platform/sdl/desktop_window.h"
 #include "platform/sdl/picture/sdl_picture_codec.h"
 #include "platform/permissions.h"
+#include "platform/photo_picker.h"
 #include "platform/push.h"
 #include "platform/sim/push/sandbox_push.h"
-#include "platform/photo_picker.h"
 #include "platform/sim/ads/sandbox_ads.h"
 #include "platform/sim/permissions/sandbox_permissions.h"
 #include "platform/sim/photo/file_photo_picker.h"
@@ -217,6 +218,7 @@ bool Launcher::start() {
     DeepLinks::current().clear();
     for (const std::string& link : options_.links) DeepLinks::current().open(link);
     RegisterGameControllers();
+    InstallHelpCarousel();
     ConnectionEffects::install(std::make_shared<GameEffects>());
     if (server_ && server_->outbox()) {
         CodeInbox::install(std::make_shared<OutboxInbox>(*server_->outbox()));

@@ -132,6 +132,8 @@ private:
 public:
     // The sandbox ad mediation (tests script fills and outcomes); nullptr without an ad key.
     sim::SandboxAdMediation* adMediation() const { return mediation_.get(); }
+    // The sandbox store (tests script purchases); nullptr without a sandbox key.
+    sim::SandboxStore* sandboxStore() const { return store_.get(); }
 private:
     std::shared_ptr<sim::SandboxStore> store_;  // the store's test mode, signing with the dev key
     std::unique_ptr<IAP> iap_;
@@ -148,6 +150,8 @@ public:
     // The sandbox social network (tests pick its account and script failures).
     sim::SandboxSocialNetwork* socialNetwork() const { return socialNetwork_; }
 private:
+    std::shared_ptr<PhotoPicker> previousPhotoPicker_;
+    sim::FilePhotoPicker* photoPicker_ = nullptr;
 public:
     // The push SDK's test mode (banners in the window; tests read and tap its tray).
     sim::SandboxPush* push() const { return push_.get(); }
@@ -155,8 +159,6 @@ private:
     std::shared_ptr<sim::SandboxPush> push_;
     std::shared_ptr<PushNotifications> previousPush_;
     std::unique_ptr<CodeNotifier> codeNotifier_;  // local mode: codes arrive as notifications
-    std::shared_ptr<PhotoPicker> previousPhotoPicker_;
-    sim::FilePhotoPicker* photoPicker_ = nullptr;
     bool started_ = false;
     bool windowFailed_ = false;
 };

@@ -25,16 +25,13 @@ bool Modal::Show(const std::string& text, std::function<void()> callback) {
     return true;
 }
 
-void Modal::LeftButton() {
-    std::function<void()> f = std::move(leftBtnCallback);
-    leftBtnCallback = nullptr;
-    rightBtnCallback = nullptr;
-    node().setActive(false);
-    if (f) f();
-}
+void Modal::LeftButton() { finish(leftBtnCallback); }
 
-void Modal::RightButton() {
-    std::function<void()> f = std::move(rightBtnCallback);
+void Modal::RightButton() { finish(rightBtnCallback); }
+
+void Modal::finish(std::function<void()>& callback) {
+    // Hidden first, so the callback may show the modal again.
+    std::function<void()> f = std::move(callback);
     leftBtnCallback = nullptr;
     rightBtnCallback = nullptr;
     node().setActive(false);

@@ -36,6 +36,7 @@ public:
     std::function<void()> rightBtnCallback;
 
 private:
+    void finish(std::function<void()>& callback);
     EventTokens events_;
 };
 

@@ -18,7 +18,17 @@ void ModalManager::awake() {
     background_->setActive(false);
 }
 
-void ModalManager::start() { CloseAll(); }
+void ModalManager::start() {
+    // Everything hidden, unless a modal was opened in the frame the manager was made (its
+    // request stays on screen).
+    if (queue_.empty()) {
+        CloseAll();
+        return;
+    }
+    for (const auto& child : node().children())
+        if (child.get() != queue_.front()->obj) child->setActive(false);
+    refreshBackground();
+}
 
 void ModalManager::onDestroy() {
     if (instance == this) instance = nullptr;

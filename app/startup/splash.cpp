@@ -18,6 +18,7 @@
 #include "net/connection/connection.h"
 #include "net/connection/exchanges.h"
 #include "net/iap/iap.h"
+#include "net/iap/undo_offers.h"
 #include "platform/deep_links.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
@@ -209,10 +210,7 @@ Routine Splash::startSequence() {
         co_await endOfFrame();
         const Payload& p = Game::payload();
         if (Game::settings().userKey.empty() || !p.game || !p.game->config || !p.game->config->products) continue;
-        std::vector<std::string> ids;
-        for (const auto& [count, products] : p.game->config->products->undos)
-            if (!products.empty()) ids.push_back(products.front());
-        IAP::InitialRequestProductData(std::move(ids));
+        IAP::InitialRequestProductData(UndoProductIds(*p.game->config->products));
         co_return;
     }
 }

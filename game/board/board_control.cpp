@@ -13,6 +13,7 @@
 #include "game/summary/new_game_over_control.h"
 #include "game/summary/win_process.h"
 #include "game/tutorial/tutorial.h"
+#include "game/undo/undo_control.h"
 #include "game/views/ambient.h"
 #include "game/views/big_block_control.h"
 #include "game/views/bonus_zone_control.h"
@@ -203,7 +204,7 @@ void BoardControl::awake() {
     if (Node* b = bindChild(kEndGame))
         events_ += b->getComponent<scene::Button>()->onClick.subscribe([this] { EndGame(); });
     if (auto* button = undos->getComponent<scene::Button>()) events_ += button->onClick.subscribe([this] { OpenUndo(); });
-    events_ += Game::OnUndoUpdate.subscribe([this] { showUndoCount(); });
+    events_ += Game::OnUndoUpdate.subscribe([this] { updateUndo(); });
     applySettingsToggles();
     bindPanelButtons();
     for (BlockControl* b : blocks) b->SetState(BlockState::None);
@@ -217,7 +218,7 @@ void BoardControl::applySettingsToggles() {
 void BoardControl::start() {
     if (Game::payload().user && Game::payload().user->id > 0) ConnectionEffects::current().SetPayload(Game::payload());
     init(false);
-    showUndoCount();
+    updateUndo();
     if (gameOverScore_) gameOverScore_->setText(std::to_string(_score));
     _state = GameState::Standby;
     setState(GameState::GameOver, false);
@@ -236,7 +237,7 @@ void BoardControl::onDestroy() {
     if (instance == this) instance = nullptr;
 }
 
-void BoardControl::showUndoCount() {
+void BoardControl::updateUndo() {
     if (undoCount_) undoCount_->setText(std::to_string(Game::userUndos()));
 }
 
@@ -264,6 +265,7 @@ void BoardControl::init(bool spin) {
     speedUsed = false;
     undoUsed = 0;
     undoRequired = 0;
+    UndoControl::ResetRound();
     freeSpeedPlay = false;
     freeSpeedPlayAtScore = -1;
     speedRunning = false;
@@ -650,16 +652,6 @@ void BoardControl::lateUpdate() {
     }
 }
 
-void BoardControl::update() {
-    // The back key, or a dialog closed some other way, leaves the undo offer without an
-    // answer: the round ends as with "End Round".
-    if (offerOpen_ && !undoRunning_ && _state == GameState::NoMoves && !PopupWindow::IsVisible() &&
-        time() - offerSeenAt_ > 0.2) {
-        offerOpen_ = false;
-        endRoundFromOffer();
-    }
-}
-
 // ---- the end of a round ---------------------------------------------------------------------
 
 Routine BoardControl::gameOver(bool forceGameOver) {
@@ -703,7 +695,7 @@ Routine BoardControl::invokeSummary() {
     NewGameOverControl::Show();
 }
 
-// ---- the undo offer (the undo shop and the advertisement path come later) -------------------
+// ---- the undo (the offer, the shop and the rescues live in game/undo/) ----------------------
 
 Routine BoardControl::openUndoOffer(bool smooth) {
     if (smooth) co_await seconds(0.25);
@@ -713,59 +705,7 @@ Routine BoardControl::openUndoOffer(bool smooth) {
         setState(GameState::GameWillEnd, true);
         co_return;
     }
-    offerUndo();
-}
-
-void BoardControl::offerUndo() {
-    static const char* texts[] = {
-        "1st of 3 Undos available this round. (<color=#ee0><b>Instant 33 Jackpot</b></color> will no longer be available for this round.)",
-        "2nd of 3 Undos available this round.", "Last of 3 Undos available this round."};
-    const std::string text = undoUsed >= 0 && undoUsed < 3 ? texts[undoUsed] : "";
-    Log::log("USE UNDO ALERT used=" + std::to_string(undoUsed) + "  req=" + std::to_string(undoRequired) + "  force=false");
-    const std::string label = "Undo Now (" + std::to_string(undoRequired) + " Undo Coin" + (undoRequired < 2 ? "" : "s") + ")";
-    std::weak_ptr<bool> alive = alive_;
-    auto guard = [alive, this](auto f) {
-        return [alive, this, f] {
-            if (alive.expired()) return;
-            offerOpen_ = false;
-            f();
-        };
-    };
-    offerOpen_ = true;
-    offerSeenAt_ = time() + 1.0;  // the window needs a moment to open
-    static const char* pictures[] = {"image_undo_used", "image_undo_used2", "image_undo_used3"};
-    const std::string picture = undoUsed >= 0 && undoUsed < 3 ? pictures[undoUsed] : "";
-    DialogHandle handle = PopupWindowControl::ShowUndoAlert(
-        text,
-        guard([this] {
-            SoundManager::PlayClick();
-            if (Game::userUndos() >= undoRequired) {
-                useUndo();
-                return;
-            }
-            offerOpen_ = true;
-            offerSeenAt_ = time() + 1.0;
-            PopupWindowControl::ShowSimpleDialog("Not Enough Undos",
-                                                 "You need " + std::to_string(undoRequired) + " Undo Coin" +
-                                                     (undoRequired < 2 ? "" : "s") + " to undo this number.",
-                                                 [this, alive = std::weak_ptr<bool>(alive_)] {
-                                                     if (alive.expired()) return;
-                                                     offerOpen_ = false;
-                                                     offerUndo();
-                                                 },
-                                                 "Okay", PopupWindowControl::NONE);
-        }),
-        guard([this] {
-            SoundManager::PlayClick();
-            endRoundFromOffer();
-        }),
-        label, "End Round", PopupWindowControl::NONE);
-    if (!picture.empty()) {
-        startRoutine([](DialogHandle h, std::string name) -> Routine {
-            co_await h;
-            if (PopupWindow* w = h.window(); w && w->popupContent) w->popupContent->SetImage(name, "");
-        }(handle, picture));
-    }
+    if (!UndoControl::OfferOnNoMoves()) endRoundFromOffer();
 }
 
 void BoardControl::endRoundFromOffer() {
@@ -774,78 +714,19 @@ void BoardControl::endRoundFromOffer() {
     startRoutine(invokeSummary());
 }
 
-void BoardControl::useUndo() {
-    Log::log("USE UNDO");
-    if (_state == GameState::Standby) return;
-    undoRunning_ = true;
-    if (inTutorial()) {
-        // The tutorial's undo is settled on the device, after a shorter pause.
-        undoTimer = time() + 1.0;
-        startRoutine([](BoardControl* self) -> Routine {
-            co_await seconds(1.0);
-            self->undoRunning_ = false;
-            self->settleUndo(Game::userUndos());
-        }(this));
-        return;
-    }
-    undoTimer = time() + 2.0;
-    // After repeated failures the request waits (1 s, 2 s, 4 s ... up to 30 s), so a player or
-    // a bot pressing again and again against a failing server does not ask in a loop.
-    const double wait = undoFailures_ <= 1 ? 0.0 : std::min(30.0, std::ldexp(1.0, undoFailures_ - 2));
-    startRoutine([](BoardControl* self, double delay) -> Routine {
-        if (delay > 0) co_await seconds(delay);
-        self->sendUndo();
-    }(this, wait));
-}
-
-void BoardControl::sendUndo() {
-    std::weak_ptr<bool> alive = alive_;
-    Connection::UseUndo([this, alive](ConnectionResponse r) {
-        if (alive.expired()) return;
-        undoRunning_ = false;
-        const std::int32_t* balance = r.dataAs<std::int32_t>();
-        if (!balance) {
-            ++undoFailures_;
-            // The client has told the player why (or the message says it); offer again.
-            if (r.message) {
-                offerOpen_ = true;
-                offerSeenAt_ = time() + 1.0;
-                PopupWindowControl::ShowSimpleDialog("Error", *r.message, [this, alive] {
-                    if (alive.expired()) return;
-                    offerOpen_ = false;
-                    offerUndo();
-                }, "Okay", PopupWindowControl::NONE);
-            } else {
-                offerUndo();
-            }
-            return;
-        }
-        undoFailures_ = 0;
-        settleUndo(*balance);
-    });
-}
-
-void BoardControl::settleUndo(int balance) {
-    Game::setUserUndos(balance);
-    SoundManager::PlayClip(Clip::UndoSound, 1.f);
-    ++undoUsed;
+void BoardControl::settleUndo() {
     undoRequired = 0;
     currentNumber = 0;
+    lastBox = nullptr;
     lostBoxBefore = lostBoxAfter = -1;
     BigBlockControl::Set("?", "");
-    setState(GameState::Playing, true);
     rebuildSuggestions();
+    setState(GameState::Playing, true);
     spinButton(true, ScoreButtonControl::SPIN);
     OnScoreChange.raise();
 }
 
-void BoardControl::OpenUndo() {
-    Log::log("OPEN UNDO UI BUTTON");
-    if (_state != GameState::NoMoves) return;
-    SoundManager::PlayClick();
-    if (PopupWindow::IsVisible()) return;
-    offerUndo();
-}
+void BoardControl::OpenUndo() { UndoControl::OnBoardUndoButton(); }
 
 // ---- online check and leaving ---------------------------------------------------------------
 

@@ -154,7 +154,6 @@ public:
     void configure(const json& values) override;
     void awake() override;
     void start() override;
-    void update() override;
     void lateUpdate() override;
     void onDestroy() override;
 
@@ -164,6 +163,15 @@ public:
     void SetHints(bool state);
     void EndGame();
     void OpenUndo();
+
+    // --- the undo (game/undo/) ---
+    bool inTutorial() const;
+    // The board's part of an applied undo: the losing number is gone, the player spins again.
+    void settleUndo();
+    // "End Round" on the undo offer: the summary follows.
+    void endRoundFromOffer();
+    // Shows the undo balance on the undo button's count label.
+    void updateUndo();
     void quitGame();
     void openMainMenu();
     // The settings panel and the game help (OnOpen/OnClose events around them).
@@ -183,7 +191,6 @@ private:
     void checkOnlineStatus();
     void stopNumberRequest();
     void leaveToStartUp(const std::string& why);
-    void showUndoCount();
     void spinButton(bool enabled, const char* label);
     Routine generateRandom();
     Routine gameOver(bool forceGameOver);
@@ -191,14 +198,8 @@ private:
     Routine invokeSummary();
     Routine fade(scene::Node* to, scene::Node* from, bool smooth, double delay);
     Routine openUndoOffer(bool smooth);
-    void offerUndo();
-    void useUndo();
-    void sendUndo();
-    void endRoundFromOffer();
     void applySettingsToggles();
     void bindPanelButtons();
-    void settleUndo(int balance);
-    bool inTutorial() const;
     void prepareTutorialBoard();
     Routine tileEffects();
 
@@ -216,12 +217,6 @@ private:
     int roundsStarted_ = 0;
     RoutineId effectsRoutine_ = 0;  // the tutorial's slot sparkle
     bool spinAbandoned_ = false;
-    // The undo offer on screen: when it goes away without an answer (the back key), the round
-    // ends as if "End Round" had been chosen, so the round never waits for nothing.
-    bool offerOpen_ = false;
-    bool undoRunning_ = false;
-    int undoFailures_ = 0;  // undo requests that failed in a row: each next one waits longer
-    double offerSeenAt_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     EventTokens events_;
     static inline int _suggestion = -1;

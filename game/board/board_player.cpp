@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "app/dialogs/popup_types.h"
 #include "app/dialogs/popup_window.h"
+#include "game/board/board_control.h"
 #include "game/summary/win_process.h"
 #include "platform/in_app_browser.h"
 #include "platform/engine.h"
@@ -125,6 +127,12 @@ void BoardPlayer::step() {
     // The start screen first: signing in as a new player would.
     if (startup_.step()) return;
 
+    // A full-screen advertisement (in the window): closed once its countdown allows it.
+    if (ui_.findOptional(paths::AD_CLOSE) && ui_.isActive(paths::AD_CLOSE)) {
+        if (ui_.tap(paths::AD_CLOSE)) say("advertisement watched: closing it");
+        return;
+    }
+    if (handleShop()) return;
     if (std::optional<VisibleDialog> dialog = TopDialog()) {
         // Read it first: a person does not tap a window that is still opening.
         const std::string key = dialog->title + "\n" + dialog->message;
@@ -186,6 +194,7 @@ void BoardPlayer::step() {
             summaryRead_ = false;
             tookBackThisRound_ = false;
             undosThisRound_ = 0;
+            rescueFailures_ = 0;
         }
         return;
     }
@@ -228,7 +237,12 @@ void BoardPlayer::readSummary() {
     RoundResult r;
     r.won = ui_.isActive(panel + "Banners/Victory") || ui_.isActive(panel + "Banners/Jackpot");
     r.score = std::atoi(ui_.text(panel + "Rows/Score/Value").c_str());
-    r.undosUsed = undosThisRound_;
+    // The undo-used icons beside the board count the undos applied.
+    r.undosUsed = 0;
+    for (int i = 1; i <= 3; ++i)
+        if (ui_.findOptional(std::string(paths::UNDO_USED) + "/" + std::to_string(i)) &&
+            ui_.isActive(std::string(paths::UNDO_USED) + "/" + std::to_string(i)))
+            ++r.undosUsed;
     std::string line = std::string("summary: ") + (r.won ? "won" : "round over") + ", round score " + ui_.text(panel + "Rows/Score/Value");
     if (ui_.isActive(panel + "Rows/Final")) line += ", final score " + ui_.text(panel + "Rows/Final/Value");
     line += ", today " + ui_.text(panel + "Rows/Today/Total") + " (rank " + ui_.text(panel + "Rows/Today/Rank") + ")";
@@ -265,12 +279,31 @@ void BoardPlayer::handleDialog(const VisibleDialog& d) {
         }
         return;
     }
+    auto pressExactly = [&](const std::string& label) {
+        for (const auto& b : d.buttons)
+            if (b.label == label && b.node) return tapNode(*b.node);
+        return false;
+    };
+    // The lesson before the first undo offer: any tap turns its page.
+    if (PopupWindow::LastTypeIs(PopupType::UndoTutorial1) || PopupWindow::LastTypeIs(PopupType::UndoTutorial2) ||
+        PopupWindow::LastTypeIs(PopupType::UndoTutorial3)) {
+        if (PopupWindow* w = PopupWindow::instance; w && w->windowTrans) ui_.tapAt(w->windowTrans->worldRect().center());
+        say("the undo lesson: next page");
+        return;
+    }
+    const bool rescuing = options_.takeUndo && options_.rescue != Rescue::None && rescueFailures_ < 2;
     if (has("End Round")) {
-        if (options_.takeUndo && press("Undo Now")) {
+        if (!rescuing) {
+            declineOffer("undo offer declined");
+        } else if (options_.rescue == Rescue::Video && pressExactly("Undo Now")) {
+            ++videosStarted_;
+            ++undosThisRound_;
+            say("no free slot fits: watching an advertisement for a free undo");
+        } else if (options_.rescue != Rescue::Video && press("Undo Now (")) {
             ++undosThisRound_;
             say("no free slot fits: taking the undo");
-        } else if (press("End Round")) {
-            say("no free slot fits: undo offer declined, the round ends");
+        } else {
+            declineOffer("no rescue to take");
         }
         return;
     }
@@ -292,18 +325,84 @@ void BoardPlayer::handleDialog(const VisibleDialog& d) {
         return;
     }
     if (d.title == "Not Enough Undos") {
-        options_.takeUndo = false;  // decline from now on
-        say("not enough undos");
+        if (rescuing && options_.rescue == Rescue::Shop && press("Purchase Undo Coins")) {
+            say("not enough undos: to the shop");
+        } else if (rescuing && options_.rescue == Rescue::Video && pressExactly("Undo Now")) {
+            ++videosStarted_;
+            say("not enough undos: watching an advertisement");
+        } else {
+            say("not enough undos");
+            declineOffer("declined");
+        }
+        return;
+    }
+    if (d.title == "Undo" || d.title == "Purchase") {
+        // A rescue that did not work (no video, refused): back to the offer.
+        ++rescueFailures_;
+        say("dialog \"" + d.title + "\": " + d.message);
         pressFirst();
         return;
     }
-    // Anything else (an error, "Sorry"): read it and take its first button, which retries.
+    if (d.title == "Contacts" || d.title == "Permission Required") {
+        say("dialog \"" + d.title + "\": " + d.message);
+        press("Close") || pressFirst();
+        return;
+    }
+    // Anything else (an error, "Sorry"): read it and take its first button, which retries. An
+    // error while the board waits in the undo offer is a rescue that did not work.
+    if (d.title == "Error" && ui_.findOptional(paths::ROOT) && BoardControl::instance &&
+        BoardControl::State() == GameState::NoMoves)
+        ++rescueFailures_;
     if (++errors_ > options_.maxErrors) {
         failure_ = "too many errors; the last: " + d.title + ": " + d.message;
         return;
     }
     say("dialog \"" + d.title + "\": " + d.message);
     pressFirst();
+}
+
+}  // namespace zorvex::board
+
+namespace zorvex::board {
+
+std::optional<BoardPlayer::Rescue> BoardPlayer::ParseRescue(const std::string& name) {
+    if (name == "none") return Rescue::None;
+    if (name == "coins") return Rescue::Coins;
+    if (name == "shop") return Rescue::Shop;
+    if (name == "video") return Rescue::Video;
+    return std::nullopt;
+}
+
+void BoardPlayer::declineOffer(const std::string& why) {
+    // The back key puts the offer away: the round ends.
+    say("no free slot fits: " + why + ", the round ends");
+    ui_.pressBack();
+}
+
+bool BoardPlayer::handleShop() {
+    if (!ui_.findOptional(paths::SHOP) || !ui_.isActive(paths::SHOP)) {
+        shopSince_ = -1;
+        return false;
+    }
+    if (TopDialog()) return false;  // a dialog above the shop comes first
+    if (shopSince_ < 0) {
+        shopSince_ = now();
+        return true;
+    }
+    if (now() - shopSince_ < 0.5) return true;  // read the offers
+    const std::string entry = paths::SHOP_ENTRY + std::to_string(options_.shopEntry);
+    if (ui_.findOptional(entry) && ui_.isActive(entry)) {
+        if (ui_.tap(entry)) {
+            ++purchasesStarted_;
+            say("shop: buying " + plain(ui_.text(entry + "/Name")) + " for " + ui_.text(entry + "/Cost/Text"));
+            shopSince_ = now() + 30;  // a purchase is out: wait for its end
+        }
+        return true;
+    }
+    ++rescueFailures_;
+    say("shop: nothing to buy; closing it");
+    ui_.tap(paths::SHOP_CLOSE);
+    return true;
 }
 
 }  // namespace zorvex::board

@@ -56,10 +56,23 @@ inline constexpr const char* TUTORIAL_CLOSE = "GameCanvas/Gameplay/Tutorial/Wind
 inline constexpr const char* TUTORIAL_CONTINUE = "GameCanvas/Gameplay/Tutorial/Window/Continue";
 inline constexpr const char* SETTINGS = "GameCanvas/Gameplay/Header/SettingsButton";
 inline constexpr const char* HELP = "GameCanvas/Gameplay/Playing/Buttons/Help";
+inline constexpr const char* UNDO_USED = "GameCanvas/Gameplay/Undo/Used";  // + "/1" .. "/3"
+inline constexpr const char* UNDO_ARROWS = "GameCanvas/Gameplay/Undo/Arrows";
+inline constexpr const char* SHOP = "GameCanvas/Gameplay/UndoShop";
+inline constexpr const char* SHOP_ENTRY = "GameCanvas/Gameplay/UndoShop/Panel/List/";  // + "1", "2", ...
+inline constexpr const char* SHOP_CLOSE = "GameCanvas/Gameplay/UndoShop/Panel/Close";
+inline constexpr const char* UNDO_BUTTON = "GameCanvas/Gameplay/Header/Undos";
+inline constexpr const char* AD_CLOSE = "AdOverlay/Panel/Close";
 }  // namespace paths
 
 class BoardPlayer {
 public:
+    // How the player answers a number that fits nowhere: decline the undo, pay with coins, pay
+    // with coins and buy a pack in the shop when they run short, or watch an advertisement.
+    enum class Rescue { None, Coins, Shop, Video };
+    // "none", "coins", "shop", "video"; nullopt for anything else.
+    static std::optional<Rescue> ParseRescue(const std::string& name);
+
     struct Options {
         int rounds = 1;
         double thinkSeconds = 0.3;  // game time between two taps
@@ -68,6 +81,8 @@ public:
         bool takeUndo = true;       // take an undo when one is offered (else decline it)
         // How a new player signs in on the start screen.
         startup::StartupPlayer::Route signIn = startup::StartupPlayer::Route::Phone;
+        Rescue rescue = Rescue::Coins;  // how an undo is taken
+        int shopEntry = 1;          // the shop entry bought (1: the first, the smallest pack)
         // Begin a speed play when offered (else save it for later, or skip it). Off by default:
         // against a server on the wall clock, headless play (on faster game time) would spin
         // through a whole window in a moment.
@@ -92,6 +107,8 @@ public:
     const std::vector<RoundResult>& results() const { return results_; }
     int moves() const { return moves_; }
     int takeBacks() const { return takeBacks_; }
+    int purchasesStarted() const { return purchasesStarted_; }
+    int videosStarted() const { return videosStarted_; }
     int speedPlays() const { return speedPlays_; }  // speed plays begun
     bool signedUp() const { return signedUp_ || startup_.signedUp(); }
     // The board as the screen shows it: numbers in slot order, -1 for an empty slot.
@@ -107,6 +124,8 @@ public:
 private:
     bool tapNode(scene::Node& node);
     void handleDialog(const VisibleDialog& dialog);
+    bool handleShop();
+    void declineOffer(const std::string& why);
     void readSummary();
     void say(const std::string& line) const;
 
@@ -119,6 +138,10 @@ private:
     int takeBacks_ = 0;
     int speedPlays_ = 0;
     int undosThisRound_ = 0;
+    int rescueFailures_ = 0;  // rescues that came back to the offer this round
+    int purchasesStarted_ = 0;
+    int videosStarted_ = 0;
+    double shopSince_ = -1;
     int errors_ = 0;
     int takeBackSlot_ = -1;   // the slot of a tile placed to be taken back
     bool tookBackThisRound_ = false;

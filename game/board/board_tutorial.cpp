@@ -14,6 +14,7 @@
 #include "game/board/board_control.h"
 #include "game/session/game.h"
 #include "game/tutorial/tutorial.h"
+#include "game/undo/undo_control.h"
 #include "platform/log.h"
 #include "platform/scene/scene_manager.h"
 
@@ -100,27 +101,24 @@ Routine BoardControl::tileEffects() {
 
 void BoardControl::UseUndoAlertForced(std::function<void(bool)> callback) {
     if (!instance) return;
-    static const char* texts[] = {
-        "1st of 3 Undos available this round. (<color=#ee0><b>Instant 33 Jackpot</b></color> will no longer be available for this round.)",
-        "2nd of 3 Undos available this round.", "Last of 3 Undos available this round."};
     BoardControl* self = instance;
     const int used = std::clamp(self->undoUsed, 0, 2);
     Log::log("USE UNDO ALERT used=" + std::to_string(self->undoUsed) + "  req=" + std::to_string(self->undoRequired) + "  force=true");
     std::weak_ptr<bool> alive = self->alive_;
     DialogHandle handle = PopupWindowControl::ShowUndoAlert(
-        texts[used],
-        [self, alive, callback] {
+        UndoControl::AlertText(used),
+        [alive, callback] {
             SoundManager::PlayClick();
             if (alive.expired()) return;
-            self->useUndo();
+            // Applied by the undo flow (on the device in the tutorial round).
+            if (UndoControl::instance) UndoControl::instance->useUndo(nullptr);
             if (callback) callback(true);
         },
         nullptr, "<sprite=8> Undo Now", std::nullopt, PopupWindowControl::NEW_INSTANCE);
-    static const char* pictures[] = {"image_undo_used", "image_undo_used2", "image_undo_used3"};
     self->startRoutine([](DialogHandle h, std::string name) -> Routine {
         co_await h;
         if (PopupWindow* w = h.window(); w && w->popupContent) w->popupContent->SetImage(name, "");
-    }(handle, pictures[used]));
+    }(handle, UndoControl::AlertPicture(used)));
 }
 
 }  // namespace zorvex::board

@@ -6,12 +6,13 @@
 #include "game/summary/gameplay_scene_control.h"
 #include "game/summary/new_game_over_control.h"
 #include "game/summary/win_process.h"
+#include "game/undo/undo_control.h"
+#include "game/undo/undo_purchase_window.h"
 #include "game/tutorial/tutorial.h"
 #include "game/views/big_block_control.h"
 #include "game/views/board_challenge_control.h"
 #include "game/views/bonus_zone_control.h"
 #include "game/views/header_control.h"
-#include "game/desktop/desktop.h"
 #include "game/speedplay/speed_play_control.h"
 #include "game/views/ingame_scores.h"
 #include "game/views/jackpot_banner.h"
@@ -42,9 +43,11 @@ void RegisterGameScreens() {
     ComponentRegistry::addController<ContentScaler>("ContentScaler");
     ComponentRegistry::addController<HeaderScaler>("HeaderScaler");
     ComponentRegistry::addController<WinProcess>("WinProcess");
+    ComponentRegistry::addController<UndoControl>("UndoControl");
+    ComponentRegistry::addController<UndoPurchaseWindow>("UndoPurchaseWindow");
+    ComponentRegistry::addController<UndoButton>("UndoButton");
     ComponentRegistry::addController<SpeedPlayControl>("SpeedPlayControl");
     ComponentRegistry::addController<JackpotBanner>("JackpotBanner");
-    ComponentRegistry::addController<Desktop>("Desktop");
     ComponentRegistry::addController<tutorial::Tutorial>("Tutorial");
     ComponentRegistry::addController<tutorial::TutorialHighlight>("TutorialHighlight");
 }

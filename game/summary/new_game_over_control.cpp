@@ -8,6 +8,7 @@
 #include "game/session/game.h"
 #include "game/summary/gameplay_scene_control.h"
 #include "game/views/bonus_zones.h"
+#include "net/ads/ad_manager.h"
 #include "app/widgets/portrait_control.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
@@ -268,11 +269,28 @@ void NewGameOverControl::update() {
 void NewGameOverControl::ContinueButton() {
     SoundManager::PlayClick();
     if (button_) button_->interactable = false;
-    // Advertising comes later: every round continues at once.
-    const int rounds = Preferences::current().getInt(BoardControl::GLOBAL_GAME_COUNT, 0);
-    (void)rounds;
-    Log::log("JUST CALLBACK");
-    proceed();
+    if (!AdManager::InterstitialDueAfterSummary()) {
+        Log::log("JUST CALLBACK");
+        proceed();
+        return;
+    }
+    // Every other round an interstitial comes first; the round goes on when it reports that it
+    // is not shown or closed, and at the latest after a bound, whatever the SDK does.
+    const int ticket = ++continueTicket_;
+    auto goOn = [this, ticket, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired() || ticket != continueTicket_) return;
+        ++continueTicket_;
+        // An interstitial's reward pays for nothing here: it is not kept for a later undo.
+        (void)AdManager::TakeReward();
+        proceed();
+    };
+    AdManager::ShowInterstial([goOn](bool shown) {
+        if (!shown) goOn();
+    });
+    startRoutine([](std::function<void()> then) -> Routine {
+        co_await seconds(INTERSTITIAL_WAIT_SECONDS);
+        then();
+    }(goOn));
 }
 
 void NewGameOverControl::proceed() {

@@ -5,6 +5,7 @@
 // "Gauge" with "Rocket" and "Percent"), the final score counted up ("Rows/Final"), today's
 // total and rank ("Rows/Today": "Total", "Rank"), up to three leaderboard neighbours
 // ("Ranking", a GameOverRanking) and the continue button ("Continue").
+#include <memory>
 #include <optional>
 
 #include "net/records/player_list.h"
@@ -45,6 +46,10 @@ private:
     Routine reveal(int score, int finalScore);
     Routine circle(scene::Image* mark);
     void proceed();
+    // The longest the continue waits for an interstitial to report.
+    static constexpr double INTERSTITIAL_WAIT_SECONDS = 90.0;
+    int continueTicket_ = 0;  // which continue is waiting: a late report of an earlier one is ignored
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     scene::Node* part(const char* path);
     scene::Text* text(const char* path);
     bool gaugeRunning_ = false;

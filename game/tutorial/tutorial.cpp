@@ -18,6 +18,7 @@
 #include "game/views/bonus_zone_control.h"
 #include "game/views/header_control.h"
 #include "game/views/ingame_scores.h"
+#include "game/views/jackpot_banner.h"
 #include "game/views/score_button_control.h"
 #include "net/ads/ad_manager.h"
 #include "net/connection/connection_effects.h"
@@ -482,9 +483,11 @@ void Tutorial::advance() {
             startRoutine(openUndoLesson());
             break;
         case 13:
+            board::JackpotBanner::ShowDailyJackpot();  // today's prize, on the banner the step talks about
             raise(boardPart("Playing/Jackpot"));
             currText = TUTORIAL8_1;
             ShowTutorial(-600, currText, 500, false, close, "", false, true);
+            keepClearOf(boardPart("Playing/Jackpot"));
             setContinue(true);
             if (info) continueLabel_->setText(TAP_TO_CLOSE);
             buttonText_->setText(CLOSE_LABEL);
@@ -583,6 +586,18 @@ Routine Tutorial::openUndoLesson() {
     }
 }
 
+void Tutorial::keepClearOf(Node* target) {
+    // The window goes just above the control it talks about when it would cover it.
+    if (!target || !target->activeInHierarchy() || !window_->parent()) return;
+    const scene::Rect t = target->worldRect();
+    const scene::Rect p = window_->parent()->worldRect();
+    const float half = window_->transform().sizeDelta.y * windowScale / 2;
+    const float centre = p.y + p.height / 2;
+    const float bottom = centre + targetPosY - half, top = centre + targetPosY + half;
+    if (top < t.yMin() || bottom > t.yMax()) return;
+    targetPosY = t.yMax() + 30 + half - centre;
+}
+
 void Tutorial::pointAt(Node* target) {
     if (!tutorialHighlight_ || !target) return;
     Node* parent = tutorialHighlight_->node().parent();
@@ -608,6 +623,7 @@ void Tutorial::closeTutorial() {
         [this] {
             if (instance != this) return;
             hideAll();
+            board::JackpotBanner::ShowJackpotCycleFrom(0);
             end(true);
         },
         [this] {
@@ -751,6 +767,13 @@ void Tutorial::update() {
                 const float tt = std::fmod(static_cast<float>(time()), 1.8f);
                 img->color.a = 0.9f - std::fabs(tt - 0.9f);
             }
+    }
+    // The bonus zone strip blinks while its step is shown.
+    if (Node* strip = boardPart("ZoneArea")) {
+        const bool blink = running_ && !infoMode && IndexOf(currText) == IndexOf(TUTORIAL9_1) && windowShown();
+        auto* g = strip->getComponent<scene::CanvasGroup>();
+        if (!g && blink) g = &strip->addComponent<scene::CanvasGroup>();
+        if (g) g->alpha = blink ? 0.55f + 0.45f * std::fabs(std::cos(static_cast<float>(time()) * 4.f)) : 1.f;
     }
     // A panel closed some other way than its close button (the back key, a help page that
     // opened) counts as closed once nothing of it is left on screen.

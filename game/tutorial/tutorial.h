@@ -191,6 +191,7 @@ private:
     void applyRaised();
     scene::Node* boardPart(std::string_view path) const;
     void pointAt(scene::Node* target);
+    void keepClearOf(scene::Node* target);
     void subscribeBoard();
     void panelClosed();
 

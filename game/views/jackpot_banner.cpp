@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/dialogs/popup_window_control.h"
 #include "app/sound/sound_manager.h"
 #include "game/board/board_control.h"
 #include "game/session/game.h"
+#include "game/tutorial/tutorial.h"
 #include "platform/preferences.h"
 
 namespace zorvex::board {
@@ -92,17 +92,7 @@ void JackpotBanner::show(const char* title, const std::vector<float>* amounts) {
 
 void JackpotBanner::OnShowJackpotInfo() {
     SoundManager::PlayClick();
-    if (showInfo) {
-        showInfo();
-        return;
-    }
-    const Prizes* p = prizes();
-    const std::string amount = p ? Prizes::Shown(p->jackpot).value_or("") : "";
-    PopupWindowControl::ShowSimpleDialog(
-        std::string("Instant 33 Jackpot"),
-        std::string("Fill all 33 slots without an undo or a SPEED PLAY\nand you win the Instant 33 Jackpot") +
-            (amount.empty() ? "!" : " of <b>" + amount + "</b>!"),
-        [] { SoundManager::PlayClick(); }, std::string("Okay"), PopupWindowControl::NONE);
+    tutorial::Tutorial::ShowJackpotInfo();
 }
 
 void JackpotBanner::update() {

@@ -1,7 +1,7 @@
 #pragma once
 // The jackpot banner under the board: it takes turns, every 8.5 s, between today's prize and the
 // Instant 33 Jackpot, each as its title and amount ("$1,000.00") from the game feed, blinking in
-// at each change. The info button explains the jackpot. Children: "Title", "Value" (texts),
+// at each change. The info button opens the tutorial's page on the jackpot. Children: "Title", "Value" (texts),
 // "Title/Info" (the info button).
 #include <functional>
 #include <vector>
@@ -26,10 +26,8 @@ public:
     // The board was reset: the banner is cleared; on a device that has seen the tutorial the
     // cycle starts 5 s later.
     static void OnBoardReset();
+    // The info button: the tutorial's page on the jackpot.
     static void OnShowJackpotInfo();
-    // Who explains the jackpot when the info button is tapped (the tutorial's page); without
-    // one, a dialog does.
-    static inline std::function<void()> showInfo;
 
     int jackpotIndex = 0;
     int jackpotCount = 0;        // changes shown so far (each blinks in)

@@ -141,6 +141,7 @@ void LeaderboardControl::awake() {
             events_ += b->onClick.subscribe([this, n = records[i]->button] { ShowTab(*n); });
     }
     tabSlide = bindChild(kTabs)->findOptional("TabSlide");
+    friendsPanel_ = lists_->findOptional("Friends");
 }
 
 void LeaderboardControl::start() { startRoutine(fitSlider()); }
@@ -149,7 +150,7 @@ Routine LeaderboardControl::fitSlider() {
     co_await endOfFrame();
     co_await endOfFrame();
     if (tabSlide && daily.tab && daily.tab->parent()) {
-        tabSlide->setWidth(daily.tab->parent()->size().x);
+        tabSlide->setWidth(daily.tab->parent()->size().x * 0.8f);  // a bar under most of a tab
         if (!currentTab) tabSlide->transform().anchoredPosition.x = daily.tab->parent()->transform().anchoredPosition.x;
     }
 }
@@ -219,12 +220,14 @@ void LeaderboardControl::ShowTab(LeaderboardType tabType, bool playSound) {
     for (LeaderboardTab* t : {&friends, &daily, &weekly, &global, &super})
         if (t != chosen) t->Hide(tabDeselect);
     // The list area shows the chosen tab's board.
+    if (friendsPanel_) friendsPanel_->setActive(false);
     chosen->Show(tabSelect, true, playSound);
     currentTab = chosen->tab;
     currentTabType = tabType;
     if (chosen->list) TopPlayers::current().ShowTopPlayers();
     if (entryTrans) entryTrans->setActive(false);
     targetTrans = nullptr;
+    pinned_ = false;
     refreshTopPlayers();
     currentLeaderboardTabType = tabType;
     // The player's own row stays pinned to the edge of the list while it is scrolled away.
@@ -234,7 +237,7 @@ void LeaderboardControl::ShowTab(LeaderboardType tabType, bool playSound) {
         std::string rank = std::to_string(index);
         if (row && row->rankLabel) rank = row->rankLabel->text();
         entryControl->Set(chosen->list->player, index, rank, false);
-        entryTrans->setActive(true);
+        pinned_ = true;
         targetTrans = row ? &row->node() : nullptr;
     }
 }
@@ -246,6 +249,7 @@ void LeaderboardControl::ShowTab(Node& button) {
         return;
     }
     TopPlayers::current().ShowContacts();
+    if (friendsPanel_) friendsPanel_->setActive(true);  // over the board, which stays as it was
     friends.Show(tabSelect, false, true);
     currentTab = friends.tab;
 }
@@ -310,17 +314,23 @@ void LeaderboardControl::update() {
         if (std::abs(target - x) < 0.5f) x = target;
         else x += (target - x) * step;
     }
-    if (entryTrans && entryTrans->activeSelf()) {
+    if (entryTrans && pinned_) {
         LeaderboardTab* tab = tabOf(currentLeaderboardTabType);
         if (tab && tab->list && tab->list->playerIndex() >= 0) {
             LeaderboardListControl& l = *tab->list;
-            // Where the player's row stands below the list's top edge, held inside the list area.
-            float y = -static_cast<float>(l.playerIndex()) * l.rowHeight() + l.scrolled();
-            const float parentHeight = entryParent ? entryParent->size().y : 0.f;
-            y = std::clamp(y, std::min(0.f, entryTrans->size().y - parentHeight), 0.f);
-            entryTrans->transform().anchoredPosition.y = y;
             LeaderboardRowControl* row = l.rowFor(static_cast<std::size_t>(l.playerIndex()));
             targetTrans = row ? &row->node() : nullptr;
+            // Where the player's row stands below the list's top edge, held inside the list area:
+            // shown only while that row is scrolled out of view.
+            float y = -static_cast<float>(l.playerIndex()) * l.rowHeight() + l.scrolled();
+            const float parentHeight = entryParent ? entryParent->size().y : 0.f;
+            const float lowest = std::min(0.f, entryTrans->size().y - parentHeight);
+            const bool inView = row && y <= 0 && y >= lowest;
+            y = std::clamp(y, lowest, 0.f);
+            entryTrans->transform().anchoredPosition.y = y;
+            if (entryTrans->activeSelf() == inView) entryTrans->setActive(!inView);
+        } else if (entryTrans->activeSelf()) {
+            entryTrans->setActive(false);  // the board no longer lists the player
         }
     }
 }

@@ -7,7 +7,8 @@
 // Parts below the panel's node: "Tabs/<Friends|Daily|Weekly|Global|Super>" (buttons, each with
 // "Tab/Title" and "Tab/Value" holding a label whose text is a template with "{0}"), optional
 // "Tabs/TabSlide", "Frame/Header/Value", "Frame/Lists/<tab name>" (a LeaderboardListControl, for
-// the tabs that have a list) and "Frame/Lists/PlayerRow" (the pinned own-row).
+// the tabs that have a list), optional "Frame/Lists/Friends" (shown over the board while the
+// friends tab is chosen) and "Frame/Lists/PlayerRow" (the pinned own-row).
 #include <array>
 #include <optional>
 #include <string>
@@ -107,6 +108,8 @@ private:
     scene::Node* lists_ = nullptr;
     EventTokens events_;
     int blinking_ = -1;
+    bool pinned_ = false;
+    scene::Node* friendsPanel_ = nullptr;  // "Frame/Lists/Friends": what the friends tab shows  // the chosen board lists the player: the own-row sticks to its edge
 };
 
 }  // namespace zorvex::home

@@ -4,13 +4,16 @@
 #include "home/leaderboards/leaderboard_list_control.h"
 #include "home/menu/home_bonus_zone_control.h"
 #include "home/menu/home_screen_control.h"
+#include "home/menu/menu_links.h"
 #include "home/menu/menu_control.h"
+#include "home/top_panel/register_top_panel.h"
 #include "platform/scene/layout_file.h"
 
 namespace zorvex::home {
 
 void RegisterMenuControllers() {
     using scene::ComponentRegistry;
+    RegisterTopPanelControllers();  // the menu scene holds the top panel
     if (ComponentRegistry::has("MainMenuSceneControl")) return;
     ComponentRegistry::addController<MainMenuSceneControl>("MainMenuSceneControl");
     ComponentRegistry::addController<menu>("menu");
@@ -19,6 +22,7 @@ void RegisterMenuControllers() {
     ComponentRegistry::addController<LeaderboardControl>("LeaderboardControl");
     ComponentRegistry::addController<LeaderboardListControl>("LeaderboardListControl");
     ComponentRegistry::addController<LeaderboardRowControl>("LeaderboardRowControl");
+    InstallMenuLinks();
 }
 
 }  // namespace zorvex::home

@@ -9,6 +9,7 @@
 #include "app/sound/sound_manager.h"
 #include "game/session/game.h"
 #include "home/profile/home_hooks.h"
+#include "home/search/search_user.h"
 #include "net/connection/connection.h"
 #include "net/connection/server_request.h"
 #include "net/image/image_loader.h"
@@ -63,12 +64,21 @@ void ProfileScreenControl::onEnable() {
     }
 }
 
-void ProfileScreenControl::onDisable() { whileShown_.clear(); }
+void ProfileScreenControl::onDisable() {
+    whileShown_.clear();
+    frontLastFrame_ = false;
+}
 
 void ProfileScreenControl::update() {
     scene::SceneManager* scenes = scene::SceneManager::current();
-    if (scenes && scenes->keyDownThisFrame(scene::Key::Back) && !PopupWindow::IsVisible()) OnBackButton();
+    // Back leaves the screen when it was in front as the last frame ended (no dialog, no user
+    // search over it): a press that closes one of those leaves the screen open.
+    if (scenes && scenes->keyDownThisFrame(scene::Key::Back) && frontLastFrame_ && inFront()) OnBackButton();
 }
+
+void ProfileScreenControl::lateUpdate() { frontLastFrame_ = inFront(); }
+
+bool ProfileScreenControl::inFront() const { return !PopupWindow::IsVisible() && !SearchUser::IsVisible(); }
 
 void ProfileScreenControl::onDestroy() {
     if (instance == this) instance = nullptr;

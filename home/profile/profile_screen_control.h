@@ -59,6 +59,7 @@ public:
     void onEnable() override;
     void onDisable() override;
     void update() override;
+    void lateUpdate() override;
     void onDestroy() override;
 
 private:
@@ -73,6 +74,9 @@ private:
     EventTokens buttons_;
     EventTokens whileShown_;
     EventToken resumed_;
+    bool frontLastFrame_ = false;
+
+    bool inFront() const;
 };
 
 }  // namespace zorvex::home

@@ -167,7 +167,8 @@ void SearchUser::onUserSelected(scene::Node& row) {
 void SearchUser::ShowProfile() {
     if (!selectedUserData) return;
     const UserChallengePayload& user = *selectedUserData;
-    const bool already = followed(user.id);
+    // Nobody follows himself: the player's own row has no follow button either.
+    const bool already = followed(user.id) || user.id == Game::userID;
     connectUserButton->node().setActive(!already);
     connectUserButton->interactable = !already;
     profileFrameControl->SetInfo(user.id, user.username, user.profile_image);

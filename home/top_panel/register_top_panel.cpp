@@ -1,5 +1,6 @@
 #include "home/top_panel/register_top_panel.h"
 
+#include "app/widgets/portrait_control.h"
 #include "home/profile/profile_control.h"
 #include "home/profile/profile_frame_control.h"
 #include "home/profile/profile_screen_control.h"
@@ -12,6 +13,7 @@
 namespace zorvex::home {
 
 void RegisterTopPanelControllers() {
+    if (!scene::ComponentRegistry::has("PortraitControl")) PortraitControl::registerType();
     if (scene::ComponentRegistry::has("TopPanelControl")) return;
     TopPanelControl::registerType();
     TopPlayersControl::registerType();

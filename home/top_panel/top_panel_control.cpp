@@ -9,6 +9,7 @@
 #include "game/session/game.h"
 #include "home/profile/profile_screen_control.h"
 #include "home/search/search_user.h"
+#include "home/top_panel/menu_links.h"
 #include "home/top_panel/undo_offers.h"
 #include "home/top_panel/undo_shop_window.h"
 #include "net/iap/iap.h"
@@ -34,6 +35,7 @@ void TopPanelControl::awake() {
     instance = this;
     // Every arrival at the menu gives the portraits given up on another chance.
     ImageLoader::ForgetFailures();
+    links_ = std::make_unique<MenuLinks>();
     // The profile screen waits hidden in the panel: it is the menu's one profile screen from
     // the start, before it is first shown.
     profileScreen_ = node().getComponentInChildren<ProfileScreenControl>(true);
@@ -62,8 +64,11 @@ void TopPanelControl::awake() {
     events_ += Game::OnUndoUpdate.subscribe([this] { showUndos(); });
 }
 
+TopPanelControl::~TopPanelControl() = default;
+
 void TopPanelControl::onDestroy() {
     events_.clear();
+    links_.reset();
     if (ProfileScreenControl::instance == profileScreen_) ProfileScreenControl::instance = nullptr;
     if (instance == this) instance = nullptr;
 }
@@ -166,10 +171,13 @@ bool TopPanelControl::HomeIsFront() {
 
 void TopPanelControl::update() {
     scene::SceneManager* scenes = scene::SceneManager::current();
-    // Read before the screens that close on the same key press: only a press on the home page
-    // itself asks.
-    if (scenes && scenes->keyDownThisFrame(scene::Key::Back) && HomeIsFront()) OnExitButton();
+    // Only a press on the home page itself asks: the home page was in front when the last frame
+    // ended and still is, so a press that closes another screen this frame (whichever of them
+    // reads the key first) never asks too.
+    if (scenes && scenes->keyDownThisFrame(scene::Key::Back) && homeWasFront_ && HomeIsFront()) OnExitButton();
 }
+
+void TopPanelControl::lateUpdate() { homeWasFront_ = HomeIsFront(); }
 
 void TopPanelControl::OnExitButton() { startRoutine(exitQuestion()); }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The bar at the top of the menu ("Prefabs/TopPanel", which also holds the top-players strip,
-// the profile screen and the overlay for full-screen windows): the player's portrait, coins
+// The bar at the top of the menu ("Prefabs/TopPanel", which also holds the profile screen and
+// the overlay for full-screen windows; the top-players strip is "Prefabs/TopPlayers"): the player's portrait, coins
 // and undo count, and the profile, settings, help, undo and exit buttons. The back key on the
 // home page asks whether to exit. Reaching the menu gives failed portraits a fresh start.
 //
@@ -8,6 +8,7 @@
 // "Bar/Undos/Label", "Bar/Undos/Count" (the undo count's label under it), and the buttons
 // "Bar/Settings", "Bar/Help", "Bar/Undos", "Bar/Exit"; "Overlay" (hidden while empty).
 #include <array>
+#include <memory>
 #include <string>
 
 #include "app/widgets/portrait_control.h"
@@ -22,6 +23,7 @@ class SettingsControl;
 namespace zorvex::home {
 
 class ProfileScreenControl;
+class MenuLinks;
 
 class TopPanelControl : public scene::Behaviour {
 public:
@@ -71,7 +73,9 @@ public:
 
     void awake() override;
     void update() override;
+    void lateUpdate() override;
     void onDestroy() override;
+    ~TopPanelControl() override;
 
 private:
     void showPortrait();
@@ -82,6 +86,8 @@ private:
 
     EventTokens events_;
     scene::Node::Handle settingsHolder_;
+    bool homeWasFront_ = false;
+    std::unique_ptr<MenuLinks> links_;  // the menu's hooks, served while the panel exists
     ProfileScreenControl* profileScreen_ = nullptr;
 };
 

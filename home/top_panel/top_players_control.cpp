@@ -89,24 +89,32 @@ void TopPlayersControl::awake() {
     if (auto* b = searchFriendButton->getComponent<scene::Button>())
         events_ += b->onClick.subscribe([this] { OnSearchFriendButton(); });
     events_ += bindChild(kSwitch)->getComponent<scene::Button>()->onClick.subscribe([this] { OnSwitchContacts(); });
-    events_ += bindChild(kBack)->getComponent<scene::Button>()->onClick.subscribe([] {
-        SoundManager::PlayClick();
-        ShowTopPlayers();
-    });
-    events_ += bindChild(kFriendsButton)->getComponent<scene::Button>()->onClick.subscribe([] {
-        SoundManager::PlayClick();
-        ShowContacts();
-    });
+    if (scene::Node* back = bindChild(kBack)) {
+        events_ += back->getComponent<scene::Button>()->onClick.subscribe([] {
+            SoundManager::PlayClick();
+            ShowTopPlayers();
+        });
+    }
+    if (scene::Node* friends = bindChild(kFriendsButton)) {
+        events_ += friends->getComponent<scene::Button>()->onClick.subscribe([] {
+            SoundManager::PlayClick();
+            ShowContacts();
+        });
+    }
     events_ += bindChild(kCardChallenge)->getComponent<scene::Button>()->onClick.subscribe([this] { OnChallengeButton(); });
     events_ += bindChild(kCardClose)->getComponent<scene::Button>()->onClick.subscribe([this] {
         SoundManager::PlayClick();
         HideCard();
     });
     friendsGroup->setActive(false);
+    // The card covers the screen, not the strip's corner of it.
+    if (scene::Node* root = node().root(); root != &node()) profileFrame->setParent(root);
 }
 
 void TopPlayersControl::onDestroy() {
     *alive_ = false;
+    // The card left the strip's subtree: it goes with the strip.
+    if (profileFrame && profileFrame->parent() != &node() && !profileFrame->pendingDestroy()) profileFrame->destroy();
     if (instance == this) instance = nullptr;
 }
 

@@ -3,12 +3,15 @@
 // and the last daily winner ("LastWinner"), with the points the player needs for first place.
 // Second view: up to ten players the player follows, or the player's followers, a switch
 // between the two, the user search, and a profile card to follow, unfollow or challenge.
+// Layout: "Prefabs/TopPlayers" (the top panel holds one).
 //
 // Parts (under the strip's node): "Strip/Players" with "Me", "TopLeader", "LastWinner"
-// (PortraitControls) and "Message"; "Strip/Friends" with "Title", "Users", "Switch", "Back" and
-// "Circles/List" (a scroll list whose content holds the follow-portrait template first and the
-// search button "SearchFriend" last); "ProfileFrame" (the card: a ProfileFrameControl with
-// "Button" and its "Button/Label", "Challenge" and "Close").
+// (PortraitControls) and "Message", optionally "FriendsButton"; "Strip/Friends" with "Title",
+// "Users", "Switch", optionally "Back", and "Circles/List" (a scroll list whose content holds the
+// follow-portrait template first and the search button "SearchFriend" last); "ProfileFrame" (the
+// card: a ProfileFrameControl with "Button" and its "Button/Label", "Challenge" and "Close"). The
+// card is an overlay of the whole screen: it moves to the root of the strip's canvas when the
+// strip is built, wherever the menu placed the strip.
 #include <array>
 #include <optional>
 #include <string>
@@ -30,12 +33,12 @@ public:
     static constexpr scene::BoundChild kTopLeader{"Strip/Players/TopLeader", "PortraitControl"};
     static constexpr scene::BoundChild kLastWinner{"Strip/Players/LastWinner", "PortraitControl"};
     static constexpr scene::BoundChild kMessage{"Strip/Players/Message", "Text"};
-    static constexpr scene::BoundChild kFriendsButton{"Strip/Players/FriendsButton", "Button"};
+    static constexpr scene::BoundChild kFriendsButton{"Strip/Players/FriendsButton", "Button", true};
     static constexpr scene::BoundChild kFriends{"Strip/Friends"};
     static constexpr scene::BoundChild kTitle{"Strip/Friends/Title", "Text"};
     static constexpr scene::BoundChild kUsers{"Strip/Friends/Users", "Text"};
     static constexpr scene::BoundChild kSwitch{"Strip/Friends/Switch", "Button"};
-    static constexpr scene::BoundChild kBack{"Strip/Friends/Back", "Button"};
+    static constexpr scene::BoundChild kBack{"Strip/Friends/Back", "Button", true};
     static constexpr scene::BoundChild kCircles{"Strip/Friends/Circles"};
     static constexpr scene::BoundChild kList{"Strip/Friends/Circles/List", "ScrollRect"};
     static constexpr scene::BoundChild kCard{"ProfileFrame", "ProfileFrameControl"};
@@ -46,6 +49,7 @@ public:
     static constexpr std::array kBoundChildren{kPlayers, kMe,     kTopLeader, kLastWinner, kMessage, kFriendsButton,
                                                kFriends, kTitle,  kUsers,     kSwitch,     kBack,    kCircles,
                                                kList,    kCard,   kCardButton, kCardLabel, kCardChallenge, kCardClose};
+    static constexpr const char* kPrefab = "Prefabs/TopPlayers";
     static constexpr int kFollowPortraits = 10;
     static constexpr const char* kFirstPlace = "Congratulations! You are in first place!";
     static void registerType();

@@ -193,6 +193,8 @@ public:
         const std::string name = r.form.text("username", 256);
         const std::string password = r.form.get("password").value_or("");
         const std::string key = foldCase(name);
+        // A flood that fills the hash threads is told "busy" before its attempt costs a write.
+        hashing_.checkRoom();
         std::int64_t waitMs = 0;
         s_.storage.write([&](StoreTx& tx) { waitMs = throttle_.begin(tx, key, std::string(r.peer), s_.clock.nowMs()); });
         if (waitMs > 0) {

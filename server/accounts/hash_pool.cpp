@@ -19,13 +19,20 @@ HashPool::~HashPool() {
     for (auto& t : threads_) t.join();
 }
 
+bool HashPool::full() const {
+    const auto inFlight = static_cast<int>(jobs_.size()) + busy_;
+    return stopping_ || inFlight >= queueLimit_ + static_cast<int>(threads_.size());
+}
+
+void HashPool::checkRoom() {
+    std::lock_guard lock(mutex_);
+    if (full()) throw ApiError(ERROR_TRY_AGAIN, "The server is busy. Please try again in a moment.");
+}
+
 void HashPool::submit(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
-        const auto inFlight = static_cast<int>(jobs_.size()) + busy_;
-        if (stopping_ || inFlight >= queueLimit_ + static_cast<int>(threads_.size())) {
-            throw ApiError(ERROR_TRY_AGAIN, "The server is busy. Please try again in a moment.");
-        }
+        if (full()) throw ApiError(ERROR_TRY_AGAIN, "The server is busy. Please try again in a moment.");
         jobs_.push_back(std::move(job));
     }
     wake_.notify_one();

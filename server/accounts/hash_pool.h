@@ -30,10 +30,15 @@ public:
         return result.get();
     }
 
+    // Throws that same ApiError when run() would refuse now (every thread busy, the queue full):
+    // a caller checks before work it would do for nothing, such as counting a sign-in attempt.
+    void checkRoom();
+
 private:
     // Queues `job`, or refuses when every thread is busy and the queue is full.
     void submit(std::function<void()> job);
     void work();
+    bool full() const;  // under mutex_
 
     int queueLimit_;
     std::mutex mutex_;

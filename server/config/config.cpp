@@ -138,7 +138,13 @@ void applySetting(ServerConfig& c, const std::string& rawKey, const std::string&
     else if (key == "public_url") c.publicUrl = v;
     else if (key == "trusted_proxies") {
         c.trustedProxies.clear();
-        for (const auto& item : splitList(v)) c.trustedProxies.push_back(item);
+        for (const auto& item : splitList(v)) {
+            // An address, never a name: what a name resolves to is not what the peer is.
+            boost::system::error_code ec;
+            boost::asio::ip::make_address(item, ec);
+            if (ec) throw ConfigError("trusted_proxies: not an IP address: " + item);
+            c.trustedProxies.push_back(item);
+        }
     }
     else if (key == "data_dir") c.dataDir = v;
     else if (key == "database") c.database = v;

@@ -237,13 +237,20 @@ private:
                 if (!c || c->opponent != me.id) throw ApiError(ERROR_INVALID_PARAMS, "not this player's challenge");
                 if (c->status != "REQUESTED") throw ApiError(ERROR_INVALID_USE, "the challenge was already answered");
                 const std::int64_t now = s_.clock.nowMs();
+                // Changed only from REQUESTED: the expiry (on the lease holder, perhaps another
+                // server) may have returned the wager a moment ago.
+                const auto answered = [&] { throw ApiError(ERROR_INVALID_USE, "the challenge was already answered"); };
                 if (accepting) {
                     const auto gift = takeUndos(tx, me.id, c->wager);
                     if (!gift) throw ApiError(ERROR_NO_UNDOS, "the opponent cannot cover the wager");
-                    tx.exec("UPDATE challenges SET status = 'ACTIVE', answered_ms = ?, opponent_gift = ? WHERE id = ?",
-                            {now, *gift, c->id});
+                    if (tx.exec("UPDATE challenges SET status = 'ACTIVE', answered_ms = ?, opponent_gift = ? WHERE id = ? "
+                                "AND status = 'REQUESTED'",
+                                {now, *gift, c->id}) != 1)
+                        answered();
                 } else {
-                    tx.exec("UPDATE challenges SET status = 'DECLINED', answered_ms = ? WHERE id = ?", {now, c->id});
+                    if (tx.exec("UPDATE challenges SET status = 'DECLINED', answered_ms = ? WHERE id = ? AND status = 'REQUESTED'",
+                                {now, c->id}) != 1)
+                        answered();
                     payOut(tx, *c, c->challenger, c->wager);
                 }
                 id = std::to_string(c->id);

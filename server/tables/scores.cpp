@@ -27,9 +27,8 @@ constexpr const char* kDayBoardSql =
     "JOIN users u ON u.id = d.user_id WHERE d.day = ? ORDER BY d.total DESC, d.updated_ms ASC, d.user_id ASC "
     "LIMIT ? OFFSET ?";
 
-}  // namespace
-
-DayStanding dayStanding(StoreTx& tx, const std::string& day, std::int64_t userId) {
+// The user's row of the day, without its rank.
+DayStanding ownRow(StoreTx& tx, const std::string& day, std::int64_t userId) {
     DayStanding s;
     auto row = tx.one("SELECT total, updated_ms, last_game FROM day_scores WHERE day = ? AND user_id = ?", {day, userId});
     if (!row) return s;
@@ -37,11 +36,23 @@ DayStanding dayStanding(StoreTx& tx, const std::string& day, std::int64_t userId
     s.total = row->i64(0);
     s.updatedMs = row->i64(1);
     s.lastGame = row->i64(2);
+    return s;
+}
+
+// The rows ahead of it, counted.
+int rankCounted(StoreTx& tx, const std::string& day, const DayStanding& s, std::int64_t userId) {
     const std::int64_t ahead = tx.scalar(
         "SELECT COUNT(*) FROM day_scores WHERE day = ? AND (total > ? OR (total = ? AND (updated_ms < ? OR "
         "(updated_ms = ? AND user_id < ?))))",
         {day, s.total, s.total, s.updatedMs, s.updatedMs, userId});
-    s.rank = static_cast<int>(ahead) + 1;
+    return static_cast<int>(ahead) + 1;
+}
+
+}  // namespace
+
+DayStanding dayStanding(StoreTx& tx, const std::string& day, std::int64_t userId) {
+    DayStanding s = ownRow(tx, day, userId);
+    if (s.present) s.rank = rankCounted(tx, day, s, userId);
     return s;
 }
 
@@ -127,13 +138,8 @@ void syncRanking(StoreTx& tx, DayRankings* rankings, const std::string& day) {
 }
 
 DayStanding dayStanding(StoreTx& tx, const DayRankings* rankings, const std::string& day, std::int64_t userId) {
-    DayStanding s;
-    auto row = tx.one("SELECT total, updated_ms, last_game FROM day_scores WHERE day = ? AND user_id = ?", {day, userId});
-    if (!row) return s;
-    s.present = true;
-    s.total = row->i64(0);
-    s.updatedMs = row->i64(1);
-    s.lastGame = row->i64(2);
+    DayStanding s = ownRow(tx, day, userId);
+    if (!s.present) return s;
     bool ranked = false;
     if (rankings) {
         rankings->with(day, [&](const Ranking& ranking) {
@@ -144,7 +150,7 @@ DayStanding dayStanding(StoreTx& tx, const DayRankings* rankings, const std::str
             ranked = true;
         });
     }
-    if (!ranked) s.rank = dayStanding(tx, day, userId).rank;
+    if (!ranked) s.rank = rankCounted(tx, day, s, userId);
     return s;
 }
 

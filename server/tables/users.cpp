@@ -94,7 +94,11 @@ UserRow requireUser(StoreTx& tx, const Form& form, std::string_view field, std::
     std::optional<std::string> key = form.get(field);
     if (!key && !otherField.empty()) key = form.get(otherField);
     std::optional<UserRow> user;
-    if (key) user = findUserByKey(tx, *key);
+    // In a write the player's row stays locked to the commit: a player's writes on several
+    // servers at once (a replay, a cheat) run one after the other, each seeing the one before.
+    if (key && isWellFormedKey(*key)) {
+        user = tx.readOnly() ? findBy(tx, "key_hash = ?", keyHash(*key)) : findBy(tx, "key_hash = ? FOR UPDATE", keyHash(*key));
+    }
     if (!user) {
         throw ApiError(ERROR_USER_NOT_SIGNED, "Your session has expired. Please sign in again.");
     }

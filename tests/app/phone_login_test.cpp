@@ -272,3 +272,23 @@ TEST_F(OnboardTest, ATappedCodeNotificationTypesTheCodeForTheSameNumberOnly) {
 
 }  // namespace
 }  // namespace zorvex::dialog_test
+
+namespace zorvex::dialog_test {
+namespace {
+
+TEST_F(OnboardTest, AModalOpenedInTheFrameTheManagerIsMadeStaysOnScreen) {
+    scene::Node* other = canvas->addChild("Other");
+    scene::Node* made = scene::Resources::instantiate("Prefabs/ModalManager", other);
+    ASSERT_NE(made, nullptr);
+    ModalManager* fresh = made->getComponent<ModalManager>();
+    ASSERT_EQ(ModalManager::instance, fresh);
+    ASSERT_NE(fresh->Open("PhoneLogin"), nullptr);
+    ui.frames(2);
+    EXPECT_EQ(fresh->CurrentModal(), "PhoneLogin");
+    EXPECT_TRUE(ui.isActive("Canvas/Other/ModalManager/PhoneLogin"));
+    EXPECT_TRUE(ui.isActive("Canvas/Other/ModalManager/Background"));
+    EXPECT_FALSE(ui.isActive("Canvas/Other/ModalManager/Modal"));
+}
+
+}  // namespace
+}  // namespace zorvex::dialog_test

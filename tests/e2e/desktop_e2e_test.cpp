@@ -8,14 +8,15 @@
 #include "app/settings/app_settings.h"
 #include "app/settings_screen/settings_control.h"
 #include "e2e_fixture.h"
-#include "game/desktop/desktop.h"
+#include "home/desktop/desktop.h"
+#include "home/profile/profile_screen_control.h"
 #include "platform/scene/scene_manager.h"
 
 namespace zorvex::e2e {
 namespace {
 
 using board::BoardControl;
-using board::Desktop;
+using home::Desktop;
 namespace paths = board::paths;
 
 std::unique_ptr<launcher::Launcher> Start(const DataFolder& data, int width, int height) {
@@ -69,7 +70,7 @@ TEST_F(DesktopE2E, AWideWindowShowsTheMenuAndTheBoardSideBySide) {
     EXPECT_NEAR(menu.center().x / screen, 0.145 + 0.345 / 2, 0.01);
     EXPECT_NEAR(game.center().x / screen, 0.502 + 0.35 / 2, 0.01);
     EXPECT_LE(menu.xMax(), game.x) << "side by side, not overlapping";
-    EXPECT_FALSE(ui.isActive(Desktop::MENU_PLAY)) << "the board is already there";
+    EXPECT_FALSE(ui.isActive("MenuCanvas/Menu/Home/Play")) << "the board is already there";
 
     // The round is played on the right-hand screen as anywhere.
     ASSERT_TRUE(ui.tap(paths::SPIN)) << ui.lastError();
@@ -86,7 +87,16 @@ TEST_F(DesktopE2E, AWideWindowShowsTheMenuAndTheBoardSideBySide) {
     ASSERT_TRUE(ui.tap("DesktopCanvas/Buttons/Settings")) << ui.lastError();
     ui.advance(0.5);
     EXPECT_TRUE(SettingsControl::IsVisible());
-    EXPECT_FALSE(ui.isActive("DesktopCanvas/Buttons/Profile")) << "no profile screen to show yet";
+    if (SettingsControl::instance) SettingsControl::instance->Close();
+    ui.advance(0.5);
+    // The profile button opens the menu's profile screen, and shows only where the menu has one.
+    if (home::ProfileScreenControl::instance) {
+        ASSERT_TRUE(ui.tap("DesktopCanvas/Buttons/Profile")) << ui.lastError();
+        ui.advance(0.5);
+        EXPECT_TRUE(home::ProfileScreenControl::IsVisible());
+    } else {
+        EXPECT_FALSE(ui.isActive("DesktopCanvas/Buttons/Profile"));
+    }
 
     // While the tutorial runs the sides are dimmed.
     EXPECT_FALSE(ui.isActive("DesktopCanvas/TutorialOverlay"));

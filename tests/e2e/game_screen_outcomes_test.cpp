@@ -49,6 +49,7 @@ protected:
         ASSERT_TRUE(prefs);
         prefs->setString("user_key", std::string(32, 'b'));
         prefs->setString("welcomed", "true");  // not the first run on this device
+        prefs->setInt("undo_tutorial", 1);  // the undo lesson was seen on this device
         prefs->setInt("tutorial", 1);  // a device that has had its first game
         prefs->save();
         server.handle("/actions/user.php", [this](const ReceivedRequest& r) {
@@ -179,10 +180,13 @@ TEST_F(GameScreenOutcomes, AnUndoDiscardsTheNumberAndTheNextSpinSendsNoTile) {
 TEST_F(GameScreenOutcomes, ALossTheBalanceCannotCoverEndsTheRound) {
     undos = 0;
     placeFirstAndSpin({FakeReply::json(kLossWithUndo)});
-    answerDialog("", "Undo Now");
-    const VisibleDialog short_ = answerDialog("Not Enough Undos", "Okay");
-    EXPECT_NE(short_.message.find("You need 1 Undo Coin"), std::string::npos) << short_.message;
-    answerDialog("", "End Round");
+    answerDialog("", "Undo Now (1 Undo Coin)");
+    // The shop or an advertisement instead; put away, the offer ends the round.
+    ASSERT_TRUE(ui().waitUntil([] { return TopDialog() && TopDialog()->title == "Not Enough Undos"; }, 15));
+    ui().advance(0.6);
+    const VisibleDialog short_ = *TopDialog();
+    EXPECT_EQ(short_.message, "Purchase Undo Coins or watch an Ad to use a free Undo.");
+    ui().pressBack();
     ASSERT_TRUE(summaryRevealed());
     EXPECT_EQ(summaryText("Rows/Score/Value"), "1");
     // The answer named the player as today's new leader.
@@ -375,7 +379,7 @@ TEST_F(GameScreenOutcomes, AnUndoAnswerThatIsNoUndoShowsOneFailure) {
         const std::size_t before = sent("undo").size();
         placeFirstAndSpin({FakeReply::json(kLossWithUndo)});
         answerDialog("", "Undo Now");
-        const VisibleDialog failed = answerDialog("Error", "");
+        const VisibleDialog failed = answerDialog("Undo", "");
         EXPECT_EQ(failed.message, "Connection Error. Please try again.") << reply.body;
         ui().advance(10.0);
         EXPECT_EQ(sent("undo").size() - before, 1u) << reply.body;
@@ -390,15 +394,15 @@ TEST_F(GameScreenOutcomes, RepeatedUndoFailuresBackOff) {
     placeFirstAndSpin({FakeReply::json(kLossWithUndo)});
     auto undoRequests = [&] { return sent("undo").size(); };
     answerDialog("", "Undo Now");
-    answerDialog("Error", "Okay");
+    answerDialog("Undo", "Okay");
     answerDialog("", "Undo Now");  // the first retry goes at once
     EXPECT_EQ(undoRequests(), 2u);
-    answerDialog("Error", "Okay");
+    answerDialog("Undo", "Okay");
     answerDialog("", "Undo Now");  // the second waits 1 s
     EXPECT_EQ(undoRequests(), 2u);
     ui().advance(1.0);
     EXPECT_EQ(undoRequests(), 3u);
-    answerDialog("Error", "Okay");
+    answerDialog("Undo", "Okay");
     answerDialog("", "Undo Now");  // the third 2 s
     ui().advance(1.0);
     EXPECT_EQ(undoRequests(), 3u);

@@ -145,6 +145,28 @@ TEST_F(MenuE2E, ArrivalAnnouncesTheDailyWinAndEachPromptWaitsForTheOneBefore) {
     EXPECT_FALSE(board::TopDialog().has_value());
 }
 
+TEST_F(MenuE2E, AClaimedPrizeIsNotAnnouncedAgain) {
+    Preferences::current().setInt(home::menu::GLOBAL_GAME_COUNT, 0);  // no rating question
+    addWinner(1, "", "25.00", false);
+    openMenu();
+    ASSERT_TRUE(ui().waitUntil([] { return board::TopDialog().has_value(); }, 30));
+    ASSERT_TRUE(tapButton(board::TopDialog()->buttons.front().label));
+    sim::HeadlessBrowser& browser = *app->headlessBrowser();
+    ASSERT_TRUE(ui().waitUntil([&] { return !browser.opened().empty() && !browser.loading(); }, 30));
+    ASSERT_TRUE(browser.submitForm({{"method", "check"}, {"first_name", "Win"}, {"last_name", "Ner"},
+                                    {"address", "1 Main St"}, {"zip_postal_code", "10001"}, {"country", "US"}}));
+    ASSERT_TRUE(ui().waitUntil([&] { return !browser.loading(); }, 30));
+    EXPECT_NE(browser.page().body.find("Your prize claim was received"), std::string::npos) << browser.page().body;
+    browser.close();
+    PopupWindow::CloseAll();
+    ASSERT_TRUE(ui().waitUntil([&] { return arrived(); }, 30));
+    PopupWindow::CloseAll();
+
+    openMenu();
+    ASSERT_TRUE(ui().waitUntil([&] { return arrived(); }, 30));
+    EXPECT_FALSE(board::TopDialog().has_value()) << "nothing left to announce";
+}
+
 TEST_F(MenuE2E, TheBoardsRefreshSixtySecondsAfterArrivalThenTenSecondsAfterEachAnswer) {
     Preferences::current().setInt(home::menu::GLOBAL_GAME_COUNT, 0);  // no rating question
     addWinner(3, "early", "25.00", true);

@@ -263,10 +263,11 @@ TEST_F(SpeedPlayE2E, TheJackpotBannerTakesTurnsBetweenTodaysPrizeAndTheJackpot) 
     EXPECT_EQ(ui().text(kBannerValue), "$10,000.00");
     ui().advance(8.5);
     EXPECT_EQ(ui().text(kBannerTitle), board::JackpotBanner::DAILY_TITLE);
-    // The info button explains the jackpot.
+    // The info button opens the tutorial's page on the jackpot.
     ASSERT_TRUE(ui().tap(std::string(kBannerTitle) + "/Info")) << ui().lastError();
-    ASSERT_TRUE(dialogUp("Instant 33 Jackpot"));
-    EXPECT_NE(TopDialog()->message.find("$10,000.00"), std::string::npos) << TopDialog()->message;
+    ui().advance(0.5);
+    EXPECT_TRUE(ui().isActive(paths::TUTORIAL_WINDOW));
+    EXPECT_TRUE(tutorial::Tutorial::instance && tutorial::Tutorial::instance->currText == tutorial::Tutorial::TUTORIAL8_5);
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ using home::TopPanelControl;
 using home::TopPlayersControl;
 
 constexpr const char* BAR = "TopPanel/Bar";
-constexpr const char* STRIP = "TopPanel/TopPlayers/Strip";
-constexpr const char* CARD = "TopPanel/TopPlayers/ProfileFrame";
+constexpr const char* STRIP = "TopPlayers/Strip";
+constexpr const char* CARD = "ProfileFrame";
 constexpr const char* PROFILE = "TopPanel/ProfileScreen";
 constexpr const char* SEARCH = "SearchUserCanvas";
 
@@ -99,7 +99,14 @@ protected:
         scene::Node& canvas = app->scenes().createScene("Menu").createRoot("MenuCanvas");
         canvas.addComponent<scene::Canvas>();
         ASSERT_NE(scene::Resources::instantiate(TopPanelControl::kPrefab, &canvas), nullptr);
-        canvas.find("TopPanel").setName("TopPanel");
+        scene::Node* strip = scene::Resources::instantiate(TopPlayersControl::kPrefab, &canvas);
+        ASSERT_NE(strip, nullptr);
+        // Below the bar, where the menu's leaderboard panel holds it.
+        strip->transform().anchorMin = {0, 0};
+        strip->transform().anchorMax = {1, 1};
+        strip->transform().pivot = {0.5f, 1};
+        strip->transform().anchoredPosition = {0, -230};
+        strip->transform().sizeDelta = {0, -230};
         ui().frames(3);
         ASSERT_NE(TopPanelControl::instance, nullptr);
     }
@@ -240,12 +247,12 @@ TEST_F(TopPanelE2E, SearchFollowThenUnfollowFromTheCard) {
     openMenu();
     TopPlayersControl::ShowContacts();
     ui().frames(2);
-    EXPECT_EQ(text("TopPanel/TopPlayers/Strip/Friends/Title"), "FOLLOWING");
-    EXPECT_EQ(text("TopPanel/TopPlayers/Strip/Friends/Users"), "0 USERS");
-    EXPECT_FALSE(active("TopPanel/TopPlayers/Strip/Friends/Circles/List/Viewport/Content/User0"));
+    EXPECT_EQ(text("TopPlayers/Strip/Friends/Title"), "FOLLOWING");
+    EXPECT_EQ(text("TopPlayers/Strip/Friends/Users"), "0 USERS");
+    EXPECT_FALSE(active("TopPlayers/Strip/Friends/Circles/List/Viewport/Content/User0"));
 
     // The search: two characters are refused without a request, three are sent.
-    tap("TopPanel/TopPlayers/Strip/Friends/Circles/List/Viewport/Content/SearchFriend");
+    tap("TopPlayers/Strip/Friends/Circles/List/Viewport/Content/SearchFriend");
     ASSERT_TRUE(SearchUser::IsVisible());
     ui().type(std::string(SEARCH) + "/Window/InputField", "Qu");
     ui().tap(std::string(SEARCH) + "/Window/SearchButton");
@@ -271,7 +278,7 @@ TEST_F(TopPanelE2E, SearchFollowThenUnfollowFromTheCard) {
     EXPECT_TRUE(ui().isActive(std::string(SEARCH) + "/Profile/FollowButton"));
     EXPECT_FALSE(ui().isInteractable(std::string(SEARCH) + "/Profile/FollowButton"));
     // The follow view behind it was refreshed.
-    EXPECT_EQ(text("TopPanel/TopPlayers/Strip/Friends/Users"), "1 USER");
+    EXPECT_EQ(text("TopPlayers/Strip/Friends/Users"), "1 USER");
     ui().tap(std::string(SEARCH) + "/Profile/Close");
     ui().frames(2);
     ui().tap(std::string(SEARCH) + "/Window/CloseButton");
@@ -283,20 +290,20 @@ TEST_F(TopPanelE2E, SearchFollowThenUnfollowFromTheCard) {
     ASSERT_EQ(Game::payload().user->connections->following.size(), 1u);
     TopPlayersControl::ShowContacts();
     ui().frames(2);
-    const std::string first = "TopPanel/TopPlayers/Strip/Friends/Circles/List/Viewport/Content/User0";
+    const std::string first = "TopPlayers/Strip/Friends/Circles/List/Viewport/Content/User0";
     ASSERT_TRUE(active(first));
     EXPECT_EQ(text(first + "/Portrait/Name"), "Quentin") << "the name moved under the picture";
     EXPECT_EQ(text(first + "/Portrait/Points/Value"), "0") << "challenges won";
 
     // The card: unfollow.
     tap(first);
-    ASSERT_TRUE(active("TopPanel/TopPlayers/ProfileFrame"));
-    EXPECT_EQ(text("TopPanel/TopPlayers/ProfileFrame/Button/Label"), "Unfollow");
+    ASSERT_TRUE(active("ProfileFrame"));
+    EXPECT_EQ(text("ProfileFrame/Button/Label"), "Unfollow");
     EXPECT_EQ(ui().find(path(CARD)).size().y, 1650.f);
-    tap("TopPanel/TopPlayers/ProfileFrame/Button");
+    tap("ProfileFrame/Button");
     ASSERT_TRUE(ui().waitUntil([] { return Game::payload().user->connections->following.empty(); }, 30));
     ui().frames(2);
-    EXPECT_EQ(text("TopPanel/TopPlayers/Strip/Friends/Users"), "0 USERS");
+    EXPECT_EQ(text("TopPlayers/Strip/Friends/Users"), "0 USERS");
     EXPECT_FALSE(active(first));
     installRecord();
     EXPECT_TRUE(Game::payload().user->connections->following.empty());
@@ -310,10 +317,10 @@ TEST_F(TopPanelE2E, TheCardsChallengeTellsThePlayerItIsComing) {
     openMenu();
     TopPlayersControl::ShowContacts();
     ui().frames(2);
-    tap("TopPanel/TopPlayers/Strip/Friends/Circles/List/Viewport/Content/User0");
-    ASSERT_TRUE(active("TopPanel/TopPlayers/ProfileFrame"));
-    tap("TopPanel/TopPlayers/ProfileFrame/Challenge");
-    EXPECT_FALSE(active("TopPanel/TopPlayers/ProfileFrame"));
+    tap("TopPlayers/Strip/Friends/Circles/List/Viewport/Content/User0");
+    ASSERT_TRUE(active("ProfileFrame"));
+    tap("ProfileFrame/Challenge");
+    EXPECT_FALSE(active("ProfileFrame"));
     ASSERT_TRUE(dialogTitled(home::kChallengesComingTitle));
     EXPECT_EQ(TopDialog()->message, home::kChallengesComingMessage);
     // Once the challenge screens are in, the same button hands them the player.
@@ -321,8 +328,8 @@ TEST_F(TopPanelE2E, TheCardsChallengeTellsThePlayerItIsComing) {
     home::HomeHooks::challengeUser = [&](const UserInfo& u) { challenged = u; };
     ASSERT_TRUE(tapDialogButton(TopDialog()->buttons.front().label));
     ASSERT_TRUE(ui().waitUntil([] { return !TopDialog().has_value(); }, 5));
-    tap("TopPanel/TopPlayers/Strip/Friends/Circles/List/Viewport/Content/User0");
-    tap("TopPanel/TopPlayers/ProfileFrame/Challenge");
+    tap("TopPlayers/Strip/Friends/Circles/List/Viewport/Content/User0");
+    tap("ProfileFrame/Challenge");
     ASSERT_TRUE(challenged.has_value());
     EXPECT_EQ(challenged->ID, other);
     EXPECT_EQ(challenged->name, "Vera");
@@ -356,7 +363,7 @@ TEST_F(TopPanelE2E, APhotoPickedInTheAlbumIsUploadedAndShownEverywhere) {
     const std::string shown = PortraitControl::PictureName(request);
     EXPECT_EQ(ui().find(path("TopPanel/Bar/Portrait/Portrait")).getComponent<scene::Image>()->sprite, shown);
     EXPECT_EQ(ui().find(path("TopPanel/ProfileScreen/ProfileFrame/Portrait/Portrait")).getComponent<scene::Image>()->sprite, shown);
-    EXPECT_EQ(ui().find(path("TopPanel/TopPlayers/Strip/Players/Me/Portrait")).getComponent<scene::Image>()->sprite, shown);
+    EXPECT_EQ(ui().find(path("TopPlayers/Strip/Players/Me/Portrait")).getComponent<scene::Image>()->sprite, shown);
     // The server keeps it: a fresh record names the same picture.
     installRecord();
     EXPECT_EQ(Game::payload().user->profile_image, Game::userPortrait());

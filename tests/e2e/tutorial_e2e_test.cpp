@@ -3,6 +3,7 @@
 // played again from help, and not shown again once done.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "app/dialogs/popup_window.h"
@@ -241,6 +242,7 @@ TEST_F(TutorialE2E, IsPlayedStepByStepToItsEndAndARealRoundFollows) {
     ASSERT_EQ(step(), 23);
     EXPECT_EQ(message(ui), Tutorial::TUTORIAL14);
     EXPECT_EQ(prefs.getInt(BoardControl::GLOBAL_GAME_COUNT, 0), gamesBefore) << "the tutorial round is not counted";
+    EXPECT_FALSE(Game::data.hasGame()) << "the tutorial round is dealt here: no server game was made";
     tapToContinue(ui);
 
     // The end: the preference is written, the settings in use are the player's again (hints off,
@@ -362,10 +364,17 @@ TEST_F(TutorialE2E, AFreshDeviceStartsWithItAndTheNextStartDoesNot) {
     EXPECT_FALSE(ui.isActive(paths::TUTORIAL));
 
     // Now the two information pages open over a real round and close with a tap.
+    // The jackpot's page comes from the banner's info button, as a player opens it.
+    const std::string jackpotInfo = "GameCanvas/Gameplay/Playing/Jackpot/Title/Info";
     const struct {
-        void (*open)();
+        std::function<void()> open;
         std::string text;
-    } pages[] = {{&Tutorial::ShowBonusZoneInfo, Tutorial::TUTORIAL9_5}, {&Tutorial::ShowJackpotInfo, std::string(Tutorial::TUTORIAL8_5)}};
+    } pages[] = {{[] { Tutorial::ShowBonusZoneInfo(); }, Tutorial::TUTORIAL9_5},
+                 {[&] {
+                      ASSERT_TRUE(ui.waitUntil([&] { return ui.isActive(jackpotInfo); }, 20));
+                      ASSERT_TRUE(ui.tap(jackpotInfo)) << ui.lastError();
+                  },
+                  Tutorial::TUTORIAL8_5}};
     for (const auto& p : pages) {
         p.open();
         ui.advance(0.2);

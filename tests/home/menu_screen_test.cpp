@@ -170,10 +170,42 @@ TEST_F(MenuScreenTest, TabsSelectTheirBoardAndFriendsLeavesTheSelectionColoured)
     EXPECT_EQ(panel.friends.titleLabel->color, panel.tabSelect.title);
     EXPECT_EQ(panel.weekly.titleLabel->color, panel.tabSelect.title) << "the board's tab keeps its colours";
     EXPECT_EQ(panel.currentTab, panel.friends.tab);
+    EXPECT_TRUE(ui.isActive(kBoards + "/Frame/Lists/Friends"));
+    ASSERT_TRUE(ui.tap(kBoards + "/Tabs/Daily"));
+    EXPECT_FALSE(ui.isActive(kBoards + "/Frame/Lists/Friends"));
+    ASSERT_TRUE(ui.tap(kBoards + "/Tabs/Friends"));
     ui.advance(1);
     EXPECT_NEAR(ui.find(kBoards + "/Tabs/TabSlide").transform().anchoredPosition.x,
                 ui.find(kBoards + "/Tabs/Friends").transform().anchoredPosition.x, 1)
         << "the slider glides under the chosen tab";
+}
+
+TEST_F(MenuScreenTest, ThePlayersOwnRowSticksToTheEdgeWhileItsRowIsOutOfView) {
+    open();
+    Game::userID = 20;
+    LeaderboardsPayload boards;
+    boards.weekly = winners(30);
+    LeaderboardControl::SetBoards(boards);
+    ASSERT_TRUE(ui.tap(kBoards + "/Tabs/Weekly"));
+    ui.frame();
+    const std::string pinned = kBoards + "/Frame/Lists/PlayerRow";
+    LeaderboardListControl& weekly = *LeaderboardControl::instance->weekly.list;
+    auto y = [&] { return ui.find(pinned).transform().anchoredPosition.y; };
+    EXPECT_TRUE(ui.isActive(pinned)) << "row 20 is below the view";
+    EXPECT_EQ(ui.text(pinned + "/Rank"), "20");
+    EXPECT_EQ(ui.text(pinned + "/Name"), "p20");
+    const float bottom = y();
+    EXPECT_LT(bottom, -300);
+    weekly.scrollTo(17);
+    ui.frame();
+    EXPECT_FALSE(ui.isActive(pinned)) << "its own row is in view";
+    weekly.scrollTo(25);
+    ui.frame();
+    EXPECT_TRUE(ui.isActive(pinned));
+    EXPECT_EQ(y(), 0) << "above the view: at the top edge";
+    ASSERT_TRUE(ui.tap(kBoards + "/Tabs/Global"));
+    ui.frame();
+    EXPECT_FALSE(ui.isActive(pinned)) << "the all-time board does not list the player";
 }
 
 TEST_F(MenuScreenTest, TabCaptionsBlinkInTurnAfterFiveSeconds) {
@@ -335,6 +367,33 @@ TEST_F(MenuRulesTest, TheNotificationQuestionComesFromTheFourthLaunchOnALaterDay
     menu::instance->notificationRule();
     ui.frames(3);
     EXPECT_FALSE(PopupWindow::IsVisible()) << "allowed now, and asked once per run anyway";
+}
+
+TEST_F(MenuRulesTest, AQuietWaitStartsOverWhenSomethingComesUpDuringIt) {
+    struct Overlay : MenuOverlays {
+        bool shown = true;
+        bool AnyVisible() const override { return shown; }
+    };
+    auto overlay = std::make_shared<Overlay>();
+    auto previous = MenuOverlays::install(overlay);
+    open();
+    bool done = false;
+    menu::instance->startRoutine([](bool& done) -> Routine {
+        co_await menu::afterNoPopupIsVisibleWaitForSeconds(1);
+        done = true;
+    }(done));
+    ui.advance(3);
+    EXPECT_FALSE(done) << "something is on screen";
+    overlay->shown = false;
+    ui.advance(0.5);
+    overlay->shown = true;  // the profile opened half-way
+    ui.advance(0.1);
+    overlay->shown = false;
+    ui.advance(0.8);
+    EXPECT_FALSE(done) << "a whole quiet second again";
+    ui.advance(0.3);
+    EXPECT_TRUE(done);
+    MenuOverlays::install(previous);
 }
 
 TEST_F(MenuRulesTest, ChallengesOfThePlayerGoToTheirScreensAndOldDeclinedOnesAreDropped) {

@@ -100,7 +100,16 @@ protected:
         payload.user->connections.emplace();
         Game::payload() = payload;
         scene::Node& canvas = ui.scenes().createScene("Menu").createRoot("MenuCanvas");
+        canvas.addComponent<scene::Canvas>();
         ASSERT_NE(scene::Resources::instantiate("Prefabs/TopPanel", &canvas), nullptr);
+        scene::Node* strip = scene::Resources::instantiate("Prefabs/TopPlayers", &canvas);
+        ASSERT_NE(strip, nullptr);
+        // Below the bar, where a menu's leaderboard panel would hold it.
+        strip->transform().anchorMin = {0, 0};
+        strip->transform().anchorMax = {1, 1};
+        strip->transform().pivot = {0.5f, 1};
+        strip->transform().anchoredPosition = {0, -230};
+        strip->transform().sizeDelta = {0, -230};
         ui.automation().frames(2);
         ASSERT_NE(TopPlayersControl::instance, nullptr);
     }
@@ -119,8 +128,12 @@ protected:
     }
     static std::vector<UserChallengePayload>& following() { return Game::payload().user->connections->following; }
     static std::vector<UserChallengePayload>& followers() { return Game::payload().user->connections->followers; }
-    std::string text(const std::string& tail) { return ui.automation().text("MenuCanvas/TopPanel/TopPlayers/" + tail); }
-    bool active(const std::string& tail) { return ui.automation().isActive("MenuCanvas/TopPanel/TopPlayers/" + tail); }
+    // The strip's parts, and its card at the canvas root.
+    static std::string at(const std::string& tail) {
+        return (tail.rfind("ProfileFrame", 0) == 0 ? "MenuCanvas/" : "MenuCanvas/TopPlayers/") + tail;
+    }
+    std::string text(const std::string& tail) { return ui.automation().text(at(tail)); }
+    bool active(const std::string& tail) { return ui.automation().isActive(at(tail)); }
     static std::string user(int k) { return "Strip/Friends/Circles/List/Viewport/Content/User" + std::to_string(k); }
 
     SimClock clock;
@@ -159,7 +172,7 @@ TEST_F(Strip, TheFollowViewCountsItsPlayersAndShowsAtMostTen) {
 
     // The followers, one with a record that is no number: 0 points; no search button there.
     followers() = {entry(200, "lots"), entry(201, "3")};
-    ui.automation().tap("MenuCanvas/TopPanel/TopPlayers/Strip/Friends/Switch");
+    ui.automation().tap("MenuCanvas/TopPlayers/Strip/Friends/Switch");
     ui.automation().frames(1);
     EXPECT_EQ(text("Strip/Friends/Title"), "FOLLOWERS");
     EXPECT_EQ(text("Strip/Friends/Users"), "2 USERS");
@@ -174,28 +187,28 @@ TEST_F(Strip, AFailedFollowOrUnfollowChangesNothingAndTheButtonWorksAgain) {
     TopPlayersControl::ShowContacts();
     ui.automation().frames(1);
     // Unfollow fails.
-    ui.automation().tap("MenuCanvas/TopPanel/TopPlayers/" + user(0));
+    ui.automation().tap("MenuCanvas/TopPlayers/" + user(0));
     ASSERT_TRUE(active("ProfileFrame"));
     EXPECT_EQ(text("ProfileFrame/Button/Label"), "Unfollow");
-    ui.automation().tap("MenuCanvas/TopPanel/TopPlayers/ProfileFrame/Button");
+    ui.automation().tap("MenuCanvas/ProfileFrame/Button");
     failRequest();
     EXPECT_EQ(following().size(), 1u);
     EXPECT_TRUE(active(user(0)));
-    ui.automation().tap("MenuCanvas/TopPanel/TopPlayers/ProfileFrame/Close");
+    ui.automation().tap("MenuCanvas/ProfileFrame/Close");
 
     // Among the followers: one already followed has no button and a short card.
-    ui.automation().tap("MenuCanvas/TopPanel/TopPlayers/Strip/Friends/Switch");
+    ui.automation().tap("MenuCanvas/TopPlayers/Strip/Friends/Switch");
     ui.automation().frames(1);
-    ui.automation().tap("MenuCanvas/TopPanel/TopPlayers/" + user(0));
+    ui.automation().tap("MenuCanvas/TopPlayers/" + user(0));
     EXPECT_FALSE(active("ProfileFrame/Button"));
     EXPECT_EQ(TopPlayersControl::instance->profileFrame->size().y, 1500.f);
-    ui.automation().tap("MenuCanvas/TopPanel/TopPlayers/ProfileFrame/Close");
+    ui.automation().tap("MenuCanvas/ProfileFrame/Close");
     // The other can be followed; the failure leaves the list as it was.
-    ui.automation().tap("MenuCanvas/TopPanel/TopPlayers/" + user(1));
+    ui.automation().tap("MenuCanvas/TopPlayers/" + user(1));
     ASSERT_TRUE(active("ProfileFrame/Button"));
     EXPECT_EQ(text("ProfileFrame/Button/Label"), "Follow");
     EXPECT_EQ(TopPlayersControl::instance->profileFrame->size().y, 1650.f);
-    ui.automation().tap("MenuCanvas/TopPanel/TopPlayers/ProfileFrame/Button");
+    ui.automation().tap("MenuCanvas/ProfileFrame/Button");
     failRequest();
     EXPECT_EQ(following().size(), 1u);
 }

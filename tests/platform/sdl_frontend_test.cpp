@@ -289,5 +289,50 @@ TEST(SdlWindow, MouseAndKeysReachTheScenesInCanvasCoordinates) {
     EXPECT_TRUE(engine.quitRequested());
 }
 
+// A wide window with two screens side by side: the window reports its shape, and a click lands
+// on the screen drawn under it, in that screen's own coordinates.
+TEST(SdlWindow, AWideWindowMapsClicksToTheScreenUnderThem) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SimClock clock;
+    Engine engine(clock);
+    scene::SceneManager scenes;
+    scenes.attach(engine);
+    DesktopWindow window(engine, scenes, {1600, 900, "test", false});
+    ASSERT_TRUE(window.ok());
+    SdlWindowShape shape(window.window());
+    EXPECT_EQ(shape.width(), 1600);
+    EXPECT_EQ(shape.height(), 900);
+    EXPECT_TRUE(shape.wide());
+    scene::setScreenWidth(scene::kReferenceHeight * 1600 / 900);
+    std::vector<std::string> clicked;
+    std::vector<EventToken> tokens;
+    scene::Scene& s = scenes.createScene("Main");
+    for (const auto& [name, viewport] : {std::pair{"Left", scene::Rect{0, 0, 0.5f, 1}}, std::pair{"Right", scene::Rect{0.5f, 0, 0.5f, 1}}}) {
+        scene::Node& root = s.createRoot(name);
+        root.addComponent<scene::Canvas>().viewport = viewport;
+        scene::Node* b = root.addChild("Button");
+        b->transform().sizeDelta = {1080, 1920};
+        b->addComponent<scene::Image>();
+        tokens.push_back(b->addComponent<scene::Button>().onClick.subscribe([&clicked, n = std::string(name)] { clicked.push_back(n); }));
+    }
+    auto click = [&](int x, int y) {
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+            window.handle(e);
+            engine.tick(1 / 60.);
+        }
+    };
+    // Each half of the window is 800 pixels: its screen (506 wide at 900 high) in its middle.
+    click(400, 450);
+    click(1200, 450);
+    click(100, 450);  // left of the left screen: the backdrop's place, nothing there
+    EXPECT_EQ(clicked, (std::vector<std::string>{"Left", "Right"}));
+    scene::setScreenWidth(scene::kReferenceWidth);
+}
+
 }  // namespace
 }  // namespace zorvex::sdl

@@ -35,6 +35,9 @@ TEST(Config, FlagsOverTheFile) {
     EXPECT_TRUE(cl.config.devMode);
     EXPECT_DOUBLE_EQ(cl.config.prizes.at("daily"), 40.5);
     EXPECT_TRUE(parse({"--help"}).help);
+    const CommandLine proxied = parse({"--trusted-proxies", "10.0.0.1, ::1", "--lease-seconds", "3"});
+    EXPECT_EQ(proxied.config.trustedProxies, (std::vector<std::string>{"10.0.0.1", "::1"}));
+    EXPECT_EQ(proxied.config.leaseSeconds, 3);
 
     const auto zones = parse({"--zones", R"([{"score":0},{"score":10,"multiplier":2,"name":"Ten"}])"}).config.zones;
     ASSERT_EQ(zones.size(), 2u);
@@ -47,6 +50,7 @@ TEST(Config, BadSettingsAreRefused) {
         {"--port"},          {"--zones", "[{]"},    {"--zones", "[{\"score\":5},{\"score\":1}]"},
         {"stray"},           {"--prize_cake", "1"}, {"--password-hash", "none"},
         {"--rewarded-undos-per-day", "-1"}, {"--rewarded-undos-per-day", "ten"},
+        {"--trusted-proxies", "balancer.example"}, {"--lease-seconds", "0"},
     };
     for (const auto& args : bad) EXPECT_THROW(parse(args), ConfigError) << args[0];
 }

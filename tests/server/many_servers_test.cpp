@@ -3,6 +3,7 @@
 #include <atomic>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "server/game/feeds.h"
@@ -210,23 +211,60 @@ struct TwoServers : SharedServers {
     std::vector<std::unique_ptr<GameServer>> servers;
 };
 
+// A player's account, from sign-up; a game of it that has just been lost with an undo on offer.
+struct Twin {
+    std::string key, id;
+    std::string answers[2];  // what each server answered to the request sent to both
+};
+
+// Sends `fields(twin)` to both servers at the same moment, for every twin at once; the answers
+// go into the twins. Two servers locking the same rows in turn may meet in a deadlock: the one
+// the database gives up is answered "try again", and the game sends it again.
+void sendToBothAtOnce(TwoServers& t, std::vector<Twin>& twins, const std::function<Fields(const Twin&)>& fields) {
+    std::atomic<int> ready{0};
+    std::vector<std::thread> senders;
+    for (std::size_t server : {0u, 1u}) {
+        senders.emplace_back([&, server] {
+            std::vector<std::unique_ptr<HttpClient>> clients;
+            for (std::size_t i = 0; i < twins.size(); ++i) clients.push_back(std::make_unique<HttpClient>(t.url(server)));
+            std::vector<std::thread> each;
+            ++ready;
+            while (ready.load() < 2) std::this_thread::yield();
+            for (std::size_t i = 0; i < twins.size(); ++i) {
+                each.emplace_back([&, i] {
+                    for (int attempt = 0; attempt < 5; ++attempt) {
+                        twins[i].answers[server] = clients[i]->post("actions/game.php", fields(twins[i])).body;
+                        if (twins[i].answers[server].find("\"code\":22") == std::string::npos) break;
+                    }
+                });
+            }
+            for (auto& th : each) th.join();
+        });
+    }
+    for (auto& th : senders) th.join();
+}
+
+std::vector<Twin> signUpTwins(TwoServers& t, int count) {
+    std::vector<Twin> twins(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        HttpClient http(t.url(static_cast<std::size_t>(i % 2)));
+        const std::string name = "twin" + std::to_string(i);
+        twins[static_cast<std::size_t>(i)].key =
+            http.post("actions/user.php", {{"action", "signup"}, {"username", name}, {"email_address", ""},
+                                           {"password", "pw123456"}, {"password_confirm", "pw123456"}, {"version", "1.0"}})
+                .body;
+        EXPECT_EQ(twins[static_cast<std::size_t>(i)].key.size(), 32u);
+    }
+    return twins;
+}
+
 // A cheater sends one paid request to both servers at the same moment, for many games at once:
 // each is paid for once and answered alike, and no balance goes below what was paid.
-TEST_F(TwoServers, ARequestSentToBothServersAtOnceTakesEffectOnce) {
-    constexpr int kPlayers = 12;
-    struct Game {
-        std::string key, id;
-        std::string answers[2];
-    };
-    std::vector<Game> games(kPlayers);
-    for (int i = 0; i < kPlayers; ++i) {
-        HttpClient http(url(static_cast<std::size_t>(i % 2)));
-        Game& g = games[static_cast<std::size_t>(i)];
-        const std::string name = "twin" + std::to_string(i);
-        g.key = http.post("actions/user.php", {{"action", "signup"}, {"username", name}, {"email_address", ""},
-                                               {"password", "pw123456"}, {"password_confirm", "pw123456"}, {"version", "1.0"}})
-                    .body;
-        ASSERT_EQ(g.key.size(), 32u) << g.key;
+TEST_F(TwoServers, AnUndoSentToBothServersAtOnceIsPaidOnce) {
+    std::vector<Twin> twins = signUpTwins(*this, 12);
+    for (std::size_t i = 0; i < twins.size(); ++i) {
+        Twin& g = twins[i];
+        HttpClient http(url(i % 2));
         const json started = http.post("actions/game.php", {{"action", "newgame"}, {"user_key", g.key}}).doc();
         g.id = std::to_string(static_cast<long long>(started.getObject("data").getNumber("gameId")));
         http.post("actions/game.php", {{"action", "getnumber"}, {"user_key", g.key}, {"game_id", g.id}, {"tile", "1"}});
@@ -234,39 +272,33 @@ TEST_F(TwoServers, ARequestSentToBothServersAtOnceTakesEffectOnce) {
             http.post("actions/game.php", {{"action", "getnumber"}, {"user_key", g.key}, {"game_id", g.id}, {"tile", "2"}}).doc();
         ASSERT_EQ(loss.getObject("data").getString("status"), "L") << loss.stringify();
     }
-    std::atomic<int> ready{0};
-    std::vector<std::thread> senders;
-    for (std::size_t server : {0u, 1u}) {
-        senders.emplace_back([&, server] {
-            std::vector<std::unique_ptr<HttpClient>> clients;
-            for (int i = 0; i < kPlayers; ++i) clients.push_back(std::make_unique<HttpClient>(url(server)));
-            std::vector<std::thread> each;
-            ++ready;
-            while (ready.load() < 2) std::this_thread::yield();
-            for (int i = 0; i < kPlayers; ++i) {
-                each.emplace_back([&, i] {
-                    Game& g = games[static_cast<std::size_t>(i)];
-                    // Two servers locking the same rows in turn may meet in a deadlock: the one
-                    // the database gives up is answered "try again", and the game sends it again.
-                    for (int attempt = 0; attempt < 5; ++attempt) {
-                        g.answers[server] = clients[static_cast<std::size_t>(i)]
-                                                ->post("actions/game.php", {{"action", "undo"}, {"user_key", g.key}, {"game_id", g.id}})
-                                                .body;
-                        if (g.answers[server].find("\"code\":22") == std::string::npos) break;
-                    }
-                });
-            }
-            for (auto& t : each) t.join();
-        });
-    }
-    for (auto& t : senders) t.join();
+    sendToBothAtOnce(*this, twins, [](const Twin& g) { return Fields{{"action", "undo"}, {"user_key", g.key}, {"game_id", g.id}}; });
     HttpClient check(url(0));
-    for (const Game& g : games) {
+    for (const Twin& g : twins) {
         EXPECT_EQ(g.answers[0], g.answers[1]);
         EXPECT_NE(g.answers[0].find("\"undos\":2"), std::string::npos) << g.answers[0];
         const json info = check.post("actions/user.php", {{"action", "userinfo"}, {"user_key", g.key}}).doc();
         EXPECT_EQ(info.getNumber("undo_buttons"), 2) << g.key;  // 3 - 1, charged once
     }
+}
+
+// One new-game chain sent to both servers at once makes one game, which both answers name.
+TEST_F(TwoServers, ANewGameSentToBothServersAtOnceMakesOneGame) {
+    std::vector<Twin> twins = signUpTwins(*this, 12);
+    sendToBothAtOnce(*this, twins, [](const Twin& g) {
+        return Fields{{"action", "newgame"}, {"user_key", g.key}, {"request_key", "chain-1"}};
+    });
+    StorageOptions o;
+    o.readConnections = 1;
+    auto storage = openStorage(db.url(), o);
+    for (const Twin& g : twins) {
+        EXPECT_EQ(g.answers[0], g.answers[1]);
+        EXPECT_NE(g.answers[0].find("\"gameId\""), std::string::npos) << g.answers[0];
+    }
+    std::int64_t games = 0;
+    storage->read([&](StoreTx& tx) { games = tx.scalar("SELECT COUNT(*) FROM games"); });
+    EXPECT_EQ(games, static_cast<std::int64_t>(twins.size()));
+    storage->close();
 }
 
 std::string holderOf(Storage& storage) {

@@ -4,7 +4,8 @@
 //
 // A new player signs in through the start screen first, by phone or by user name.
 //
-//   zorvex-bot [--server URL] [--data DIR] [--rounds N] [--sign-in phone|username] [--seconds N]
+//   zorvex-bot [--server URL] [--data DIR] [--rounds N] [--rescue none|coins|shop|video]
+//              [--sign-in phone|username] [--seconds N]
 //              [--screenshot FILE]
 #include <algorithm>
 #include <cstdio>
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     board::BoardPlayer::Options p;
     p.rounds = options.rounds;
     if (options.signInByUserName) p.signIn = startup::StartupPlayer::Route::UserName;
+    p.rescue = board::BoardPlayer::ParseRescue(options.rescue).value_or(board::BoardPlayer::Rescue::Coins);
+    p.takeUndo = p.rescue != board::BoardPlayer::Rescue::None;
     p.print = print;
     board::BoardPlayer player(app.automation(), p);
     // The picture only when asked for: a load run does not need one per bot.
@@ -70,6 +73,9 @@ int main(int argc, char** argv) {
                   results.size(), options.rounds, player.moves(), best,
                   results.empty() ? 0.0 : static_cast<double>(total) / static_cast<double>(results.size()), wins, undos,
                   r.realSeconds);
+    print(line);
+    std::snprintf(line, sizeof line, "rescues (%s): %d shop purchases started, %d advertisements started", options.rescue.c_str(),
+                  player.purchasesStarted(), player.videosStarted());
     print(line);
     if (!r.screenshot.empty()) print("screenshot: " + r.screenshot);
     return r.exitCode;

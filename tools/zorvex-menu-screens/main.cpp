@@ -4,7 +4,8 @@
 // announcement, the daily winners, this week's, all-time and super boards, the friends tab and the
 // bonus-zone slider dragged to another zone.
 //
-//   zorvex-menu-screens [--out DIR]      (default build/release/screens)
+//   zorvex-menu-screens [--out DIR] [--window]   (default build/release/screens; --window plays in
+//                                                 the game's real window, e.g. under xvfb-run)
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -75,8 +76,11 @@ void seed(server::GameServer& s, std::int64_t playerId) {
 
 int main(int argc, char** argv) {
     std::string out = "build/release/screens";
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--out") out = argv[i + 1];
+    bool window = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--out" && i + 1 < argc) out = argv[i + 1];
+        if (std::string(argv[i]) == "--window") window = true;
+    }
     Log::setMinimumLevel(LogLevel::Error);
     const Printer print = [](const std::string& line) {
         std::fputs((line + "\n").c_str(), stdout);
@@ -89,7 +93,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out);
     int status = 0;
     {
-        std::vector<std::string> args{"zorvex", "--headless", "--data", data.string()};
+        std::vector<std::string> args{"zorvex", "--data", data.string()};
+        if (!window) args.push_back("--headless");
         std::vector<const char*> argvv;
         for (const auto& a : args) argvv.push_back(a.c_str());
         LaunchOptions o = ParseLaunchOptions(static_cast<int>(argvv.size()), argvv.data(), Program::Game);

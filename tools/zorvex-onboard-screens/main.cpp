@@ -1,6 +1,6 @@
 // Screenshots of the onboarding screens, headless: every carousel page, the phone sign-in's
-// number view (empty and typed), its code view (empty, typed, and a refused code), and a
-// notification banner with a confirmation code.
+// number view (empty and typed), its code view (empty, typed, and a refused code), the
+// leaderboard help, and a notification banner with a confirmation code.
 //
 //   zorvex-onboard-screens [--out DIR]      (default build/release/screens/onboard)
 #include <cstdio>
@@ -119,6 +119,21 @@ int main(int argc, char** argv) {
         ui.tap(phone + "/View2/SubmitButton");
         ui.advance(0.3);
         shot("phone_code_wrong");
+
+        // The leaderboard help over the menu: no challenge pages, opening at page 3.
+        ModalManager::instance->CloseAll();
+        container->setActive(false);
+        scene::Node* help = scene::Resources::instantiate(Onboard::kHelpPrefab, canvas);
+        if (Onboard* h = help ? help->getComponentInChildren<Onboard>(true) : nullptr) {
+            h->HideChallengePanels();
+            h->SetInitialIndex(3);
+            ui.advance(0.5);
+            shot("help_leaderboard");
+            help->setActive(false);
+        } else {
+            print("zorvex-onboard-screens: no help carousel");
+            status = 1;
+        }
 
         // A banner as the window shows it.
         auto banners = std::make_shared<sim::SandboxPush>(app.engine(), true);

@@ -1,7 +1,8 @@
 // One screenshot per state of the game screen, played headless against the reference server on
 // loopback with a dealer that deals known numbers: ready, spinning, placed, taken back, illegal
 // tap, zone reached, win, summary after the win (its claim page closed), leader strip, lost with
-// its marked slots, the undo offer, and the summary with the neighbours.
+// its marked slots, the undo offer, and the summary with the neighbours; then the undo's own
+// states from a second game (undo_screens.cpp).
 //
 //   zorvex-screens [--out DIR] [--top-panel [--window]]   (default build/release/screens;
 //                 --top-panel: the menu top's screens only, --window: in the real window)
@@ -20,8 +21,11 @@
 #include "app/launcher/run.h"
 #include "game/board/board_control.h"
 #include "game/board/board_player.h"
+#include "game/tutorial/tutorial.h"
+#include "game/session/game.h"
 #include "game/summary/new_game_over_control.h"
 #include "game/summary/win_process.h"
+#include "game/tutorial/tutorial.h"
 #include "game/views/big_block_control.h"
 #include "game/views/bonus_zone_control.h"
 #include "platform/in_app_browser.h"
@@ -29,6 +33,7 @@
 #include "platform/paths.h"
 #include "server/main/game_server.h"
 #include "server/core/services.h"
+#include "undo_screens.h"
 #include "tools/zorvex-screens/speedplay_screens.h"
 #include "tutorial_screens.h"
 #include "tools/zorvex-screens/top_panel_screens.h"
@@ -100,7 +105,8 @@ int main(int argc, char** argv) {
         };
         auto ready = [] {
             return BoardControl::instance && BoardControl::State() == board::GameState::Playing &&
-                   !BoardControl::IsGenerating() && BoardControl::instance->currentNumber == 0;
+                   !BoardControl::IsGenerating() && BoardControl::instance->currentNumber == 0 &&
+                   !tutorial::Tutorial::IsActive();  // the player skips the first game's tutorial
         };
         auto spinAndWait = [&] {
             if (!ui.tap(paths::SPIN)) return false;
@@ -119,6 +125,8 @@ int main(int argc, char** argv) {
         }
         ui.advance(1.0);
         shot("01_ready");
+        // The undo lesson has its own screens (undo_screens.cpp): here the offer comes at once.
+        Game::settings().undoTutorialDone = true;
 
         ui.tap(paths::SPIN);
         ui.waitUntil([] { return board::BigBlockControl::Spinning(); }, 10);
@@ -197,6 +205,7 @@ int main(int argc, char** argv) {
         ui.advance(0.5);
         shot("14_summary_neighbours");
     }
+    if (!UndoScreens(out, print)) status = 1;
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
     status |= SpeedPlayScreens(out, print);

@@ -11,8 +11,10 @@
 #include "app/launcher/launcher.h"
 #include "game/board/board_control.h"
 #include "game/board/board_player.h"
-#include "game/desktop/desktop.h"
+#include "game/tutorial/tutorial.h"
+#include "home/desktop/desktop.h"
 #include "game/speedplay/speed_play_control.h"
+#include "game/tutorial/tutorial.h"
 #include "server/core/services.h"
 #include "server/main/game_server.h"
 
@@ -109,7 +111,8 @@ int SpeedPlayScreens(const std::string& out, const Printer& print) {
         };
         auto ready = [] {
             return BoardControl::instance && BoardControl::State() == board::GameState::Playing &&
-                   !BoardControl::IsGenerating() && BoardControl::instance->currentNumber == 0;
+                   !BoardControl::IsGenerating() && BoardControl::instance->currentNumber == 0 &&
+                   !tutorial::Tutorial::IsActive();  // the player skips the first game's tutorial
         };
         board::BoardPlayer signIn(ui, {});
         const double end = app.clock().time() + 120;
@@ -169,11 +172,15 @@ int DesktopScreens(const std::string& out, const Printer& print) {
         scene::Automation& ui = app.automation();
         board::BoardPlayer signIn(ui, {});
         const double end = app.clock().time() + 120;
-        while (!board::Desktop::Placed() && app.clock().time() < end) {
+        auto ready = [] {
+            return home::Desktop::Placed() && BoardControl::instance && BoardControl::State() == board::GameState::Playing &&
+                   !BoardControl::IsGenerating() && !tutorial::Tutorial::IsActive();
+        };
+        while (!ready() && app.clock().time() < end) {
             signIn.step();
             ui.frame();
         }
-        if (!board::Desktop::Placed()) {
+        if (!ready()) {
             print("zorvex-screens: the wide layout did not come up");
             status = 1;
         } else {
@@ -182,7 +189,7 @@ int DesktopScreens(const std::string& out, const Printer& print) {
             ui.waitUntil([] { return !BoardControl::IsGenerating(); }, 30);
             PutAwaySpeedPlayOffer(ui);
             ui.advance(1.0);
-            const std::string file = out + "/20_desktop_wide.png";
+            const std::string file = out + "/30_desktop_wide.png";
             if (SaveShot(app, file, print)) print("wrote " + file);
             else status = 1;
         }

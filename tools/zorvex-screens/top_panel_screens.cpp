@@ -124,7 +124,16 @@ int TopPanelScreens(const std::string& out, const Printer& print, bool window) {
         backdrop->transform().anchorMin = {0, 0};
         backdrop->transform().anchorMax = {1, 1};
         backdrop->addComponent<scene::Image>().color = scene::Color::rgba8(0x0E, 0x3A, 0x7A);
-        if (!scene::Resources::instantiate(home::TopPanelControl::kPrefab, &canvas)) {
+        scene::Node* strip = scene::Resources::instantiate(home::TopPlayersControl::kPrefab, &canvas);
+        if (strip) {
+            // Below the bar, where the menu's leaderboard panel holds it.
+            strip->transform().anchorMin = {0, 0};
+            strip->transform().anchorMax = {1, 1};
+            strip->transform().pivot = {0.5f, 1};
+            strip->transform().anchoredPosition = {0, -230};
+            strip->transform().sizeDelta = {0, -230};
+        }
+        if (!strip || !scene::Resources::instantiate(home::TopPanelControl::kPrefab, &canvas)) {
             print("zorvex-screens: the top panel could not be made");
             return 1;
         }
@@ -145,13 +154,13 @@ int TopPanelScreens(const std::string& out, const Printer& print, bool window) {
         TopPlayersControl::ShowContacts();
         ui.advance(1.0);
         shot("21_follow_view");
-        ui.tap("MenuCanvas/TopPanel/TopPlayers/Strip/Friends/Circles/List/Viewport/Content/User0");
+        ui.tap("MenuCanvas/TopPlayers/Strip/Friends/Circles/List/Viewport/Content/User0");
         ui.advance(1.0);
         shot("22_follow_card");
-        ui.tap("MenuCanvas/TopPanel/TopPlayers/ProfileFrame/Close");
+        ui.tap("MenuCanvas/ProfileFrame/Close");
         ui.advance(0.3);
 
-        ui.tap("MenuCanvas/TopPanel/TopPlayers/Strip/Friends/Circles/List/Viewport/Content/SearchFriend");
+        ui.tap("MenuCanvas/TopPlayers/Strip/Friends/Circles/List/Viewport/Content/SearchFriend");
         ui.frames(2);
         ui.type("SearchUserCanvas/Window/InputField", "Oma");
         ui.tap("SearchUserCanvas/Window/SearchButton");

@@ -9,18 +9,12 @@
 #include "platform/log.h"
 #include "platform/scene/components.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/sim/random_hex.h"
 
 namespace zorvex::sim {
 namespace {
 
-std::string newTransactionId() {
-    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
-    unsigned char bytes[16];
-    randombytes_buf(bytes, sizeof bytes);
-    char hex[sizeof bytes * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
-    return hex;
-}
+std::string newTransactionId() { return RandomHex(16); }
 
 std::int64_t utcMs(const Engine& engine) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(engine.clock().utcNow().time_since_epoch()).count();

@@ -1,7 +1,5 @@
 #include "platform/sim/push/sandbox_push.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
@@ -9,18 +7,12 @@
 #include "platform/log.h"
 #include "platform/scene/components.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/sim/random_hex.h"
 
 namespace zorvex::sim {
 namespace {
 
-std::string newToken() {
-    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
-    unsigned char bytes[24];
-    randombytes_buf(bytes, sizeof bytes);
-    char hex[sizeof bytes * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
-    return std::string("sandbox:") + hex;
-}
+std::string newToken() { return "sandbox:" + RandomHex(24); }
 
 scene::Text& label(scene::Node* parent, const std::string& name, const std::string& text, float size, float y, bool bold) {
     scene::Node* n = parent->addChild(name);

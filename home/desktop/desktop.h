@@ -9,7 +9,6 @@
 // "Portrait" (the player), "Buttons/Profile", "Buttons/Help", "Buttons/Settings"; the fade is the
 // root "DesktopFade" with its image.
 #include <array>
-#include <functional>
 #include <string>
 
 #include "platform/scene/behaviour.h"
@@ -19,7 +18,7 @@ namespace zorvex {
 class PortraitControl;
 }
 
-namespace zorvex::board {
+namespace zorvex::home {
 
 class Desktop : public scene::Behaviour {
 public:
@@ -30,13 +29,11 @@ public:
     // Where the two screens go, as fractions of the screen (x, y, width, height).
     static constexpr scene::Rect MENU_VIEWPORT{0.145f, 0, 0.345f, 1};
     static constexpr scene::Rect GAME_VIEWPORT{0.502f, 0, 0.35f, 1};
-    // The menu's play button is hidden: the board is already beside it.
-    static constexpr const char* MENU_PLAY = "MenuCanvas/Play";
 
     static constexpr scene::BoundChild kBackdrop{"Backdrop", "Image"};
     static constexpr scene::BoundChild kTutorialOverlay{"TutorialOverlay"};
     static constexpr scene::BoundChild kPortrait{"Portrait", "PortraitControl"};
-    static constexpr scene::BoundChild kProfile{"Buttons/Profile", "Button", true};
+    static constexpr scene::BoundChild kProfile{"Buttons/Profile", "Button"};
     static constexpr scene::BoundChild kHelp{"Buttons/Help", "Button"};
     static constexpr scene::BoundChild kSettings{"Buttons/Settings", "Button"};
     static constexpr std::array kBoundChildren{kBackdrop, kTutorialOverlay, kPortrait, kProfile, kHelp, kSettings};
@@ -46,14 +43,13 @@ public:
     // The scene to load for `scene`: the game screen becomes the wide layout when wanted.
     static std::string SceneFor(const std::string& scene);
     static scene::Node* SettingButton();
-    // Shows the profile screen over the menu (the profile screen plugs in here; without it the
-    // profile button is hidden).
-    static inline std::function<void()> showProfile;
     // Both screens are placed side by side.
     static bool Placed() { return instance && instance->placed_; }
 
     scene::Color tutorialBaseColor{0.05f, 0.12f, 0.26f, 1};
     scene::Color origColor;
+
+    static void registerType();
 
     void configure(const json& values) override;
     void awake() override;
@@ -72,10 +68,11 @@ private:
     scene::Node* tutorialOverlay_ = nullptr;
     scene::Node* fadeOverlay_ = nullptr;
     scene::Node* settingButton_ = nullptr;
+    scene::Node* profileButton_ = nullptr;
     PortraitControl* portraitControl_ = nullptr;
     float screenWidth_ = 0;
     bool placed_ = false;
     EventTokens events_;
 };
 
-}  // namespace zorvex::board
+}  // namespace zorvex::home

@@ -1,4 +1,4 @@
-#include "game/desktop/desktop.h"
+#include "home/desktop/desktop.h"
 
 #include <algorithm>
 
@@ -8,15 +8,20 @@
 #include "app/sound/sound_manager.h"
 #include "app/widgets/portrait_control.h"
 #include "game/session/game.h"
+#include "home/menu/home_screen_control.h"
+#include "home/profile/profile_screen_control.h"
 #include "platform/log.h"
+#include "platform/scene/layout_file.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/window_shape.h"
 
-namespace zorvex::board {
+namespace zorvex::home {
 
 using scene::Node;
 
 Desktop* Desktop::instance = nullptr;
+
+void Desktop::registerType() { scene::ComponentRegistry::addController<Desktop>("Desktop"); }
 
 bool Desktop::Wanted() { return WindowShape::current().wide(); }
 
@@ -39,10 +44,8 @@ void Desktop::awake() {
     tutorialOverlay_ = bindChild(kTutorialOverlay);
     portraitControl_ = bindChild(kPortrait)->getComponent<PortraitControl>();
     settingButton_ = bindChild(kSettings);
-    if (Node* b = bindChild(kProfile)) {
-        b->setActive(static_cast<bool>(showProfile));
-        events_ += b->getComponent<scene::Button>()->onClick.subscribe([this] { OnProfileButton(); });
-    }
+    profileButton_ = bindChild(kProfile);
+    events_ += profileButton_->getComponent<scene::Button>()->onClick.subscribe([this] { OnProfileButton(); });
     events_ += bindChild(kHelp)->getComponent<scene::Button>()->onClick.subscribe([this] { OnHelpButton(); });
     events_ += settingButton_->getComponent<scene::Button>()->onClick.subscribe([this] { OnSettingsButton(); });
     // The fade starts opaque: the two screens appear behind it.
@@ -97,7 +100,7 @@ Routine Desktop::place() {
     };
     setViewport(MENU_SCENE, MENU_VIEWPORT);
     setViewport(GAME_SCENE, GAME_VIEWPORT);
-    if (Node* play = scenes->findScene(MENU_SCENE)->find(MENU_PLAY)) play->setActive(false);
+    HomeScreenControl::HidePlayButton();
     placed_ = true;
     Log::log("desktop: the menu and the board side by side");
     // The fade lifts over a second and goes.
@@ -116,14 +119,16 @@ Routine Desktop::place() {
 
 void Desktop::update() {
     followWindow();
+    // The profile button only where the menu has its profile screen.
+    profileButton_->setActive(ProfileScreenControl::instance != nullptr);
     const bool tutorial = TutorialFlag::IsActive();
     tutorialOverlay_->setActive(tutorial);
     baseCamera_->color = tutorial ? tutorialBaseColor : origColor;
 }
 
 void Desktop::OnProfileButton() {
-    SoundManager::PlayClick();
-    if (showProfile) showProfile();
+    // The click, the profile screen shown and the home page hidden: as the menu's own button.
+    ProfileScreenControl::OpenFromHome();
 }
 
 void Desktop::OnHelpButton() {
@@ -139,4 +144,4 @@ void Desktop::OnSettingsButton() {
     if (canvas) SettingsControl::Open(*canvas);
 }
 
-}  // namespace zorvex::board
+}  // namespace zorvex::home
