@@ -181,13 +181,16 @@ TEST_F(MenuE2E, TheBoardsRefreshSixtySecondsAfterArrivalThenTenSecondsAfterEachA
     ASSERT_TRUE(ui().waitUntil([&] { return dailyNames().size() == 2; }, 5));
     EXPECT_EQ(dailyNames(), (std::vector<std::string>{"later", "early"}));
     const double first = app->clock().time();
-    EXPECT_GE(first - arrival, 60);
+    // Times are read on frames of game time, which add up in floating point: allow a frame's
+    // slack either way (a refresh a whole frame early would still fail).
+    constexpr double kFrame = 1.0 / 60;
+    EXPECT_GE(first - arrival, 60 - kFrame);
 
     addWinner(1, "latest", "25.00", true);
     ui().advance(8);
     EXPECT_EQ(dailyNames().size(), 2u) << "the next refresh is 10 s after the answer";
     ASSERT_TRUE(ui().waitUntil([&] { return dailyNames().size() == 3; }, 5));
-    EXPECT_GE(app->clock().time() - first, 10);
+    EXPECT_GE(app->clock().time() - first, 10 - kFrame);
     EXPECT_EQ(dailyNames().front(), "latest");
 }
 
