@@ -8,6 +8,7 @@
 #include "app/sound/sound_manager.h"
 #include "app/widgets/portrait_control.h"
 #include "game/session/game.h"
+#include "home/challenges/challenge_control.h"
 #include "home/neighbours.h"
 #include "net/connection/connection.h"
 #include "net/image/image_loader.h"
@@ -130,6 +131,7 @@ void ChallengeSlotControl::OnClick() {
 
 void ChallengeSlotsControl::registerType() {
     ChallengeSlotControl::registerType();
+    ChallengeControl::registerType();
     scene::ComponentRegistry::addController<ChallengeSlotsControl>("ChallengeSlotsControl");
 }
 
@@ -321,7 +323,7 @@ void ChallengeSlotsControl::ShowChallengePlay(const std::string& id) {
         co_await handle;
         PopupWindow* w = handle.window();
         if (!w || !w->popupContent) co_return;
-        if (!canPlay && w->button0) w->button0->setText("Okay");
+        if (!canPlay && w->button1) w->button1->setText("Okay");
         PopupContent& content = *w->popupContent;
         content.SetPlayer("Me", std::to_string(Game::userUndos()), std::to_string(sides.myScore), {});
         content.SetChallenger(0, them ? them->username : std::string(), them ? std::to_string(them->undo_buttons) : "0",

@@ -1,6 +1,8 @@
 // The challenge row headless: five slots that pop in, the states of the player's challenges in
 // priority order, what a tap on each kind of slot opens, and an accepted or declined answer.
 #include "home/challenges/challenge_slots_control.h"
+#include "home/challenges/challenge_control.h"
+#include "home/profile/home_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,22 @@ TEST_F(ChallengeRow, AnAnswerChangesTheSlotOnlyForAChallengeOnScreen) {
     ChallengeSlotsControl::AddActiveSlot(challenge("other", "REQUESTED", 9, kMe));
     row.ApplyAnswer("other", false);
     EXPECT_EQ(label(1), "Declined");
+}
+
+TEST_F(ChallengeRow, TheSetUpNeverSendsAWagerAboveTheBalance) {
+    ASSERT_NE(ChallengeControl::instance, nullptr);
+    ASSERT_TRUE(HomeHooks::challengeUser) << "the top panel's challenge button opens the set-up";
+    Game::setUserUndos(3);
+    auto& setup = *ChallengeControl::instance;
+    setup.opponentInfo = UserInfo{8, "P8", 10, 0, ""};
+    setup.wagerAmount = 1;
+    for (int i = 0; i < 5; ++i) setup.WagerUp();
+    EXPECT_EQ(setup.wagerAmount, 3);
+    // A balance that dropped under the wager after it was chosen (an undo spent elsewhere).
+    Game::setUserUndos(2);
+    EXPECT_FALSE(setup.SendRequest());
+    EXPECT_EQ(Game::userUndos(), 2);
+    EXPECT_TRUE(ChallengeSlotsControl::instance->slots.empty());
 }
 
 }  // namespace
