@@ -10,6 +10,7 @@
 #include "game/session/game.h"
 #include "home/challenges/challenge_control.h"
 #include "home/neighbours.h"
+#include "home/profile/profile_screen_control.h"
 #include "net/connection/connection.h"
 #include "net/image/image_loader.h"
 #include "platform/log.h"
@@ -153,6 +154,14 @@ void ChallengeSlotsControl::awake() {
     }
     popIn_ = SlotPopIn{};
     ChallengeScreens::install(std::make_shared<Screens>());
+    ProfileScreenControl::placeChallengeSlots = [](scene::Node& offset) { SetParent(&offset); };
+}
+
+void ChallengeSlotsControl::start() {
+    // The row's place in the menu is the profile screen's, until another screen asks for it.
+    if (ProfileScreenControl::instance && node().parent() != nullptr)
+        if (scene::Node* offset = ProfileScreenControl::instance->node().findOptional(ProfileScreenControl::kSlots.path))
+            SetParent(offset);
 }
 
 void ChallengeSlotsControl::onDestroy() {
@@ -160,6 +169,7 @@ void ChallengeSlotsControl::onDestroy() {
     if (instance == this) {
         instance = nullptr;
         ChallengeScreens::install(nullptr);
+        ProfileScreenControl::placeChallengeSlots = nullptr;
     }
 }
 

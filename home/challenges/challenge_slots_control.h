@@ -84,6 +84,7 @@ public:
     static inline std::function<void(const std::string&, const ChallengeActivePayload&)> playChallenge;
 
     void awake() override;
+    void start() override;
     void update() override;
     void onDestroy() override;
 
