@@ -153,7 +153,8 @@ void ChallengeSlotsControl::awake() {
         s->Clear();
     }
     popIn_ = SlotPopIn{};
-    ChallengeScreens::install(std::make_shared<Screens>());
+    screens_ = std::make_shared<Screens>();
+    ChallengeScreens::install(screens_);
     ProfileScreenControl::placeChallengeSlots = [](scene::Node& offset) { SetParent(&offset); };
 }
 
@@ -168,7 +169,8 @@ void ChallengeSlotsControl::onDestroy() {
     *alive_ = false;
     if (instance == this) {
         instance = nullptr;
-        ChallengeScreens::install(nullptr);
+        // Only its own: a test or another screen may have taken the slot since.
+        if (&ChallengeScreens::current() == screens_.get()) ChallengeScreens::install(nullptr);
         ProfileScreenControl::placeChallengeSlots = nullptr;
     }
 }
