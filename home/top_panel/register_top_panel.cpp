@@ -1,6 +1,7 @@
 #include "home/top_panel/register_top_panel.h"
 
 #include "app/widgets/portrait_control.h"
+#include "home/challenges/challenge_slots_control.h"
 #include "home/profile/profile_control.h"
 #include "home/profile/profile_frame_control.h"
 #include "home/profile/profile_screen_control.h"
@@ -22,6 +23,7 @@ void RegisterTopPanelControllers() {
     ProfileControl::registerType();
     ProfileScreenControl::registerType();
     SearchUser::registerType();
+    ChallengeSlotsControl::registerType();  // the challenge row and its slots
 }
 
 }  // namespace zorvex::home

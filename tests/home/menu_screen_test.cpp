@@ -410,6 +410,7 @@ TEST_F(MenuRulesTest, AQuietWaitStartsOverWhenSomethingComesUpDuringIt) {
 
 TEST_F(MenuRulesTest, ChallengesOfThePlayerGoToTheirScreensAndOldDeclinedOnesAreDropped) {
     open();
+    ChallengeScreens::install(screens);  // over the menu's own challenge row
     Payload p;
     p.user = FullUserPayload{};
     p.user->id = 7;

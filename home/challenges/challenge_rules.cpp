@@ -1,0 +1,89 @@
+#include "home/challenges/challenge_rules.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace zorvex::home {
+
+std::int32_t ChallengePriority(const ChallengeActivePayload& c) {
+    if (c.status == "REQUESTED") return 2;
+    if (c.status == "DECLINED" || (c.challengerRounds() > 2 && c.opponentRounds() > 2)) return 1;
+    return 3;
+}
+
+void SortByPriority(std::vector<ChallengeActivePayload>& slots) {
+    for (auto& c : slots) c.priority = ChallengePriority(c);
+    // An exchange sort, as the row has always done: equal priorities may change places.
+    for (std::size_t i = 0; i + 1 < slots.size(); ++i)
+        for (std::size_t j = i + 1; j < slots.size(); ++j)
+            if (slots[i].priority < slots[j].priority) std::swap(slots[i], slots[j]);
+}
+
+ChallengeSides SidesOf(const ChallengeActivePayload& c, std::int32_t myId) {
+    ChallengeSides s;
+    s.iAmChallenger = c.challenger_id == myId;
+    if (s.iAmChallenger) {
+        s.myRounds = c.challengerRounds();
+        s.myScore = c.challengerTotalScore();
+        s.theirRounds = c.opponentRounds();
+        s.theirScore = c.opponentTotalScore();
+    } else {
+        s.myRounds = c.opponentRounds();
+        s.myScore = c.opponentTotalScore();
+        s.theirRounds = c.challengerRounds();
+        s.theirScore = c.challengerTotalScore();
+    }
+    return s;
+}
+
+SlotState SlotStateFor(const ChallengeActivePayload& c, std::int32_t myId, const SlotColours& k) {
+    if (c.status == "REQUESTED") {
+        if (c.challenger_id == myId) return {"Requested", k.waitingLabel, k.waitingColor, 0.7f};
+        return {"NEW", k.waitingLabel, k.waitingColor, 1};
+    }
+    if (c.status == "DECLINED") return {"Declined", k.waitingLabel, k.waitingColor, 0.7f};
+    const ChallengeSides s = SidesOf(c, myId);
+    const int rounds = ChallengeActivePayload::MAX_ROUNDS;
+    if (s.myRounds < rounds || s.theirRounds < rounds) {
+        if (s.myRounds > 2 || s.myRounds > s.theirRounds) return {"Waiting", k.selectedLabel, k.selectedColor, 1};
+        return {"Your Turn", k.selectedLabel, k.selectedColor, 1};
+    }
+    if (s.myScore > s.theirScore) return {"WON", k.selectedLabel, k.wonColor, 1};
+    if (s.myScore < s.theirScore) return {"LOSE", k.selectedLabel, k.loseColor, 1};
+    return {"Waiting", k.selectedLabel, k.selectedColor, 1};
+}
+
+bool CanPlayRound(const ChallengeActivePayload& c, std::int32_t myId) {
+    if (c.status == "REQUESTED" || c.status == "DECLINED") return false;
+    const ChallengeSides s = SidesOf(c, myId);
+    return s.theirRounds >= s.myRounds && s.myRounds < ChallengeActivePayload::MAX_ROUNDS;
+}
+
+std::int32_t WagerUp(std::int32_t wager, std::int32_t myUndos, std::int32_t opponentUndos) {
+    ++wager;
+    if (wager > myUndos) return myUndos;
+    if (wager > opponentUndos) return opponentUndos;
+    return wager;
+}
+
+std::int32_t WagerDown(std::int32_t wager) { return std::max(1, wager - 1); }
+
+bool WagerAllowed(std::int32_t wager, std::int32_t myUndos) { return wager >= 1 && wager <= myUndos; }
+
+bool SlotPopIn::step(float dt) {
+    if (!running_) return false;
+    bool done = true;
+    for (float& v : values_) {
+        if (v < 1) v = std::min(1.f, v + 4 * dt);
+        if (v < 1) done = false;
+    }
+    running_ = !done;
+    return running_;
+}
+
+float SlotPopIn::scale(int i) const {
+    if (i < 0 || i >= kMaxSlots) return 0;
+    return std::clamp(values_[static_cast<std::size_t>(i)], 0.f, 1.f);
+}
+
+}  // namespace zorvex::home
