@@ -58,7 +58,7 @@ void ContactList::awake() {
     contactPrefab = contactContainer->child(0);
     contactPrefab->setActive(false);
     sendButton = bindChild(kSend)->getComponent<scene::Button>();
-    sendButton->interactable = false;
+    setSendable(false);
     inputField = bindChild(kInput)->getComponent<scene::InputField>();
     events_ += bindChild(kFilter)->getComponent<scene::Button>()->onClick.subscribe([this] { OnFilterButton(); });
     events_ += sendButton->onClick.subscribe([this] { onSendButton(); });
@@ -120,7 +120,7 @@ void ContactList::OnFilterButton() {
 void ContactList::filter() {
     keyword = lower(inputField->text());
     selectedCount = 0;
-    sendButton->interactable = false;
+    setSendable(false);
     std::stable_sort(list.begin(), list.end(), [](const ContactData& a, const ContactData& b) { return a.name < b.name; });
     std::size_t shown = 0;
     for (ContactData& c : list) {
@@ -137,8 +137,14 @@ void ContactList::filter() {
 void ContactList::onToggled(bool on) {
     selectedCount += on ? 1 : -1;
     if (selectedCount < 0) selectedCount = 0;
-    sendButton->interactable = selectedCount > 0;
+    setSendable(selectedCount > 0);
     SoundManager::PlayClip(Clip::TileDeselect, 1.f);
+}
+
+void ContactList::setSendable(bool on) {
+    sendButton->interactable = on;
+    // The button shows whether it can be pressed: dimmed until a contact is ticked.
+    if (auto* image = sendButton->node().getComponent<scene::Image>()) image->color.a = on ? 1.f : 0.45f;
 }
 
 void ContactList::onSendButton() {

@@ -79,6 +79,7 @@ private:
     void addRow(const std::string& name, const std::string& phone);
     void filter();
     void onToggled(bool on);
+    void setSendable(bool on);
     void close();
 
     std::function<void()> closed_;

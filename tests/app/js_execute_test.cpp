@@ -45,6 +45,7 @@ protected:
     }
     void TearDown() override {
         InAppBrowser::install(previous);
+        Game::ResetState();
         Preferences::install(std::make_unique<MemoryPreferences>());
     }
     JSExecute* make() {
@@ -54,7 +55,7 @@ protected:
         ui.automation().frame();
         return ui.scenes().find("Winnings")->getComponent<JSExecute>();
     }
-    std::string label() const { return ui.scenes().find("Winnings")->getComponent<scene::Text>()->text(); }
+    std::string label() { return ui.scenes().find("Winnings")->getComponent<scene::Text>()->text(); }
 
     SimClock clock;
     Engine engine{clock};
