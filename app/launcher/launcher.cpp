@@ -306,6 +306,10 @@ void Launcher::startDeviceServices() {
                          : std::make_shared<sim::SandboxSocialNetwork>(*engine_);
     socialNetwork_ = social.get();
     previousSocial_ = SocialNetwork::install(std::move(social));
+    // Push notifications on the SDK's test mode: a banner in the window, the tray headless.
+    push_ = std::make_shared<sim::SandboxPush>(*engine_, !headless());
+    previousPush_ = PushNotifications::install(push_);
+    if (server_ && server_->outbox()) codeNotifier_ = std::make_unique<CodeNotifier>(*engine_, *server_->outbox(), *push_);
     // No device album here: the sandbox album holds the picture of --photo or the settings.
     const std::string photo = options_.photo.empty() ? DeviceSettings::Load().sandboxPhotoFile : options_.photo;
     auto album = std::make_shared<sim::FilePhotoPicker>(*engine_, photo);
@@ -320,10 +324,6 @@ void Launcher::startDeviceServices() {
         previousAddressBook_ = AddressBook::install(std::move(book));
         previousContactsPicker_ = board::ContactsPicker::install(std::make_shared<home::ContactListPicker>());
     }
-    // Push notifications on the SDK's test mode: a banner in the window, the tray headless.
-    push_ = std::make_shared<sim::SandboxPush>(*engine_, !headless());
-    previousPush_ = PushNotifications::install(push_);
-    if (server_ && server_->outbox()) codeNotifier_ = std::make_unique<CodeNotifier>(*engine_, *server_->outbox(), *push_);
 }
 
 void Launcher::startSound() {

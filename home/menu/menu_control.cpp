@@ -196,7 +196,8 @@ Routine menu::arrival() {
     checkWinner();
     co_await afterNoPopupIsVisibleWaitForSeconds(1);
 
-    if (const auto& user = Game::payload().user) MenuPush::SetUp(user->email_address, user->username);
+    if (const auto& user = Game::payload().user)
+        MenuPush::SetUp(user->id > 0 ? std::to_string(user->id) : std::string(), user->email_address, user->username);
     co_await nextFrame();
 
     notificationRule();
