@@ -27,7 +27,8 @@ void showBackground(scene::Node& row, bool on) {
 void ContactList::registerType() { scene::ComponentRegistry::addController<ContactList>("ContactList"); }
 
 void ContactList::ShowContacts(Callback cb, std::function<void()> closed) {
-    if (!instance) {
+    const bool fresh = !instance;
+    if (fresh) {
         scene::Node* made = scene::Resources::instantiate(kPrefab, nullptr);
         if (!made || !instance) {
             Log::error("contacts: the contact list could not be made");
@@ -42,7 +43,8 @@ void ContactList::ShowContacts(Callback cb, std::function<void()> closed) {
     }
     instance->callback = std::move(cb);
     instance->closed_ = std::move(closed);
-    instance->startReading();
+    // An open list keeps the rows it has read (reading again would list every contact twice).
+    if (fresh) instance->startReading();
 }
 
 void ContactList::awake() {

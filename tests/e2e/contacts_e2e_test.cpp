@@ -204,6 +204,11 @@ TEST_F(ContactsE2E, ClosingTheListSendsNothing) {
     EXPECT_TRUE(serverPhones().empty());
     UndoControl::instance->undoInviteProceed(true);
     EXPECT_TRUE(listRead()) << "opens again";
+    // Asked again while open, the list keeps its rows instead of reading the book twice.
+    const std::size_t rows = ContactList::instance->list.size();
+    UndoControl::instance->undoInviteProceed(true);
+    ui().advance(0.5);
+    EXPECT_EQ(ContactList::instance->list.size(), rows);
 }
 
 }  // namespace
