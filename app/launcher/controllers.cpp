@@ -5,9 +5,11 @@
 #include "app/onboard/onboard.h"
 #include "app/settings_screen/settings_control.h"
 #include "app/utils/disposable_scene_objects.h"
+#include "app/utils/js_execute.h"
 #include "app/widgets/pattern_animation.h"
 #include "app/widgets/portrait_control.h"
 #include "game/board/register_screens.h"
+#include "home/contacts/register_contacts.h"
 #include "home/desktop/desktop.h"
 #include "home/menu/register_menu.h"
 #include "home/top_panel/register_top_panel.h"
@@ -19,6 +21,7 @@ void RegisterGameControllers() {
     RegisterDialogControllers();
     RegisterSettingsControllers();
     DisposableSceneObjects::registerType();
+    if (!scene::ComponentRegistry::has("JSExecute")) JSExecute::registerType();
     PatternAnimation::registerTypes();
     RegisterOnboardControllers();
     if (!scene::ComponentRegistry::has("PortraitControl")) PortraitControl::registerType();
@@ -26,6 +29,7 @@ void RegisterGameControllers() {
     if (!scene::ComponentRegistry::has("BoardControl")) board::RegisterGameScreens();
     home::RegisterMenuControllers();
     home::RegisterTopPanelControllers();
+    home::RegisterContactsControllers();
     if (!scene::ComponentRegistry::has("Desktop")) home::Desktop::registerType();
 }
 

@@ -69,6 +69,9 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv, Program prog
         } else if (flag == "--photo") {
             o.photo = value();
             if (o.photo.empty()) throw std::invalid_argument("--photo needs a picture file");
+        } else if (flag == "--contacts") {
+            o.contacts = value();
+            if (o.contacts.empty()) throw std::invalid_argument("--contacts needs a contacts file");
         } else if (flag == "--after") {
             o.after = readSeconds(flag, value(), 0);
         } else if (flag == "--seconds") {
@@ -112,6 +115,7 @@ std::string LaunchUsage(Program program) {
         "  --verbose           also print the game's log lines\n"
         "  --link URL          open URL as a tapped link (an invitation, say), as a phone would\n"
         "  --photo FILE        the picture the photo album offers when the player changes portrait\n"
+        "  --contacts FILE     the address book (JSON) the contact list reads when the player invites\n"
         "  --build N, --website URL, --onesignal-key ID, --fb-share-url URL, --ios-app-id N\n"
         "                      override the build's settings\n"
         "  --help              this text\n";

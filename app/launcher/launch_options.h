@@ -37,6 +37,7 @@ struct LaunchOptions {
     int windowWidth = 540, windowHeight = 960;
     std::vector<std::string> links;  // --link URL: opened as a phone hands a tapped link to the app
     std::string photo;       // the picture the sandbox photo album offers (empty: the setting's)
+    std::string contacts;    // the sandbox address book's file (empty: the setting's)
 };
 
 // Which flags a program takes beyond the common ones.

@@ -40,6 +40,9 @@
 #include "platform/sim/ads/sandbox_ads.h"
 #include "platform/sim/permissions/sandbox_permissions.h"
 #include "platform/sim/photo/file_photo_picker.h"
+#include "platform/sim/contacts/file_address_book.h"
+#include "platform/address_book.h"
+#include "home/contacts/register_contacts.h"
 #include "platform/sim/social/sandbox_social.h"
 #include "platform/social_network.h"
 #include "platform/sdl/system_browser.h"
@@ -76,6 +79,10 @@ Launcher::~Launcher() {
     adManager_.reset();
     SocialNetwork::install(previousSocial_);
     PhotoPicker::install(previousPhotoPicker_);
+    if (addressBook_) {
+        AddressBook::install(previousAddressBook_);
+        board::ContactsPicker::install(previousContactsPicker_);
+    }
     Permissions::install(previousPermissions_);
     if (previousShape_) WindowShape::install(previousShape_);
     AdController::Uninstall();
@@ -308,6 +315,15 @@ void Launcher::startDeviceServices() {
     auto album = std::make_shared<sim::FilePhotoPicker>(*engine_, photo);
     photoPicker_ = album.get();
     previousPhotoPicker_ = PhotoPicker::install(std::move(album));
+    // The sandbox address book, when a contacts file is given; the invitation then opens the list.
+    std::filesystem::path contacts = options_.contacts.empty() ? DeviceSettings::Load().sandboxContactsFile : options_.contacts;
+    if (!contacts.empty()) {
+        if (options_.contacts.empty() && contacts.is_relative()) contacts = assets_ / contacts;
+        auto book = std::make_shared<sim::FileAddressBook>(*engine_, contacts);
+        addressBook_ = book.get();
+        previousAddressBook_ = AddressBook::install(std::move(book));
+        previousContactsPicker_ = board::ContactsPicker::install(std::make_shared<home::ContactListPicker>());
+    }
 }
 
 void Launcher::startSound() {

@@ -32,10 +32,15 @@ class AdManager;
 class Permissions;
 class SocialNetwork;
 class PhotoPicker;
+class AddressBook;
+namespace board {
+class ContactsPicker;
+}
 class InAppBrowser;
 class PushNotifications;
 namespace sim {
 class FilePhotoPicker;
+class FileAddressBook;
 class HeadlessBrowser;
 class HeadlessUi;
 class SandboxStore;
@@ -152,6 +157,13 @@ public:
 private:
     std::shared_ptr<PhotoPicker> previousPhotoPicker_;
     sim::FilePhotoPicker* photoPicker_ = nullptr;
+public:
+    // The sandbox address book (null when no contacts file is given).
+    sim::FileAddressBook* addressBook() const { return addressBook_; }
+private:
+    sim::FileAddressBook* addressBook_ = nullptr;
+    std::shared_ptr<AddressBook> previousAddressBook_;
+    std::shared_ptr<board::ContactsPicker> previousContactsPicker_;
 public:
     // The push SDK's test mode (banners in the window; tests read and tap its tray).
     sim::SandboxPush* push() const { return push_.get(); }

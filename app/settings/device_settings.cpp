@@ -4,7 +4,8 @@
 
 namespace zorvex {
 
-ZORVEX_FIELDS(DeviceSettings) { v("sandboxPhotoFile", r.sandboxPhotoFile); }
+ZORVEX_FIELDS(DeviceSettings) { v("sandboxPhotoFile", r.sandboxPhotoFile);
+    v("sandboxContactsFile", r.sandboxContactsFile); }
 
 DeviceSettings DeviceSettings::Load() { return ReadSettingsAsset<DeviceSettings>("device settings"); }
 

@@ -8,6 +8,10 @@ struct DeviceSettings {
     // "sandboxPhotoFile": the picture the sandbox photo album offers (a path; empty: none, so a
     // photo change is cancelled). The command line's --photo comes first.
     std::string sandboxPhotoFile;
+    // "sandboxContactsFile": the sandbox address book (a JSON file; a relative path is below the
+    // assets folder; empty: no address book, so the invitation says it is not available). The
+    // command line's --contacts comes first.
+    std::string sandboxContactsFile;
 
     // Reads the asset in AppSettings::AssetsFolder(); a missing file or member leaves the default.
     static DeviceSettings Load();

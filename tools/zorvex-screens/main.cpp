@@ -37,6 +37,7 @@
 #include "tools/zorvex-screens/speedplay_screens.h"
 #include "tutorial_screens.h"
 #include "tools/zorvex-screens/challenge_screens.h"
+#include "tools/zorvex-screens/contacts_screens.h"
 #include "tools/zorvex-screens/top_panel_screens.h"
 
 using namespace zorvex;
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--top-panel") return TopPanelScreens(out, print, window);
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--challenges") return ChallengeScreens(out, print);
+        if (std::string(argv[i]) == "--contacts") return ContactsScreens(out, print);
     std::random_device rd;
     const std::filesystem::path data = std::filesystem::temp_directory_path() /
                                        ("zorvex-screens-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
@@ -213,5 +215,6 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(data, ec);
     status |= SpeedPlayScreens(out, print);
     if (TopPanelScreens(out, print) != 0) status = 1;
+    if (ContactsScreens(out, print) != 0) status = 1;
     return status;
 }
