@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BIN=build/release/zorvex
+# The sandbox address book that the invitation for undos reads (a phone would offer its own).
+set -- --contacts assets/contacts/sample_contacts.json "$@"
 NO_WINDOW=4  # the game's exit status when no window could open
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   status=0

@@ -78,9 +78,10 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--window") window = true;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--top-panel") return TopPanelScreens(out, print, window);
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--challenges") return ChallengeScreens(out, print);
         if (std::string(argv[i]) == "--contacts") return ContactsScreens(out, print);
+    }
     std::random_device rd;
     const std::filesystem::path data = std::filesystem::temp_directory_path() /
                                        ("zorvex-screens-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
