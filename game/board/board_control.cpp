@@ -270,17 +270,22 @@ void BoardControl::init(bool spin) {
     freeSpeedPlayAtScore = -1;
     speedRunning = false;
     SpeedPlayTimer = {};
-    if (!inTutorial()) {
-        Preferences& prefs = Preferences::current();
-        prefs.setInt(GLOBAL_GAME_COUNT, prefs.getInt(GLOBAL_GAME_COUNT, 0) + 1);
-        prefs.save();
-    }
     if (WinProcess::instance) WinProcess::instance->node().setActive(false);
     if (spin) BigBlockControl::AnimateBlock(true);
     for (BlockControl* b : blocks) b->SetState(BlockState::None);
     if (jackpotTitle_) jackpotTitle_->setText("");
     if (jackpotValue_) jackpotValue_->setText("");
     JackpotBanner::OnBoardReset();
+}
+
+void BoardControl::countRound() {
+    ++roundsStarted_;
+    // The device's count of rounds started (the tutorial's aside), which paces the interstitials:
+    // a round starts here only, never on a reset of the board.
+    if (inTutorial()) return;
+    Preferences& prefs = Preferences::current();
+    prefs.setInt(GLOBAL_GAME_COUNT, prefs.getInt(GLOBAL_GAME_COUNT, 0) + 1);
+    prefs.save();
 }
 
 void BoardControl::startGame() {
@@ -292,7 +297,7 @@ void BoardControl::startGame() {
     tutorial::Tutorial::Start();
     init(false);
     if (inTutorial()) prepareTutorialBoard();
-    ++roundsStarted_;
+    countRound();
     rebuildSuggestions();
     setState(GameState::Playing, false);
     spinButton(true, ScoreButtonControl::SPIN);
@@ -307,7 +312,7 @@ void BoardControl::restartGame() {
     tutorial::Tutorial::Start();
     init(false);
     if (inTutorial()) prepareTutorialBoard();
-    ++roundsStarted_;
+    countRound();
     rebuildSuggestions();
     setState(GameState::Playing, false);
     BonusZoneControl::SetZoneIndex(0);

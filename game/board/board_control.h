@@ -181,6 +181,7 @@ public:
 private:
     void init(bool spin);
     void startGame();
+    void countRound();  // a round starts: the counts follow
     void restartGame();
     void selectBlock(BlockControl& block);
     void rebuildSuggestions();

@@ -516,10 +516,8 @@ void UndoControl::ShowPurchaseUndoWindow(Callback callback) {
 
 void UndoControl::shop(Callback callback) {
     if (shopOpen_) return;  // the shop is up already, with its caller
-    std::vector<UndoItem> items;
     const Payload& p = Game::payload();
-    if (p.game && p.game->config && p.game->config->products && !IAP::LoadedProducts().empty())
-        items = UndoOffers(*p.game->config->products, IAP::LoadedProducts());
+    std::vector<UndoItem> items = p.game ? UndoOffers(*p.game, IAP::LoadedProducts()) : std::vector<UndoItem>{};
     shopOpen_ = true;
     UndoPurchaseWindow::Show(std::move(items), [this, alive = std::weak_ptr<bool>(alive_), callback](bool bought) {
         if (alive.expired()) return;

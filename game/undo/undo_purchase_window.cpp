@@ -14,6 +14,14 @@ using scene::Node;
 
 UndoPurchaseWindow* UndoPurchaseWindow::instance = nullptr;
 
+namespace {
+// Every shop alive, oldest first: when the last made goes, the one before it is the shop again.
+std::vector<UndoPurchaseWindow*>& windows() {
+    static std::vector<UndoPurchaseWindow*> all;
+    return all;
+}
+}  // namespace
+
 // ---- one entry ------------------------------------------------------------------------------
 
 const char* UndoButton::IconFor(int quantity) {
@@ -41,21 +49,22 @@ void UndoButton::Init(UndoItem value, Callback callback) {
 }
 
 void UndoButton::buy() {
-    UndoPurchaseWindow* window = UndoPurchaseWindow::instance;
+    UndoPurchaseWindow* window = window_;
     if (!window || !window->startBuying()) return;  // a purchase is already out
     SoundManager::PlayClick();
     Log::log("BUY UNDOS " + item.productId);
     const int purchase = window->purchase_;
-    Connection::Purchase(item, [purchase](bool bought) {
-        UndoPurchaseWindow* w = UndoPurchaseWindow::instance;
-        if (!w || !w->buying_ || w->purchase_ != purchase) return;  // given up on, or another screen
-        w->finish(bought);
+    Connection::Purchase(item, [window, alive = std::weak_ptr<bool>(window->alive_), purchase](bool bought) {
+        if (alive.expired()) return;                                 // the shop went away
+        if (!window->buying_ || window->purchase_ != purchase) return;  // given up on
+        window->finish(bought);
     });
 }
 
 // ---- the window -----------------------------------------------------------------------------
 
 void UndoPurchaseWindow::awake() {
+    windows().push_back(this);
     instance = this;
     list_ = bindChild(kList);
     if (Node* e = bindChild(kEmpty)) empty_ = e->getComponent<scene::Text>();
@@ -73,7 +82,7 @@ void UndoPurchaseWindow::awake() {
         SoundManager::PlayClick();
         finish(false);
     });
-    if (Node* b = bindChild(kInvite)) events_ += b->getComponent<scene::Button>()->onClick.subscribe([this] {
+    if (Node* b = invite_ = bindChild(kInvite)) events_ += b->getComponent<scene::Button>()->onClick.subscribe([this] {
         if (buying_ || !UndoControl::instance) return;
         UndoControl::instance->ShowInvite();
     });
@@ -83,7 +92,9 @@ void UndoPurchaseWindow::awake() {
 
 void UndoPurchaseWindow::onDestroy() {
     events_.clear();
-    if (instance == this) instance = nullptr;
+    alive_.reset();
+    std::erase(windows(), this);
+    if (instance == this) instance = windows().empty() ? nullptr : windows().back();
 }
 
 void UndoPurchaseWindow::update() {
@@ -131,10 +142,13 @@ void UndoPurchaseWindow::show(std::vector<UndoItem> items, Callback callback) {
             entry.setName(std::to_string(++index));
             UndoButton* button = entry.getComponent<UndoButton>();
             if (!button) button = &entry.addComponent<UndoButton>();
+            button->window_ = this;
             button->Init(std::move(item), nullptr);
         }
     }
     if (empty_) empty_->node().setActive(items.empty());
+    // Invitations are the game screen's: without its undo control there is nobody to invite for.
+    if (invite_) invite_->setActive(UndoControl::instance != nullptr);
     showBalance();
     node().setAsLastSibling();
     node().setActive(true);
@@ -142,6 +156,12 @@ void UndoPurchaseWindow::show(std::vector<UndoItem> items, Callback callback) {
 
 void UndoPurchaseWindow::Hide() {
     if (instance) instance->node().setActive(false);
+}
+
+void UndoPurchaseWindow::Dismiss() {
+    if (buying_ || !node().activeSelf()) return;
+    SoundManager::PlayClick();
+    finish(false);
 }
 
 bool UndoPurchaseWindow::startBuying() {

@@ -1,12 +1,13 @@
 #pragma once
-// The undo shop: one window on the game screen ("Gameplay/UndoShop") that lists the packs the
-// store sells. Its list's first child is the template of an entry; each entry is an
+// The undo shop ("Prefabs/UndoShop"): the window the game screen holds ("Gameplay/UndoShop") and
+// the one the menu's top panel makes in its overlay; it lists the packs the store sells. Its list's first child is the template of an entry; each entry is an
 // UndoButton. Tapping an entry buys the pack (the store, then the server's validation, which
 // credits it); whatever the outcome the shop hides and tells its caller. A tap on the backdrop
 // or the close button hides it and tells the caller nothing was bought. While a purchase is out
 // further taps are ignored, and a store that never answers is given up after a while.
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "net/iap/undo_item.h"
@@ -15,6 +16,8 @@
 #include "platform/scene/components.h"
 
 namespace zorvex::board {
+
+class UndoPurchaseWindow;
 
 class UndoButton : public scene::Behaviour {
 public:
@@ -30,7 +33,9 @@ public:
     void awake() override;
 
 private:
+    friend class UndoPurchaseWindow;
     void buy();
+    UndoPurchaseWindow* window_ = nullptr;  // the shop it was listed in
     Callback callback_;
     EventTokens events_;
 };
@@ -47,6 +52,9 @@ public:
     static constexpr scene::BoundChild kInvite{"Panel/Invite", "Button", true};
     static constexpr std::array kBoundChildren{kBackdrop, kList, kClose, kEmpty, kBalance, kInvite};
 
+    static constexpr const char* kPrefab = "Prefabs/UndoShop";
+
+    // The shop made last of those alive (the game screen's, or the menu's while it is open).
     static UndoPurchaseWindow* instance;
 
     static void Show(std::vector<UndoItem> items, Callback callback);
@@ -54,6 +62,12 @@ public:
     static bool Visible() { return instance && instance->node().activeSelf(); }
     // A purchase is out.
     static bool Buying() { return instance && instance->buying_; }
+
+    // This window, for a holder that made its own (the menu's top panel).
+    void Open(std::vector<UndoItem> items, Callback callback) { show(std::move(items), std::move(callback)); }
+    // Closed from outside (the back key), as the close button does; not while a purchase is out.
+    void Dismiss();
+    bool buying() const { return buying_; }
 
     void awake() override;
     void update() override;
@@ -72,11 +86,14 @@ private:
     scene::Node* template_ = nullptr;
     scene::Text* empty_ = nullptr;
     scene::Text* balance_ = nullptr;
+    scene::Node* invite_ = nullptr;
     Callback callback_;
     bool buying_ = false;
     double buyingSince_ = 0;
     int purchase_ = 0;  // which purchase is out: a late answer to an abandoned one is ignored
     EventTokens events_;
+    // Lets a store answer that comes after the window went away see that it is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace zorvex::board

@@ -8,7 +8,6 @@
 #include "home/search/search_user.h"
 #include "home/top_panel/top_panel_control.h"
 #include "home/top_panel/top_players_control.h"
-#include "home/top_panel/undo_shop_window.h"
 #include "platform/scene/layout_file.h"
 
 namespace zorvex::home {
@@ -18,7 +17,6 @@ void RegisterTopPanelControllers() {
     if (scene::ComponentRegistry::has("TopPanelControl")) return;
     TopPanelControl::registerType();
     TopPlayersControl::registerType();
-    UndoShopWindow::registerType();
     ProfileFrameControl::registerType();
     ProfileControl::registerType();
     ProfileScreenControl::registerType();

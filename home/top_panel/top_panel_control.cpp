@@ -10,9 +10,9 @@
 #include "home/profile/profile_screen_control.h"
 #include "home/search/search_user.h"
 #include "home/top_panel/menu_links.h"
-#include "home/top_panel/undo_offers.h"
-#include "home/top_panel/undo_shop_window.h"
+#include "game/undo/undo_purchase_window.h"
 #include "net/iap/iap.h"
+#include "net/iap/undo_offers.h"
 #include "net/image/image_loader.h"
 #include "platform/log.h"
 #include "platform/scene/layout_file.h"
@@ -137,8 +137,8 @@ void TopPanelControl::ShowPurchaseUndoWindow() {
     if (!instance) return;
     scene::Node* overlay = instance->overlayTrans;
     overlay->setActive(true);  // so the window wakes as it is made
-    scene::Node* made = scene::Resources::instantiate(UndoShopWindow::kPrefab, overlay);
-    UndoShopWindow* window = made ? made->getComponent<UndoShopWindow>() : nullptr;
+    scene::Node* made = scene::Resources::instantiate(board::UndoPurchaseWindow::kPrefab, overlay);
+    board::UndoPurchaseWindow* window = made ? made->getComponent<board::UndoPurchaseWindow>() : nullptr;
     if (!window) {
         Log::error("top panel: the undo shop could not be made");
         if (made) made->destroy();
@@ -147,11 +147,11 @@ void TopPanelControl::ShowPurchaseUndoWindow() {
     }
     made->transform().localScale = {1, 1};
     made->transform().anchoredPosition = {0, 0};
-    const auto& game = Game::payload().game;
-    const PayloadProducts* products = game && game->config && game->config->products ? &*game->config->products : nullptr;
-    std::vector<UndoItem> offers = UndoOffers(products, IAP::LoadedProducts());
+    const auto& feed = Game::payload().game;
+    std::vector<UndoItem> offers = feed ? UndoOffers(*feed, IAP::LoadedProducts()) : std::vector<UndoItem>{};
     Log::log("top panel: the undo shop offers " + std::to_string(offers.size()) + " packs");
-    window->Show(std::move(offers), [] {
+    // Bought or not, the shop is done with: the bar's count follows the server's credit.
+    window->Open(std::move(offers), [](bool) {
         if (instance) instance->CloseOverlayScreen();
     });
 }
@@ -174,7 +174,13 @@ void TopPanelControl::update() {
     // Only a press on the home page itself asks: the home page was in front when the last frame
     // ended and still is, so a press that closes another screen this frame (whichever of them
     // reads the key first) never asks too.
-    if (scenes && scenes->keyDownThisFrame(scene::Key::Back) && homeWasFront_ && HomeIsFront()) OnExitButton();
+    if (!scenes || !scenes->keyDownThisFrame(scene::Key::Back)) return;
+    if (homeWasFront_ && HomeIsFront()) {
+        OnExitButton();
+    } else if (overlayTrans->activeSelf() && !PopupWindow::IsVisible()) {
+        // The back key closes the undo shop, as its close button does.
+        if (auto* shop = overlayTrans->getComponentInChildren<board::UndoPurchaseWindow>(false)) shop->Dismiss();
+    }
 }
 
 void TopPanelControl::lateUpdate() { homeWasFront_ = HomeIsFront(); }

@@ -42,4 +42,9 @@ std::vector<UndoItem> UndoOffers(const PayloadProducts& products, const std::vec
     return items;
 }
 
+std::vector<UndoItem> UndoOffers(const GamePayload& feed, const std::vector<BillingProduct>& loaded) {
+    if (!feed.config || !feed.config->products) return {};
+    return UndoOffers(*feed.config->products, loaded);
+}
+
 }  // namespace zorvex

@@ -18,5 +18,7 @@ std::vector<std::string> UndoProductIds(const GamePayload& feed);
 // One offer per pack whose first product id the store reported, in the feed's order, with the
 // store's price text. A pack whose size does not read as a positive number is left out.
 std::vector<UndoItem> UndoOffers(const PayloadProducts& products, const std::vector<BillingProduct>& loaded);
+// Also for a feed without products (none to offer).
+std::vector<UndoItem> UndoOffers(const GamePayload& feed, const std::vector<BillingProduct>& loaded);
 
 }  // namespace zorvex

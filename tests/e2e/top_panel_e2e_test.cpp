@@ -15,7 +15,7 @@
 #include "home/search/search_user.h"
 #include "home/top_panel/top_panel_control.h"
 #include "home/top_panel/top_players_control.h"
-#include "home/top_panel/undo_shop_window.h"
+#include "game/undo/undo_purchase_window.h"
 #include "net/connection/connection.h"
 #include "net/iap/iap.h"
 #include "net/image/image_loader.h"
@@ -211,31 +211,40 @@ TEST_F(TopPanelE2E, AnUndoPackBoughtInTheShopRaisesTheBarsCount) {
         ui().frames(30);
         ui().tapAt({540, 960});
     }
-    ASSERT_TRUE(ui().waitUntil([this] { return active("TopPanel/Overlay/UndoShopWindow"); }, 5));
+    ASSERT_TRUE(ui().waitUntil([this] { return active("TopPanel/Overlay/UndoShop/Panel"); }, 5));
     EXPECT_TRUE(Game::settings().undoTutorialDone);
-    auto* shop = ui().find(path("TopPanel/Overlay/UndoShopWindow")).getComponent<home::UndoShopWindow>();
-    ASSERT_FALSE(shop->Offers().empty());
-    const int quantity = shop->Offers().front().quantity;
-    EXPECT_EQ(text("TopPanel/Overlay/UndoShopWindow/Frame/List/Viewport/Content/Offer0/Count"),
-              std::to_string(quantity) + " Undos");
+    auto* shop = ui().find(path("TopPanel/Overlay/UndoShop")).getComponent<board::UndoPurchaseWindow>();
+    ASSERT_NE(shop, nullptr);
+    const std::string entry = "TopPanel/Overlay/UndoShop/Panel/List/1";
+    ASSERT_TRUE(active(entry));
+    auto* first = ui().find(path(entry)).getComponent<board::UndoButton>();
+    const int quantity = first->item.quantity;
+    EXPECT_EQ(text(entry + "/Name"), board::UndoButton::NameFor(quantity));
+    EXPECT_EQ(text("TopPanel/Overlay/UndoShop/Panel/Balance"), "You have " + std::to_string(before) + " Undo Coins");
+    EXPECT_FALSE(active("TopPanel/Overlay/UndoShop/Panel/Invite")) << "invitations are the game screen's";
 
-    // A double tap buys once.
-    ui().tap(path("TopPanel/Overlay/UndoShopWindow/Frame/List/Viewport/Content/Offer0"));
-    ui().tap(path("TopPanel/Overlay/UndoShopWindow/Frame/List/Viewport/Content/Offer0"));
-    ASSERT_TRUE(ui().waitUntil([&] { return !shop->Buying() && text("TopPanel/Overlay/UndoShopWindow/Frame/Message") != ""; }, 30));
-    EXPECT_EQ(text("TopPanel/Overlay/UndoShopWindow/Frame/Message"), home::UndoShopWindow::kBought);
+    // A double tap buys once; the shop closes when the purchase ends.
+    ui().tap(path(entry));
+    ui().tap(path(entry));
+    ASSERT_TRUE(ui().waitUntil([this] { return !active("TopPanel/Overlay"); }, 30)) << "bought: the shop is done";
     EXPECT_EQ(Game::userUndos(), before + quantity);
     EXPECT_EQ(text("TopPanel/Bar/Undos/Count/Value"), std::to_string(before + quantity));
     installRecord();
     EXPECT_EQ(Game::userUndos(), before + quantity) << "the server credited the pack once";
 
-    // Closed; the next tap opens the shop directly.
-    tap("TopPanel/Overlay/UndoShopWindow/Frame/Close");
+    // The next tap opens the shop directly; its close button, then the back key, close it.
+    tap("TopPanel/Bar/Undos");
+    EXPECT_TRUE(active("TopPanel/Overlay/UndoShop/Panel"));
+    EXPECT_FALSE(TopDialog().has_value());
+    tap("TopPanel/Overlay/UndoShop/Panel/Close");
     ui().frames(2);
     EXPECT_FALSE(active("TopPanel/Overlay"));
     tap("TopPanel/Bar/Undos");
-    EXPECT_TRUE(active("TopPanel/Overlay/UndoShopWindow"));
-    EXPECT_FALSE(TopDialog().has_value());
+    ASSERT_TRUE(active("TopPanel/Overlay/UndoShop/Panel"));
+    ui().pressKey(scene::Key::Back);
+    ui().frames(3);
+    EXPECT_FALSE(active("TopPanel/Overlay")) << "the back key closes the shop";
+    EXPECT_FALSE(TopDialog().has_value()) << "and does not ask to exit";
 }
 
 TEST_F(TopPanelE2E, SearchFollowThenUnfollowFromTheCard) {

@@ -317,25 +317,30 @@ TEST_F(UndoE2E, AnAdvertisementThatDoesNotPayComesBackToTheOffer) {
 
 TEST_F(UndoE2E, AnInterstitialFollowsEveryOtherRoundAndAFailedOneDoesNotStopTheGame) {
     start();
+    auto games = [] { return Preferences::current().getInt("global_game_count", 0); };
+    // The screen's opening reset counts nothing; its first round counts once.
+    EXPECT_EQ(games(), 1) << "the first round on this device";
     ads().scriptShow(sim::SandboxAdMediation::Show::Fail);  // the first one fails to show
-    // Rounds started on this device, the one on screen included; each continue starts one more.
-    const int first = Preferences::current().getInt("global_game_count", 0);
-    ASSERT_GE(first, 1);
     BoardPlayer::Options o;
     o.rounds = 6;
     o.takeUndo = false;
     BoardPlayer player(ui(), o);
-    Play(*app, player, 600);
+    // The round each interstitial followed: the rounds played when it was asked for (round n is
+    // the device's n-th).
+    std::vector<int> after;
+    long shown = 0;
+    const double end = app->clock().time() + 600;
+    while (!player.done() && app->clock().time() < end) {
+        player.step();
+        ui().frame();
+        for (long n = count(ads().requests, "showInterstitial"); shown < n; ++shown)
+            after.push_back(static_cast<int>(player.results().size()));
+    }
     ASSERT_FALSE(player.failed()) << player.failure();
     ASSERT_EQ(player.results().size(), 6u);
+    EXPECT_EQ(games(), 6) << "one count per round started";
     // Continued after rounds 1 to 5: an interstitial whenever the count is above 1 and odd.
-    long due = 0;
-    for (int round = 0; round < 5; ++round) {
-        const int count = first + round;
-        if (count > 1 && count % 2 == 1) ++due;
-    }
-    EXPECT_GE(due, 2) << "every other one of five";
-    EXPECT_EQ(count(ads().requests, "showInterstitial"), due);
+    EXPECT_EQ(after, (std::vector<int>{3, 5}));
     EXPECT_FALSE(AdManager::TakeReward()) << "an interstitial's reward is not kept for an undo";
 }
 

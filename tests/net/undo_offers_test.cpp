@@ -36,5 +36,30 @@ TEST(UndoOffers, FollowTheFeedsOrderAndKeepOnlyWhatTheStoreSells) {
     EXPECT_TRUE(UndoOffers(feed, {}).empty()) << "no store list: an empty shop";
 }
 
+TEST(UndoOffers, AFeedsPacksInItsOrderWithTheStoresPrices) {
+    PayloadProducts feed;
+    feed.undos["15"] = {"pack.15", "pack.15.old"};
+    feed.undos["5"] = {"pack.5"};
+    feed.undos["40"] = {"pack.40"};   // the store does not sell it
+    feed.undos["many"] = {"pack.x"};  // no count
+    feed.undos["3"] = {};
+    const std::vector<BillingProduct> store = {
+        {"pack.5", "5 Undos", "$0.99", "USD", 990000}, {"pack.15.old", "", "$1.99", "USD", 0},
+        {"pack.15", "15 Undos", "$2.99", "USD", 2990000}, {"pack.x", "", "$9", "USD", 0}};
+    const std::vector<UndoItem> offers = UndoOffers(feed, store);
+    ASSERT_EQ(offers.size(), 2u);
+    EXPECT_EQ(offers[0].productId, "pack.15");
+    EXPECT_EQ(offers[0].quantity, 15);
+    EXPECT_EQ(offers[0].price, "$2.99");
+    EXPECT_EQ(offers[1].productId, "pack.5");
+    EXPECT_EQ(offers[1].quantity, 5);
+    EXPECT_TRUE(UndoOffers(feed, {}).empty()) << "no product list loaded";
+    EXPECT_TRUE(UndoOffers(GamePayload{}, store).empty()) << "no feed";
+    GamePayload game;
+    game.config.emplace();
+    game.config->products = feed;
+    EXPECT_EQ(UndoOffers(game, store).size(), 2u) << "the game feed's packs";
+}
+
 }  // namespace
 }  // namespace zorvex

@@ -186,7 +186,7 @@ int TopPanelScreens(const std::string& out, const Printer& print, bool window) {
         ui.tap("MenuCanvas/TopPanel/Bar/Undos");
         ui.advance(0.8);
         shot("26_undo_shop");
-        ui.tap("MenuCanvas/TopPanel/Overlay/UndoShopWindow/Frame/Close");
+        ui.tap("MenuCanvas/TopPanel/Overlay/UndoShop/Panel/Close");
         ui.advance(0.3);
 
         ui.pressBack();
