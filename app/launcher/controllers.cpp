@@ -8,6 +8,7 @@
 #include "app/widgets/pattern_animation.h"
 #include "app/widgets/portrait_control.h"
 #include "game/board/register_screens.h"
+#include "home/circle/circle_screen_control.h"
 #include "home/desktop/desktop.h"
 #include "home/menu/register_menu.h"
 #include "home/top_panel/register_top_panel.h"
@@ -26,6 +27,7 @@ void RegisterGameControllers() {
     if (!scene::ComponentRegistry::has("BoardControl")) board::RegisterGameScreens();
     home::RegisterMenuControllers();
     home::RegisterTopPanelControllers();
+    home::RegisterCircleControllers();
     if (!scene::ComponentRegistry::has("Desktop")) home::Desktop::registerType();
 }
 
