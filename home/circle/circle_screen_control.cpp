@@ -7,6 +7,7 @@
 #include "app/widgets/portrait_control.h"
 #include "game/session/game.h"
 #include "home/circle/accordion_control.h"
+#include "home/circle/bottom_tabs_control.h"
 #include "platform/log.h"
 #include "platform/scene/layout_file.h"
 #include "platform/scene/scene_manager.h"
@@ -149,6 +150,7 @@ void CircleScreenControl::registerType() {
     scene::ComponentRegistry::addController<CircleRingControl>("CircleRingControl");
     scene::ComponentRegistry::addController<CircleTabs>("CircleTabs");
     scene::ComponentRegistry::addController<CircleScreenControl>("CircleScreenControl");
+    BottomTabsControl::registerType();
 }
 
 void CircleScreenControl::awake() {

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "app/sound/sound_manager.h"
+#include "app/sound/sound_synth.h"
 #include "app/widgets/portrait_control.h"
 #include "game/session/game.h"
 #include "home/circle/accordion_control.h"
+#include "home/circle/bottom_tabs_control.h"
 #include "platform/clock.h"
 #include "platform/engine.h"
 #include "platform/memory_preferences.h"
 #include "platform/scene/layout_file.h"
+#include "platform/sim/audio/recording_audio.h"
 #include "platform/sim/headless_ui.h"
 
 namespace zorvex::home {
@@ -175,6 +179,104 @@ TEST_F(Circle, RingsComeInPairsAndTheBackKeyRemovesThemAndCloses) {
     ui.automation().frames(2);
     EXPECT_FALSE(CircleScreenControl::IsVisible());
     EXPECT_TRUE(screen.rings.empty());
+}
+
+}  // namespace
+}  // namespace zorvex::home
+
+namespace zorvex::home {
+namespace {
+
+// The bar over a stand-in menu holding the four contents it switches.
+class Tabs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scene::Resources::setRoot(std::string(ZORVEX_SOURCE_DIR) + "/assets");
+        RegisterCircleControllers();
+        Preferences::install(std::make_unique<MemoryPreferences>());
+        setSoundRecipesFile(std::string(ZORVEX_SOURCE_DIR) + "/assets/sounds/sounds.json");
+        sound = std::make_unique<SoundManager>(device);
+        ASSERT_TRUE(sound->start());
+        scene::Node& canvas = ui.scenes().createScene("Menu").createRoot("MenuCanvas");
+        canvas.addComponent<scene::Canvas>();
+        scene::Node* menu = canvas.addChild("Menu");
+        scene::Node* homePage = menu->addChild("Home");
+        homePage->addChild("Jackpot");
+        homePage->addChild("Leaderboards");
+        menu->addChild("Contacts");
+        menu->addChild("Account");
+        ASSERT_NE(scene::Resources::instantiate(BottomTabsControl::kPrefab, &canvas), nullptr);
+        ui.automation().frames(2);
+        bar = canvas.find("BottomTabs").getComponent<BottomTabsControl>();
+        ASSERT_NE(bar, nullptr);
+    }
+    void TearDown() override { scene::Resources::setRoot("assets"); }
+    int clicks() const {
+        int n = 0;
+        for (const PlayedSound& p : device.played())
+            if (p.asset == "click") ++n;
+        return n;
+    }
+    // Which of home, its title, leaderboard, contacts and account are shown.
+    std::string shown() {
+        std::string s;
+        for (const char* p : {"Menu/Home", "Menu/Home/Jackpot", "Menu/Home/Leaderboards", "Menu/Contacts", "Menu/Account"})
+            s += ui.automation().find(std::string("MenuCanvas/") + p).activeSelf() ? '1' : '0';
+        return s;
+    }
+    float iconScale(int i) {
+        return bar->contents[static_cast<std::size_t>(i)]->find("Icon").transform().localScale.x;
+    }
+
+    SimClock clock;
+    Engine engine{clock};
+    sim::HeadlessUi ui{engine};
+    RecordingAudioDevice device{clock};
+    std::unique_ptr<SoundManager> sound;
+    BottomTabsControl* bar = nullptr;
+};
+
+TEST_F(Tabs, TheFirstTabIsChosenOnEnablingAndEachTabShowsItsContent) {
+    EXPECT_EQ(bar->selectedTab, 0);
+    EXPECT_EQ(shown(), "11000");
+    EXPECT_FLOAT_EQ(bar->baseTabWidth, 270);
+    struct Case {
+        int tab;
+        std::string shown;
+    };
+    // Contacts and account leave the home title as it was.
+    const Case cases[] = {{1, "10100"}, {2, "00010"}, {3, "00001"}, {0, "11000"}, {3, "01001"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ui.automation().tap("MenuCanvas/BottomTabs/Buttons/Tab" + std::to_string(c.tab)));
+        ui.automation().frames(1);
+        EXPECT_EQ(bar->selectedTab, c.tab);
+        EXPECT_EQ(shown(), c.shown) << "tab " << c.tab;
+        for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(iconScale(i), i == c.tab ? 1.f : 0.825f);
+        // The highlight sits under the chosen button.
+        const float button = bar->buttons[static_cast<std::size_t>(c.tab)]->worldRect().center().x;
+        EXPECT_NEAR(bar->selector->worldRect().center().x, button, 2);
+    }
+    // Each icon holder under its own button, placed again every second.
+    ui.automation().advance(1.1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(bar->contents[static_cast<std::size_t>(i)]->worldRect().center().x,
+                    bar->buttons[static_cast<std::size_t>(i)]->worldRect().center().x, 2);
+    bar->SelectTab(-4);  // a negative index is the first tab
+    EXPECT_EQ(bar->selectedTab, 0);
+}
+
+TEST_F(Tabs, TheChosenTabAgainChangesNothingAndPlaysNoSound) {
+    ASSERT_TRUE(ui.automation().tap("MenuCanvas/BottomTabs/Buttons/Tab1"));
+    ui.automation().frames(1);
+    // Something else changed the menu meanwhile: the same tab again does not undo it.
+    ui.automation().find("MenuCanvas/Menu/Contacts").setActive(true);
+    const int before = clicks();
+    ASSERT_TRUE(ui.automation().tap("MenuCanvas/BottomTabs/Buttons/Tab1"));
+    ui.automation().frames(1);
+    EXPECT_EQ(shown(), "10110");
+    EXPECT_EQ(clicks(), before);
+    ASSERT_TRUE(ui.automation().tap("MenuCanvas/BottomTabs/Buttons/Tab2"));
+    EXPECT_EQ(clicks(), before + 1);
 }
 
 }  // namespace
