@@ -1,7 +1,7 @@
 #include "app/launcher/controllers.h"
 
 #include "app/dialogs/dialog_registry.h"
-#include "app/launcher/sign_in_control.h"
+#include "app/startup/splash.h"
 #include "app/onboard/onboard.h"
 #include "app/settings_screen/settings_control.h"
 #include "app/utils/disposable_scene_objects.h"
@@ -23,7 +23,7 @@ void RegisterGameControllers() {
     PatternAnimation::registerTypes();
     RegisterOnboardControllers();
     if (!scene::ComponentRegistry::has("PortraitControl")) PortraitControl::registerType();
-    if (!scene::ComponentRegistry::has("SignInControl")) launcher::SignInControl::registerType();
+    if (!scene::ComponentRegistry::has("Splash")) startup::Splash::registerType();
     if (!scene::ComponentRegistry::has("BoardControl")) board::RegisterGameScreens();
     home::RegisterMenuControllers();
     home::RegisterTopPanelControllers();

@@ -9,9 +9,8 @@
 namespace zorvex::launcher {
 
 void GameEffects::LoadScene(const std::string& name) {
-    // The start-up screen is not built yet: the launcher's sign-in stands in for it.
     // On a window wider than tall the game screen comes in the wide layout, beside the menu.
-    DialogEffects::LoadScene(name == "splash" ? std::string(kStartScene) : home::Desktop::SceneFor(name));
+    DialogEffects::LoadScene(home::Desktop::SceneFor(name));
 }
 
 void GameEffects::BackToMainMenu() { board::GameplaySceneControl::BackToMainMenu(); }

@@ -1,8 +1,6 @@
 #pragma once
 // What the server client shows and loads, wired to the game's real services: dialogs through
-// the dialog service, scenes through the scene manager. Until the start-up and menu screens
-// exist, the launcher's sign-in stands in for start-up (a request for "splash", an expired
-// sign-in, loads it) and a small stand-in menu for the main menu.
+// the dialog service, scenes through the scene manager.
 #include <string>
 
 #include "app/dialogs/dialog_effects.h"
@@ -10,10 +8,10 @@
 namespace zorvex::launcher {
 
 // The scene the game opens with.
-inline constexpr const char* kStartScene = "sign_in";
+inline constexpr const char* kStartScene = "splash";
 
-// The dialogs, the backdrop and payloads as the dialog service's effects have them; scene loads
-// go to the stand-ins, the way back to the menu and the score to the game screen.
+// The dialogs, the backdrop, payloads and scene loads as the dialog service's effects have them;
+// the way back to the menu and the score to the game screen.
 class GameEffects final : public DialogEffects {
 public:
     void LoadScene(const std::string& name) override;

@@ -86,6 +86,10 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv, Program prog
         } else if (program == Program::Game && flag == "--demo") {
             noValue();
             o.demo = true;
+        } else if (program == Program::Bot && flag == "--sign-in") {
+            const std::string how = value();
+            if (how != "phone" && how != "username") throw std::invalid_argument("--sign-in takes phone or username");
+            o.signInByUserName = how == "username";
         } else if (program == Program::Bot && flag == "--rounds") {
             o.rounds = readCount(flag, value());
         } else if (program == Program::Bot && flag == "--rescue") {
@@ -116,6 +120,7 @@ std::string LaunchUsage(Program program) {
                "Plays whole rounds headless with the real client, tapping like a person: spin, the\n"
                "middle of the legal slots, the dialogs' buttons. Prints each move and a summary.\n\n"
                "  --rounds N          rounds to play (default 1)\n"
+               "  --sign-in HOW       a new player signs in by phone (default) or username\n"
                "  --rescue HOW        when a number fits nowhere: none (end the round), coins (pay an\n"
                "                      undo, the default), shop (pay, and buy a pack when short) or video\n"
                "                      (watch an advertisement for a free undo)\n"

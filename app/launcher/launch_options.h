@@ -26,6 +26,7 @@ struct LaunchOptions {
     std::optional<double> after;  // game seconds before the screenshot is taken
     std::optional<double> seconds;  // bound of the run in real seconds
     int rounds = 1;          // rounds the scripted player plays (zorvex-bot)
+    bool signInByUserName = false;  // zorvex-bot --sign-in username (default: phone)
     std::string rescue = "coins";  // how the scripted player takes an undo (zorvex-bot --rescue)
     // Headless local mode: the local server's clock moves with the game's time (which runs
     // ahead of the wall clock), so its timed windows (a speed play's 33 s) pass as the game

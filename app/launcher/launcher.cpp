@@ -299,15 +299,15 @@ void Launcher::startDeviceServices() {
                          : std::make_shared<sim::SandboxSocialNetwork>(*engine_);
     socialNetwork_ = social.get();
     previousSocial_ = SocialNetwork::install(std::move(social));
+    // Push notifications on the SDK's test mode: a banner in the window, the tray headless.
+    push_ = std::make_shared<sim::SandboxPush>(*engine_, !headless());
+    previousPush_ = PushNotifications::install(push_);
+    if (server_ && server_->outbox()) codeNotifier_ = std::make_unique<CodeNotifier>(*engine_, *server_->outbox(), *push_);
     // No device album here: the sandbox album holds the picture of --photo or the settings.
     const std::string photo = options_.photo.empty() ? DeviceSettings::Load().sandboxPhotoFile : options_.photo;
     auto album = std::make_shared<sim::FilePhotoPicker>(*engine_, photo);
     photoPicker_ = album.get();
     previousPhotoPicker_ = PhotoPicker::install(std::move(album));
-    // Push notifications on the SDK's test mode: a banner in the window, the tray headless.
-    push_ = std::make_shared<sim::SandboxPush>(*engine_, !headless());
-    previousPush_ = PushNotifications::install(push_);
-    if (server_ && server_->outbox()) codeNotifier_ = std::make_unique<CodeNotifier>(*engine_, *server_->outbox(), *push_);
 }
 
 void Launcher::startSound() {

@@ -124,6 +124,8 @@ void BoardPlayer::step() {
     if (done()) return;
     if (now() < nextAction_) return;
     nextAction_ = now() + options_.thinkSeconds;
+    // The start screen first: signing in as a new player would.
+    if (startup_.step()) return;
 
     // A full-screen advertisement (in the window): closed once its countdown allows it.
     if (ui_.findOptional(paths::AD_CLOSE) && ui_.isActive(paths::AD_CLOSE)) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup/startup_player.h"
 #include "game/rules/board_rules.h"
 #include "platform/scene/automation.h"
 
@@ -78,6 +79,8 @@ public:
         int maxErrors = 12;         // error dialogs tolerated before giving up
         bool takeBack = false;      // the first tile of each round is taken back and placed again
         bool takeUndo = true;       // take an undo when one is offered (else decline it)
+        // How a new player signs in on the start screen.
+        startup::StartupPlayer::Route signIn = startup::StartupPlayer::Route::Phone;
         Rescue rescue = Rescue::Coins;  // how an undo is taken
         int shopEntry = 1;          // the shop entry bought (1: the first, the smallest pack)
         // Begin a speed play when offered (else save it for later, or skip it). Off by default:
@@ -107,7 +110,7 @@ public:
     int purchasesStarted() const { return purchasesStarted_; }
     int videosStarted() const { return videosStarted_; }
     int speedPlays() const { return speedPlays_; }  // speed plays begun
-    bool signedUp() const { return signedUp_; }
+    bool signedUp() const { return signedUp_ || startup_.signedUp(); }
     // The board as the screen shows it: numbers in slot order, -1 for an empty slot.
     rules::Board board() const;
     // The board as a compact row: numbers in slot order, "." for an empty slot.
@@ -144,6 +147,7 @@ private:
     bool tookBackThisRound_ = false;
     bool signedUp_ = false;
     bool done_ = false;
+    startup::StartupPlayer startup_{ui_, options_.print, options_.signIn};
     bool summaryRead_ = false;
     double winSeenAt_ = -1;
     std::string failure_;

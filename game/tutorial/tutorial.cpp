@@ -249,6 +249,10 @@ void Tutorial::subscribeBoard() {
         BoardControl::StopTileEffects();
     });
     auto opened = [this] {
+        if (!panelOpen_) {
+            resumeWindow_ = window_->activeSelf();
+            resumeContinue_ = continueObj_->activeSelf();
+        }
         if (window_->activeSelf()) hideAll();
         hideForPanel();
         panelOpen_ = true;
@@ -271,7 +275,16 @@ void Tutorial::panelClosed() {
     enableBlockRange();
     Log::log("CLOSE SETTINGS " + GetID());
     const int i = IndexOf(currText);
-    if (i == 7 || i == 21) PlayNextTutorial(false);
+    if (i == 7 || i == 21) {
+        PlayNextTutorial(false);
+    } else if (resumeWindow_) {
+        // A panel opened at another step (the wide screen's own buttons): the step comes back.
+        window_->setActive(true);
+        baseImage_->setActive(true);
+        continueObj_->setActive(resumeContinue_);
+        timer = time() + TAP_DELAY;
+    }
+    resumeWindow_ = resumeContinue_ = false;
 }
 
 // ---- the round ------------------------------------------------------------------------------

@@ -215,6 +215,7 @@ private:
     bool skipQueued_ = false;
     bool panelOpen_ = false;  // the settings panel or the help dialog was opened
     double panelGoneSince_ = -1;
+    bool resumeWindow_ = false, resumeContinue_ = false;  // the step shown when a panel opened
     bool undoChosen_ = false;
     double dialogGoneSince_ = -1;
     float tween_ = 1;  // the window's scale-in, 0 to 1

@@ -41,6 +41,19 @@ void MainMenuSceneControl::awake() {
     instance = this;
     menu = bindChild(kMenu);
     loader = bindChild(kLoader);
+    // The strip's follow view reaches down to the leaderboard's tabs, which stay in reach to
+    // leave it.
+    Node* follow = menu->findOptional("TopPlayers/Strip/Friends");
+    Node* boards = menu->findOptional("Home/Leaderboards");
+    if (follow && boards) {
+        const float keep = boards->transform().anchoredPosition.y + boards->size().y;
+        scene::RectTransform& t = follow->transform();
+        t.anchorMin = {0, 0};
+        t.anchorMax = {1, 1};
+        t.pivot = {0.5f, 1};
+        t.anchoredPosition = {0, 0};
+        t.sizeDelta = {0, -keep};
+    }
     openMenu();
 }
 
@@ -183,7 +196,8 @@ Routine menu::arrival() {
     checkWinner();
     co_await afterNoPopupIsVisibleWaitForSeconds(1);
 
-    if (const auto& user = Game::payload().user) MenuPush::SetUp(user->email_address, user->username);
+    if (const auto& user = Game::payload().user)
+        MenuPush::SetUp(user->id > 0 ? std::to_string(user->id) : std::string(), user->email_address, user->username);
     co_await nextFrame();
 
     notificationRule();

@@ -12,15 +12,11 @@ std::optional<double> points(std::optional<int> score) {
     return score ? std::optional<double>(*score) : std::nullopt;
 }
 
-// The menu holds the strip in its leaderboard panel, where a board tab's list fills the panel:
-// there the strip steps aside (its three portraits are still kept up to date, for a layout with
-// room for them), and the Friends tab shows its follow view.
+// The menu shows the strip above its leaderboard panel: a board tab shows the three portraits,
+// the Friends tab the follow view.
 class StripLink final : public TopPlayers {
 public:
-    void ShowTopPlayers() override {
-        TopPlayersControl::ShowTopPlayers();
-        if (TopPlayersControl::instance) TopPlayersControl::instance->playersGroup->setActive(false);
-    }
+    void ShowTopPlayers() override { TopPlayersControl::ShowTopPlayers(); }
     void ShowContacts() override { TopPlayersControl::ShowContacts(); }
     void HideAll() override { TopPlayersControl::HideAll(); }
     void SetMyPlayer(const UserInfo& user) override { TopPlayersControl::SetMyPlayer(user); }

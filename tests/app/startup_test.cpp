@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/settings/preference_keys.h"
+#include "app/startup/deep_link_invite.h"
 #include "app/startup/set_payload.h"
 #include "app/utils/claim_page.h"
 #include "game/session/game.h"
@@ -143,6 +144,23 @@ TEST_F(Startup, ClaimPageAddressIsLoggedWithTheKeyMasked) {
               "-------------OPEN URL http://127.0.0.1:9/user/?key=****&action=payment_update&type=win&game_id=77");
     for (const std::string& line : lines) EXPECT_EQ(line.find(key), std::string::npos) << line;
     EXPECT_GE(lines.size(), 2u) << "the browser's own failure line is there and masked too";
+}
+
+TEST(InviteLinks, TheInvitationCodeIsTheFirstInvitePartOfTheQuery) {
+    const struct {
+        const char* link;
+        const char* code;
+    } cases[] = {
+        {"zorvex://open?invite=ABC123", "ABC123"},
+        {"https://example.com/join?utm=mail, INVITE=Code7 ,x=1", "Code7"},
+        {"zorvex://open?invite=,invite=SECOND", "SECOND"},  // an empty code is no code
+        {"zorvex://open?invited=1=X", "1=X"},               // after the first "="
+        {"zorvex://open?code=ABC", ""},
+        {"zorvex://open/invite=ABC", ""},  // no query
+        {"zorvex://open?invite", ""},
+        {"zorvex://open?invite=ABC#top", "ABC"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(startup::InviteCodeFromLink(c.link), c.code) << c.link;
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 
-#include "app/launcher/sign_in_control.h"
+#include "app/onboard/modal_manager.h"
+#include "app/onboard/phone_login_modal.h"
+#include "app/settings/app_settings.h"
+#include "app/startup/splash.h"
 #include "app/settings/app_settings.h"
 #include "app/sound/sound_manager.h"
 #include "e2e_fixture.h"
@@ -334,44 +337,45 @@ TEST_F(GameScreenE2E, AnExpiredKeySignsUpAgain) {
     EXPECT_TRUE(toldExpired) << "the player is told before signing up again";
 }
 
-TEST_F(GameScreenE2E, TheCodeMessagePutAwayWithBackComesBack) {
-    auto app = StartGame(data);
-    ASSERT_TRUE(app);
-    scene::Automation& ui = app->automation();
-    const auto message = [] { return TopDialog() && TopDialog()->title == "New message"; };
-    ASSERT_TRUE(ui.waitUntil(message, 30));
-    ui.advance(0.6);
-    ui.pressBack();
-    ASSERT_TRUE(ui.waitUntil([&] { return !message(); }, 5));
-    ASSERT_TRUE(ui.waitUntil(message, 10)) << "the sign-in would be stuck";
-    ui.advance(0.6);
-    const auto dialog = TopDialog();
-    ASSERT_EQ(dialog->buttons.size(), 1u);
-    EXPECT_EQ(dialog->buttons[0].label, "Use code");
-    ASSERT_TRUE(ui.tapAt(dialog->buttons[0].node->worldRect().center()));
-    EXPECT_TRUE(ui.waitUntil(FirstRoundReady, 30));
-}
-
 TEST_F(GameScreenE2E, AnUnreachableServerShowsTheErrorAndRetries) {
     // Port 1 on loopback: nothing listens there.
     auto app = StartGame(data, {"--server", "http://127.0.0.1:1/"});
     ASSERT_TRUE(app);
     EXPECT_EQ(app->localServer(), nullptr);
     scene::Automation& ui = app->automation();
-    ASSERT_TRUE(ui.waitUntil([] { return TopDialog().has_value(); }, 30));
-    auto dialog = TopDialog();
-    EXPECT_EQ(dialog->title, "Error");
-    EXPECT_NE(dialog->message.find("Could not connect to the server."), std::string::npos) << dialog->message;
-    ASSERT_EQ(dialog->buttons.size(), 1u);
-    EXPECT_EQ(dialog->buttons[0].label, "Try again");
-    ui.advance(0.6);
-    ASSERT_TRUE(ui.tapAt(dialog->buttons[0].node->worldRect().center()));
-    // The retry goes out again and fails the same way.
-    ASSERT_TRUE(ui.waitUntil([] { return !TopDialog().has_value(); }, 5));
-    ASSERT_TRUE(ui.waitUntil([] { return TopDialog().has_value(); }, 30));
-    EXPECT_EQ(TopDialog()->title, "Error");
-    ASSERT_NE(launcher::SignInControl::instance, nullptr);
-    EXPECT_FALSE(launcher::SignInControl::instance->signedIn());
+    // No key: nothing is asked of the server until the player signs in.
+    const std::string getStarted = "SplashCanvas/PlayGroup/GetStarted";
+    ASSERT_TRUE(ui.waitUntil([&] { return ui.findOptional(getStarted) && ui.isActive(getStarted); }, 30));
+    EXPECT_FALSE(TopDialog().has_value());
+    ASSERT_TRUE(ui.tap(getStarted));
+    auto modal = [] {
+        ModalManager* m = ModalManager::instance;
+        return m && !m->queue().empty() && m->queue()[0]->obj ? m->queue()[0]->obj->getComponent<PhoneLoginModal>() : nullptr;
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ASSERT_TRUE(ui.waitUntil([&] { return modal() != nullptr; }, 5));
+        PhoneLoginModal* m = modal();
+        if (!m->view1Active) m->BackButton();  // from the code view back to the number
+        for (int i = 0; i < 10; ++i) m->KeyPad(5);
+        m->NextButton();
+        ASSERT_TRUE(ui.waitUntil([] { return TopDialog().has_value(); }, 30));
+        auto dialog = TopDialog();
+        EXPECT_EQ(dialog->title, "Error");
+        EXPECT_NE(dialog->message.find("Could not connect to the server."), std::string::npos) << dialog->message;
+        ASSERT_EQ(dialog->buttons.size(), 2u);
+        EXPECT_EQ(dialog->buttons[0].label, "Help");
+        EXPECT_EQ(dialog->buttons[1].label, "Okay");
+        // Put away (the phone sign-up after the failed sign-in may have said so too).
+        for (int i = 0; i < 3 && TopDialog(); ++i) {
+            ui.advance(0.6);
+            ASSERT_TRUE(ui.tapAt(TopDialog()->buttons.back().node->worldRect().center()));
+            ui.advance(0.6);
+        }
+        ASSERT_FALSE(TopDialog().has_value());
+    }
+    EXPECT_TRUE(startup::Splash::IsVisible());
+    EXPECT_TRUE(Game::settings().userKey.empty());
+    AppSettings::SetOverrides(SettingsOverrides{});
 }
 
 TEST_F(GameScreenE2E, AServerThatDiesMidRoundLeavesTheRoundToRetry) {

@@ -18,6 +18,7 @@
 #include "platform/picture.h"
 #include "platform/in_app_browser.h"
 #include "game/views/bonus_zone_control.h"
+#include "app/startup/splash.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/sim/audio/recording_audio.h"
 #include "platform/sqlite/sqlite_preferences.h"
@@ -47,13 +48,15 @@ protected:
         auto prefs = SqlitePreferences::open(data.path() / SqlitePreferences::kFileName);
         ASSERT_TRUE(prefs);
         prefs->setString("user_key", std::string(32, 'b'));
+        prefs->setString("welcomed", "true");  // not the first run on this device
         prefs->setInt("undo_tutorial", 1);  // the undo lesson was seen on this device
         prefs->setInt("tutorial", 1);  // a device that has had its first game
         prefs->save();
         server.handle("/actions/user.php", [this](const ReceivedRequest& r) {
             if (r.field("action") != "userinfo") return FakeReply::json(R"({"status":"error","message":"not scripted"})");
             if (userInfoDown) return FakeReply::text("<html>down</html>", 503);
-            return FakeReply::json(R"({"id":7,"username":"ann","undo_buttons":)" + std::to_string(undos) +
+            return FakeReply::json(R"({"id":7,"username":"ann","phone_number":"5550001111","phone_verified":"1","undo_buttons":)" +
+                                   std::to_string(undos) +
                                    R"(,"stats":{"today":{"score":5,"rank":2}}})");
         });
         server.handle("/cron/payload.json", [this](const ReceivedRequest&) {
@@ -76,6 +79,10 @@ protected:
     void startScreen() {
         app = StartGame(data, {"--server", server.baseUrl()});
         ASSERT_TRUE(app);
+        // The start screen signs in with the stored key and leaves for the menu; its play button
+        // opens the game screen.
+        ASSERT_TRUE(ui().waitUntil([this] { return ui().findOptional(paths::MENU_PLAY) && !startup::Splash::IsVisible(); }, 30));
+        ASSERT_TRUE(ui().tap(paths::MENU_PLAY));
         ASSERT_TRUE(ui().waitUntil(RoundReady, 30));
     }
     // Signs in, spins the first number (500), puts it in slot 17 and spins for the next.
@@ -345,9 +352,11 @@ TEST_F(GameScreenOutcomes, WithoutASignedInUserTheScreenGoesBackToSignIn) {
     payload.user.reset();
     Game::setPayload(payload);
     ASSERT_TRUE(ui().tap(paths::Slot(16)));
-    ASSERT_TRUE(ui().waitUntil([] { return scene::SceneManager::current()->findScene("sign_in") != nullptr; }, 10));
+    ASSERT_TRUE(ui().waitUntil([] { return scene::SceneManager::current()->findScene("splash") != nullptr; }, 10));
     EXPECT_EQ(BoardControl::instance, nullptr);
-    // The stored key signs in again and the game screen comes back.
+    // The stored key signs in again; from the menu the game screen comes back.
+    ASSERT_TRUE(ui().waitUntil([this] { return ui().findOptional(paths::MENU_PLAY) && !startup::Splash::IsVisible(); }, 30));
+    ASSERT_TRUE(ui().tap(paths::MENU_PLAY));
     EXPECT_TRUE(ui().waitUntil(RoundReady, 30));
 
     // Opened with a game feed but no user: the player is told, the preferences are wiped and
@@ -359,7 +368,7 @@ TEST_F(GameScreenOutcomes, WithoutASignedInUserTheScreenGoesBackToSignIn) {
     const VisibleDialog told = answerDialog("", "Okay");
     EXPECT_EQ(told.message, "Session Invalid. Please log in again.");
     EXPECT_FALSE(Preferences::current().hasKey("user_key"));
-    EXPECT_TRUE(ui().waitUntil([] { return scene::SceneManager::current()->findScene("sign_in") != nullptr; }, 10));
+    EXPECT_TRUE(ui().waitUntil([] { return scene::SceneManager::current()->findScene("splash") != nullptr; }, 10));
 }
 
 // A hostile answer ends in one failure the player sees, and nothing asks again by itself.

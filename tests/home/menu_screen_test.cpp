@@ -9,6 +9,8 @@
 #include "app/widgets/portrait_control.h"
 #include "home/neighbours.h"
 #include "platform/sim/permissions/sandbox_permissions.h"
+#include "platform/sim/push/sandbox_push.h"
+#include "home/menu/menu_push.h"
 #include "game/session/game.h"
 #include "home/leaderboards/leaderboard_control.h"
 #include "home/menu/home_bonus_zone_control.h"
@@ -171,7 +173,9 @@ TEST_F(MenuScreenTest, TabsSelectTheirBoardAndFriendsLeavesTheSelectionColoured)
     EXPECT_EQ(panel.weekly.titleLabel->color, panel.tabSelect.title) << "the board's tab keeps its colours";
     EXPECT_EQ(panel.currentTab, panel.friends.tab);
     EXPECT_TRUE(ui.isActive(kBoards + "/Frame/Lists/Friends"));
-    ASSERT_TRUE(ui.tap(kBoards + "/Tabs/Daily"));
+    // The strip's follow view comes up over the page, the tabs still in reach to leave it.
+    ASSERT_TRUE(ui.isActive("MenuCanvas/Menu/TopPlayers/Strip/Friends"));
+    ASSERT_TRUE(ui.tap(kBoards + "/Tabs/Daily")) << ui.lastError();
     EXPECT_FALSE(ui.isActive(kBoards + "/Frame/Lists/Friends"));
     ASSERT_TRUE(ui.tap(kBoards + "/Tabs/Friends"));
     ui.advance(1);
@@ -300,11 +304,13 @@ protected:
     void SetUp() override {
         MenuScreenTest::SetUp();
         previousPermissions = Permissions::install(permissions);
+        previousPush = PushNotifications::install(push);
         previousScreens = ChallengeScreens::install(screens);
         menu::promptNotificationShown = false;
     }
     void TearDown() override {
         Permissions::install(previousPermissions);
+        PushNotifications::install(previousPush);
         ChallengeScreens::install(previousScreens);
         MenuScreenTest::TearDown();
     }
@@ -320,6 +326,8 @@ protected:
     };
     std::shared_ptr<sim::SandboxPermissions> permissions = std::make_shared<sim::SandboxPermissions>(engine);
     std::shared_ptr<Permissions> previousPermissions;
+    std::shared_ptr<sim::SandboxPush> push = std::make_shared<sim::SandboxPush>(engine);
+    std::shared_ptr<PushNotifications> previousPush;
     std::shared_ptr<RecordingScreens> screens = std::make_shared<RecordingScreens>();
     std::shared_ptr<ChallengeScreens> previousScreens;
 };
@@ -352,12 +360,16 @@ TEST_F(MenuRulesTest, TheNotificationQuestionComesFromTheFourthLaunchOnALaterDay
     menu::instance->notificationRule();
     ASSERT_TRUE(ui.waitUntil([] { return PopupWindow::IsVisible(); }, 2)) << "the next day, not yet allowed";
     EXPECT_EQ(prefs.getString(menu::NOTIFICATION_KEY), menu::ShortDate());
-    // Its button asks the system.
-    permissions->scriptAnswer(sim::SandboxPermissions::Answer::Grant);
+    // Its button asks the system; once allowed, the device is registered for the player's user
+    // id (never the key).
+    MenuPush::SetUp("4711", "", "");
+    push->scriptPermission(true);
     settle();
     ASSERT_TRUE(ui.tap(button1(persistent())));
     ui.frames(3);
-    EXPECT_EQ(permissions->requests, std::vector<std::string>{"android.permission.POST_NOTIFICATIONS"});
+    EXPECT_EQ(push->permission(), PushPermission::Granted);
+    EXPECT_EQ(push->registeredUser(), "4711");
+    EXPECT_FALSE(push->token().empty());
     PopupWindow::CloseAll();
     ui.frames(2);
 

@@ -2,7 +2,10 @@
 // screen's scripted player (spin, the middle of the legal slots, the undo offer, the summary). For tests, demos
 // and load. Bounded by --rounds and --seconds; prints each move and a summary.
 //
-//   zorvex-bot [--server URL] [--data DIR] [--rounds N] [--rescue none|coins|shop|video] [--seconds N]
+// A new player signs in through the start screen first, by phone or by user name.
+//
+//   zorvex-bot [--server URL] [--data DIR] [--rounds N] [--rescue none|coins|shop|video]
+//              [--sign-in phone|username] [--seconds N]
 //              [--screenshot FILE]
 #include <algorithm>
 #include <cstdio>
@@ -48,6 +51,7 @@ int main(int argc, char** argv) {
 
     board::BoardPlayer::Options p;
     p.rounds = options.rounds;
+    if (options.signInByUserName) p.signIn = startup::StartupPlayer::Route::UserName;
     p.rescue = board::BoardPlayer::ParseRescue(options.rescue).value_or(board::BoardPlayer::Rescue::Coins);
     p.takeUndo = p.rescue != board::BoardPlayer::Rescue::None;
     p.print = print;
