@@ -212,6 +212,12 @@ void CircleScreenControl::BackButton() {
     node().setActive(false);
 }
 
+void CircleScreenControl::lateUpdate() {
+    if (!backPressed_) return;
+    backPressed_ = false;
+    BackButton();
+}
+
 void CircleScreenControl::clearRings() {
     for (CircleRingControl* r : rings) r->node().destroy();
     rings.clear();
@@ -244,7 +250,9 @@ void CircleScreenControl::AddToCircle(int index, const std::optional<std::string
 void CircleScreenControl::update() {
     scene::SceneManager* scenes = scene::SceneManager::current();
     if (scenes && scenes->keyDownThisFrame(scene::Key::Back) && !PopupWindow::IsVisible()) {
-        BackButton();
+        // Closed after every update of this frame, so the menu does not take the same key as a
+        // back press on its home page.
+        backPressed_ = true;
         return;
     }
     if (opening_ == 1 && lerp <= 0.5f) {

@@ -116,10 +116,12 @@ public:
 
     void awake() override;
     void update() override;
+    void lateUpdate() override;
     void onDestroy() override;
 
 private:
     void clearRings();
+    bool backPressed_ = false;
     // The opening: 0 idle, 1 fading out before the tab changes, 2 fading out after it.
     int opening_ = 0;
     int openingIndex_ = 0;

@@ -7,6 +7,7 @@
 #include "game/session/game.h"
 #include "home/circle/accordion_control.h"
 #include "home/circle/circle_screen_control.h"
+#include "home/top_panel/top_panel_control.h"
 #include "net/connection/connection.h"
 #include "platform/scene/layout_file.h"
 #include "server/accounts/code_sender.h"
@@ -60,6 +61,7 @@ protected:
     void openMenu() {
         scene::Node& canvas = app->scenes().createScene("Menu").createRoot("MenuCanvas");
         canvas.addComponent<scene::Canvas>();
+        ASSERT_NE(scene::Resources::instantiate(home::TopPanelControl::kPrefab, &canvas), nullptr);
         ASSERT_NE(scene::Resources::instantiate(CircleScreenControl::kPrefab, &canvas), nullptr);
         ui().frames(3);
         ASSERT_NE(CircleScreenControl::instance, nullptr);
@@ -119,9 +121,11 @@ TEST_F(CircleE2E, ListsThePlayersFriendsFollowedAndFollowersFromTheServer) {
     call([&](auto cb) { Connection::Follow(ann.id, cb); });
     Game::settings().userKey = key;
     installRecord();
+    // Back closes the screen and nothing else: the menu's exit question stays away.
     ui().pressBack();
-    ui().frames(2);
+    ui().frames(3);
     EXPECT_FALSE(CircleScreenControl::IsVisible());
+    EXPECT_FALSE(board::TopDialog().has_value());
     CircleScreenControl::ShowCircle(2);
     ui().advance(3);
     EXPECT_EQ(text(group(2) + "/Header/Count"), "+2");
