@@ -10,6 +10,7 @@
 #include "app/widgets/portrait_control.h"
 #include "game/board/register_screens.h"
 #include "home/contacts/register_contacts.h"
+#include "home/circle/circle_screen_control.h"
 #include "home/desktop/desktop.h"
 #include "home/menu/register_menu.h"
 #include "home/top_panel/register_top_panel.h"
@@ -30,6 +31,7 @@ void RegisterGameControllers() {
     home::RegisterMenuControllers();
     home::RegisterTopPanelControllers();
     home::RegisterContactsControllers();
+    home::RegisterCircleControllers();
     if (!scene::ComponentRegistry::has("Desktop")) home::Desktop::registerType();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/widgets/portrait_control.h"
 #include "home/challenges/challenge_slots_control.h"
+#include "home/circle/circle_screen_control.h"
 #include "home/profile/profile_control.h"
 #include "home/profile/profile_frame_control.h"
 #include "home/profile/profile_screen_control.h"
@@ -14,6 +15,7 @@ namespace zorvex::home {
 
 void RegisterTopPanelControllers() {
     if (!scene::ComponentRegistry::has("PortraitControl")) PortraitControl::registerType();
+    RegisterCircleControllers();  // the menu scene holds the circle screen too
     if (scene::ComponentRegistry::has("TopPanelControl")) return;
     TopPanelControl::registerType();
     TopPlayersControl::registerType();

@@ -7,6 +7,7 @@
 #include "app/settings_screen/settings_control.h"
 #include "app/sound/sound_manager.h"
 #include "game/session/game.h"
+#include "home/circle/circle_screen_control.h"
 #include "home/profile/profile_screen_control.h"
 #include "home/search/search_user.h"
 #include "home/top_panel/menu_links.h"
@@ -164,7 +165,8 @@ void TopPanelControl::CloseOverlayScreen() {
 bool TopPanelControl::HomeIsFront() {
     if (!instance) return false;
     // The help is a dialog, so the dialog check covers it.
-    if (ProfileScreenControl::IsVisible() || IsSettingVisible() || SearchUser::IsVisible() || PopupWindow::IsVisible())
+    if (ProfileScreenControl::IsVisible() || IsSettingVisible() || SearchUser::IsVisible() || PopupWindow::IsVisible() ||
+        CircleScreenControl::IsVisible())
         return false;
     return !instance->overlayTrans->activeSelf();
 }
