@@ -22,6 +22,7 @@
 #include "platform/scene/layout_file.h"
 #include "server/accounts/code_sender.h"
 #include "server/main/game_server.h"
+#include "tools/screens_session.h"
 
 using namespace zorvex;
 using namespace zorvex::launcher;
@@ -32,16 +33,11 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--out") out = argv[i + 1];
     std::filesystem::create_directories(out);
     const Printer print = [](const std::string& s) { std::printf("%s\n", s.c_str()); };
-    std::random_device rd;
-    const std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                       ("zorvex-circle-screens-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(data);
+    const std::filesystem::path data = tools::ScratchDataFolder("zorvex-circle-screens-");
     int status = 0;
     {
         std::vector<std::string> args{"zorvex", "--headless", "--data", data.string()};
-        std::vector<const char*> av;
-        for (const auto& a : args) av.push_back(a.c_str());
-        LaunchOptions o = ParseLaunchOptions(static_cast<int>(av.size()), av.data(), Program::Game);
+        LaunchOptions o = tools::GameOptions(args);
         Launcher app(o, FindAssetsFolder(std::string(ZORVEX_SOURCE_DIR) + "/assets"));
         if (!app.start()) {
             print("zorvex-circle-screens: " + app.error());

@@ -29,6 +29,7 @@
 #include "server/core/services.h"
 #include "server/main/game_server.h"
 #include "server/storage/storage.h"
+#include "tools/screens_session.h"
 
 using namespace zorvex;
 using namespace zorvex::launcher;
@@ -82,22 +83,14 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--window") window = true;
     }
     Log::setMinimumLevel(LogLevel::Error);
-    const Printer print = [](const std::string& line) {
-        std::fputs((line + "\n").c_str(), stdout);
-        std::fflush(stdout);
-    };
-    std::random_device rd;
-    const std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                       ("zorvex-menu-screens-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(data);
+    const Printer print = tools::StdoutPrinter();
+    const std::filesystem::path data = tools::ScratchDataFolder("zorvex-menu-screens-");
     std::filesystem::create_directories(out);
     int status = 0;
     {
         std::vector<std::string> args{"zorvex", "--data", data.string()};
         if (!window) args.push_back("--headless");
-        std::vector<const char*> argvv;
-        for (const auto& a : args) argvv.push_back(a.c_str());
-        LaunchOptions o = ParseLaunchOptions(static_cast<int>(argvv.size()), argvv.data(), Program::Game);
+        LaunchOptions o = tools::GameOptions(args);
         Launcher app(o, FindAssetsFolder(std::string(ZORVEX_SOURCE_DIR) + "/assets"));
         if (!app.start()) {
             std::fprintf(stderr, "zorvex-menu-screens: %s\n", app.error().c_str());

@@ -21,6 +21,7 @@
 #include "platform/scene/components.h"
 #include "platform/scene/layout_file.h"
 #include "platform/sim/push/sandbox_push.h"
+#include "tools/screens_session.h"
 
 using namespace zorvex;
 using namespace zorvex::launcher;
@@ -47,20 +48,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--out") out = argv[i + 1];
     Log::setMinimumLevel(LogLevel::Error);
-    const Printer print = [](const std::string& line) {
-        std::fputs((line + "\n").c_str(), stdout);
-        std::fflush(stdout);
-    };
-    std::random_device rd;
-    const std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                       ("zorvex-onboard-screens-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(data);
+    const Printer print = tools::StdoutPrinter();
+    const std::filesystem::path data = tools::ScratchDataFolder("zorvex-onboard-screens-");
     int status = 0;
     {
         std::vector<std::string> args{"zorvex", "--headless", "--data", data.string()};
-        std::vector<const char*> argvv;
-        for (const auto& a : args) argvv.push_back(a.c_str());
-        LaunchOptions o = ParseLaunchOptions(static_cast<int>(argvv.size()), argvv.data(), Program::Game);
+        LaunchOptions o = tools::GameOptions(args);
         Launcher app(o, FindAssetsFolder(std::string(ZORVEX_SOURCE_DIR) + "/assets"));
         if (!app.start()) {
             std::fprintf(stderr, "zorvex-onboard-screens: %s\n", app.error().c_str());

@@ -10,6 +10,7 @@
 #include "game/session/game.h"
 #include "home/challenges/challenge_slots_control.h"
 #include "platform/scene/layout_file.h"
+#include "tools/screens_session.h"
 
 namespace zorvex::launcher {
 namespace {
@@ -30,16 +31,11 @@ ChallengeActivePayload challenge(std::string id, std::string status, std::int32_
 }  // namespace
 
 int ChallengeScreens(const std::string& out, const Printer& print) {
-    std::random_device rd;
-    const std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                       ("zorvex-challenge-screens-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(data);
+    const std::filesystem::path data = tools::ScratchDataFolder("zorvex-challenge-screens-");
     int status = 0;
     {
         std::vector<std::string> args{"zorvex", "--data", data.string(), "--headless"};
-        std::vector<const char*> argv;
-        for (const auto& a : args) argv.push_back(a.c_str());
-        LaunchOptions o = ParseLaunchOptions(static_cast<int>(argv.size()), argv.data(), Program::Game);
+        LaunchOptions o = tools::GameOptions(args);
         Launcher app(o, FindAssetsFolder(std::string(ZORVEX_SOURCE_DIR) + "/assets"));
         if (!app.start()) {
             print("zorvex-screens: " + app.error());

@@ -9,22 +9,18 @@
 #include "app/launcher/launch_options.h"
 #include "home/contacts/contact_list.h"
 #include "platform/scene/layout_file.h"
+#include "tools/screens_session.h"
 
 namespace zorvex::launcher {
 
 int ContactsScreens(const std::string& out, const Printer& print) {
-    std::random_device rd;
-    const std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                       ("zorvex-contacts-screens-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(data);
+    const std::filesystem::path data = tools::ScratchDataFolder("zorvex-contacts-screens-");
     int status = 0;
     {
         const std::string assets = FindAssetsFolder(std::string(ZORVEX_SOURCE_DIR) + "/assets").string();
         const std::string book = assets + "/contacts/sample_contacts.json";
         std::vector<std::string> args{"zorvex", "--headless", "--data", data.string(), "--contacts", book};
-        std::vector<const char*> argv;
-        for (const auto& a : args) argv.push_back(a.c_str());
-        LaunchOptions o = ParseLaunchOptions(static_cast<int>(argv.size()), argv.data(), Program::Game);
+        LaunchOptions o = tools::GameOptions(args);
         Launcher app(o, assets);
         if (!app.start()) {
             print("zorvex-screens: " + app.error());

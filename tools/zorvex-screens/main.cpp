@@ -39,6 +39,7 @@
 #include "tools/zorvex-screens/challenge_screens.h"
 #include "tools/zorvex-screens/contacts_screens.h"
 #include "tools/zorvex-screens/top_panel_screens.h"
+#include "tools/screens_session.h"
 
 using namespace zorvex;
 using namespace zorvex::launcher;
@@ -69,10 +70,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--tutorial") return RunTutorialScreens(out);
     Log::setMinimumLevel(LogLevel::Error);
-    const Printer print = [](const std::string& line) {
-        std::fputs((line + "\n").c_str(), stdout);
-        std::fflush(stdout);
-    };
+    const Printer print = tools::StdoutPrinter();
     bool window = false;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--window") window = true;
@@ -82,16 +80,11 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--challenges") return ChallengeScreens(out, print);
         if (std::string(argv[i]) == "--contacts") return ContactsScreens(out, print);
     }
-    std::random_device rd;
-    const std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                       ("zorvex-screens-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(data);
+    const std::filesystem::path data = tools::ScratchDataFolder("zorvex-screens-");
     int status = 0;
     {
         std::vector<std::string> args{"zorvex", "--headless", "--data", data.string()};
-        std::vector<const char*> argvv;
-        for (const auto& a : args) argvv.push_back(a.c_str());
-        LaunchOptions o = ParseLaunchOptions(static_cast<int>(argvv.size()), argvv.data(), Program::Game);
+        LaunchOptions o = tools::GameOptions(args);
         Launcher app(o, FindAssetsFolder(std::string(ZORVEX_SOURCE_DIR) + "/assets"));
         if (!app.start()) {
             std::fprintf(stderr, "zorvex-screens: %s\n", app.error().c_str());

@@ -17,6 +17,7 @@
 #include "game/tutorial/tutorial.h"
 #include "server/core/services.h"
 #include "server/main/game_server.h"
+#include "tools/screens_session.h"
 
 using namespace zorvex;
 using namespace zorvex::launcher;
@@ -48,9 +49,7 @@ struct TempData {
 std::unique_ptr<Launcher> startHeadless(const TempData& data, const std::function<void(LaunchOptions&)>& tweak,
                                         const Printer& print) {
     std::vector<std::string> args{"zorvex", "--headless", "--data", data.path.string()};
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    LaunchOptions o = ParseLaunchOptions(static_cast<int>(argv.size()), argv.data(), Program::Game);
+    LaunchOptions o = tools::GameOptions(args);
     tweak(o);
     auto app = std::make_unique<Launcher>(o, FindAssetsFolder(std::string(ZORVEX_SOURCE_DIR) + "/assets"));
     if (!app->start()) {

@@ -24,6 +24,7 @@
 #include "platform/scene/layout_file.h"
 #include "server/accounts/code_sender.h"
 #include "server/main/game_server.h"
+#include "tools/screens_session.h"
 
 namespace zorvex::launcher {
 namespace {
@@ -47,17 +48,12 @@ Picture gradient(int side, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 }  // namespace
 
 int TopPanelScreens(const std::string& out, const Printer& print, bool window) {
-    std::random_device rd;
-    const std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                       ("zorvex-top-screens-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(data);
+    const std::filesystem::path data = tools::ScratchDataFolder("zorvex-top-screens-");
     int status = 0;
     {
         std::vector<std::string> args{"zorvex", "--data", data.string()};
         if (!window) args.push_back("--headless");
-        std::vector<const char*> argv;
-        for (const auto& a : args) argv.push_back(a.c_str());
-        LaunchOptions o = ParseLaunchOptions(static_cast<int>(argv.size()), argv.data(), Program::Game);
+        LaunchOptions o = tools::GameOptions(args);
         Launcher app(o, FindAssetsFolder(std::string(ZORVEX_SOURCE_DIR) + "/assets"));
         if (!app.start()) {
             print("zorvex-screens: " + app.error());

@@ -17,6 +17,7 @@
 #include "game/board/board_player.h"
 #include "game/tutorial/tutorial.h"
 #include "platform/log.h"
+#include "tools/screens_session.h"
 
 using namespace zorvex;
 using namespace zorvex::launcher;
@@ -26,20 +27,12 @@ namespace paths = board::paths;
 
 int RunTutorialScreens(const std::string& out) {
     Log::setMinimumLevel(LogLevel::Error);
-    const Printer print = [](const std::string& line) {
-        std::fputs((line + "\n").c_str(), stdout);
-        std::fflush(stdout);
-    };
-    std::random_device rd;
-    const std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                       ("zorvex-screens-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(data);
+    const Printer print = tools::StdoutPrinter();
+    const std::filesystem::path data = tools::ScratchDataFolder("zorvex-screens-");
     int status = 0;
     {
         std::vector<std::string> args{"zorvex", "--headless", "--data", data.string()};
-        std::vector<const char*> argv;
-        for (const auto& a : args) argv.push_back(a.c_str());
-        LaunchOptions o = ParseLaunchOptions(static_cast<int>(argv.size()), argv.data(), Program::Game);
+        LaunchOptions o = tools::GameOptions(args);
         Launcher app(o, FindAssetsFolder(std::string(ZORVEX_SOURCE_DIR) + "/assets"));
         if (!app.start()) {
             std::fprintf(stderr, "zorvex-screens: %s\n", app.error().c_str());

@@ -24,6 +24,7 @@
 #include "platform/sim/ads/sandbox_ads.h"
 #include "server/core/services.h"
 #include "server/main/game_server.h"
+#include "tools/screens_session.h"
 
 using namespace zorvex;
 using namespace zorvex::launcher;
@@ -42,10 +43,7 @@ int dealt(const std::string&, std::int64_t index) {
 }  // namespace
 
 bool UndoScreens(const std::string& out, const Printer& print) {
-    std::random_device rd;
-    const std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                       ("zorvex-undo-screens-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(data);
+    const std::filesystem::path data = tools::ScratchDataFolder("zorvex-undo-screens-");
     bool ok = true;
     {
         std::vector<std::string> args{"zorvex", "--headless", "--data", data.string()};

@@ -25,6 +25,7 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/sim/social/sandbox_social.h"
+#include "tools/screens_session.h"
 
 using namespace zorvex;
 using namespace zorvex::launcher;
@@ -34,9 +35,7 @@ namespace {
 std::unique_ptr<Launcher> startGame(const std::filesystem::path& data, std::vector<std::string> extra = {}) {
     std::vector<std::string> args{"zorvex", "--headless", "--data", data.string()};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    LaunchOptions o = ParseLaunchOptions(static_cast<int>(argv.size()), argv.data(), Program::Game);
+    LaunchOptions o = tools::GameOptions(args);
     auto app = std::make_unique<Launcher>(o, FindAssetsFolder(std::string(ZORVEX_SOURCE_DIR) + "/assets"));
     if (!app->start()) {
         std::fprintf(stderr, "zorvex-startup-screens: %s\n", app->error().c_str());
@@ -58,14 +57,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--out") out = argv[i + 1];
     Log::setMinimumLevel(LogLevel::Error);
-    const Printer print = [](const std::string& line) {
-        std::fputs((line + "\n").c_str(), stdout);
-        std::fflush(stdout);
-    };
-    std::random_device rd;
-    const std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                       ("zorvex-startup-screens-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(data);
+    const Printer print = tools::StdoutPrinter();
+    const std::filesystem::path data = tools::ScratchDataFolder("zorvex-startup-screens-");
     int status = 0;
     {
         auto app = startGame(data);
