@@ -270,6 +270,7 @@ TEST_F(GameScreenE2E, OnlyLegalSlotsTakeTheNumberAndThePlacedTileCanMoveOrComeBa
     ASSERT_TRUE(ui.tap(paths::SPIN));
     ASSERT_TRUE(ui.waitUntil([&] { return board.currentNumber != 0; }, 30));
     const int first = board.currentNumber;
+    PutAwaySpeedPlayOffer(ui);  // a number ending in 33 brings the speed play offer over the board
     EXPECT_FALSE(ui.isInteractable(paths::SPIN)) << "spinning before the tile is placed is refused";
     ASSERT_TRUE(ui.tap(paths::Slot(16)));
     EXPECT_EQ(board.numberArray[16], first);
@@ -277,6 +278,7 @@ TEST_F(GameScreenE2E, OnlyLegalSlotsTakeTheNumberAndThePlacedTileCanMoveOrComeBa
     ASSERT_TRUE(ui.tap(paths::SPIN));
     ASSERT_TRUE(ui.waitUntil([] { return !BoardControl::IsGenerating(); }, 30));
     if (BoardControl::State() != board::GameState::Playing) GTEST_SKIP() << "the second number ended the round";
+    PutAwaySpeedPlayOffer(ui);
     const int second = board.currentNumber;
 
     // Illegal: the filled slot, and an empty slot on the wrong side of the first number. The
