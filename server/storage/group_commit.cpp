@@ -77,6 +77,7 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
     }
     // What the batch's writes changed in memory, undone with them when they roll back.
     std::vector<std::function<void()>> batchUndo, jobUndo;
+    std::vector<std::function<void()>> batchCommitted, jobCommitted;  // run once the batch is committed
     auto undo = [](std::vector<std::function<void()>>& log) {
         for (auto it = log.rbegin(); it != log.rend(); ++it) (*it)();
         log.clear();
@@ -84,6 +85,7 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
     if (!batchError) {
         StoreTx& tx = session_.tx();
         tx.collectUndo(&jobUndo);
+        tx.collectCommitted(&jobCommitted);
         for (Job* job : batch) {
             try {
                 session_.savepoint();
@@ -98,9 +100,12 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
                 session_.release();
                 for (auto& u : jobUndo) batchUndo.push_back(std::move(u));
                 jobUndo.clear();
+                for (auto& c : jobCommitted) batchCommitted.push_back(std::move(c));
+                jobCommitted.clear();
             } catch (...) {
                 job->error = std::current_exception();
                 undo(jobUndo);
+                jobCommitted.clear();
                 try {
                     session_.rollbackToSavepoint();
                 } catch (...) {
@@ -118,6 +123,8 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
             }
         }
         tx.collectUndo(nullptr);
+        tx.collectCommitted(nullptr);
+        jobCommitted.clear();
         if (batchError) {
             try {
                 session_.rollback();
@@ -126,6 +133,8 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
             undo(jobUndo);
             undo(batchUndo);
             Log::error("storage: a write batch failed and was rolled back");
+        } else {
+            for (auto& c : batchCommitted) c();
         }
     }
     {
