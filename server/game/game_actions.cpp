@@ -34,6 +34,13 @@ json rankingRow(const BoardRow& b, const Calendar& calendar) {
     return row;
 }
 
+// Forgets the player's kept game when it goes out of scope: the request changed it in the writer.
+struct ForgetGame {
+    PlayerCache* cache;
+    std::int64_t userId;
+    ~ForgetGame() { cache->forgetGame(userId); }
+};
+
 class GameActions {
 public:
     explicit GameActions(Services& s) : s_(s) {}
@@ -48,11 +55,7 @@ public:
         if (cache) userId = knownUser(*cache, form);
         if (!userId) return fn();
         const PlayerCache::Hold hold = cache->lock(*userId);
-        struct Forget {
-            PlayerCache* cache;
-            std::int64_t userId;
-            ~Forget() { cache->forgetGame(userId); }
-        } forget{cache, *userId};
+        const ForgetGame forget{cache, *userId};
         return fn();
     }
 
@@ -178,11 +181,7 @@ public:
 
     // The request made in the writer under the held player lock; the kept game is forgotten.
     std::string inWriter(std::int64_t userId, const ActionRequest& r) {
-        struct Forget {
-            PlayerCache* cache;
-            std::int64_t userId;
-            ~Forget() { cache->forgetGame(userId); }
-        } forget{s_.players, userId};
+        const ForgetGame forget{s_.players, userId};
         return getnumberInWriter(r).body;
     }
 
