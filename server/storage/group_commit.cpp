@@ -33,7 +33,6 @@ void GroupCommitWriter::write(const std::function<void(StoreTx&)>& fn) {
     {
         std::unique_lock lock(doneMutex_);
         job.woken.wait(lock, [&] { return job.done; });
-        wakeNext();  // pass the wake on to another caller of a finished batch
     }
     if (job.error) std::rethrow_exception(job.error);
 }
@@ -166,25 +165,21 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
 }
 
 void GroupCommitWriter::wakeLoop() {
+    std::vector<Job*> jobs;
     std::unique_lock lock(doneMutex_);
     for (;;) {
         finishedWake_.wait(lock, [&] { return writerDone_ || !finished_.empty(); });
         if (finished_.empty()) break;  // the writer has stopped and every caller is told
-        while (wakeNext()) {
+        jobs.swap(finished_);
+        for (Job* job : jobs) {
+            // Told under the lock: the caller cannot return (and free its job) before the wake is sent.
+            job->done = true;
+            job->woken.notify_one();
             lock.unlock();
             lock.lock();
         }
+        jobs.clear();
     }
-}
-
-bool GroupCommitWriter::wakeNext() {
-    if (finished_.empty()) return false;
-    Job* job = finished_.back();
-    finished_.pop_back();
-    // Told under the lock: the caller cannot return (and free its job) before the wake is sent.
-    job->done = true;
-    job->woken.notify_one();
-    return true;
 }
 
 }  // namespace zorvex::server

@@ -4,8 +4,7 @@
 // return. A backend supplies the transaction control of its writer connection.
 //
 // Waking a batch's callers costs a system call each (tens of them a batch): a second thread does
-// it, so the writer goes on to the next batch at once, and each caller it wakes wakes one more
-// before it returns, so a batch's callers are all told in a few steps.
+// it, so the writer goes on to the next batch at once and wakes only the callers that are done.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -58,7 +57,6 @@ private:
     void loop();
     void runBatch(std::deque<Job*>& batch);
     void wakeLoop();
-    bool wakeNext();  // with doneMutex_ held
 
     WriterSession& session_;
     const std::size_t maxBatch_;
