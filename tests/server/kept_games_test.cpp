@@ -127,6 +127,7 @@ TEST_F(KeptGames, AReplacedKeyIsRefusedAtOnce) {
     ASSERT_EQ(dealt(place(old, id, 1)), 200);  // the key and the game are kept
     const std::string fresh = user({{"action", "login"}, {"username", "alice"}, {"password", "secret-7"}}).body;
     ASSERT_EQ(fresh.size(), 32u) << fresh;
+    EXPECT_EQ(code(place(old, id, 1)), ERROR_USER_NOT_SIGNED);  // a repeat, which writes nothing
     EXPECT_EQ(code(place(old, id, 2)), ERROR_USER_NOT_SIGNED);
     EXPECT_EQ(stored(id).draws, 2);
     EXPECT_EQ(dealt(place(fresh, id, 2)), 300);
