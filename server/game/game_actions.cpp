@@ -122,44 +122,50 @@ public:
     }
 
     Answer getnumber(const ActionRequest& r) {
-        if (auto body = getnumberOffWriter(r)) {
-            Answer a;
-            a.body = std::move(*body);
-            return a;
-        }
-        return asPlayer(r.form, [&] { return getnumberInWriter(r); });
+        std::optional<std::int64_t> tile;
+        auto parse = [&] { tile = readTile(r.form); };
+        auto rule = [&](GameRow& g, std::int64_t userId, std::int64_t now, bool& changed) {
+            return play(nullptr, g, userId, tile, now, changed);
+        };
+        return keptOrInWriter(r, parse, rule, [&] { return getnumberInWriter(r); });
     }
 
-    // Decided on this thread over the player's kept row, under the player's lock; the writer only
-    // writes the row's changed columns. Nothing when the request is for the writer to decide: no
-    // cache, a key or game the cache cannot vouch for, a challenge round, or a move that ends the
-    // round (those read and write more than the row); then it is made there, as before.
-    std::optional<std::string> getnumberOffWriter(const ActionRequest& r) {
+    // A request whose rule changes only the player's game row (`rule(g, userId, now, changed)`,
+    // throwing NeedsWriter where it needs more): decided on this thread over the kept row, under
+    // the player's lock, and the writer only writes the row's changed columns. Made in the writer
+    // (`inWriter`) as before when there is no cache, the key or game is not one the cache can vouch
+    // for, the game is over or a challenge round, or the rule needs the database. `parse` reads
+    // the request's own fields once the key is known.
+    template <class Parse, class Rule, class InWriter>
+    Answer keptOrInWriter(const ActionRequest& r, Parse&& parse, Rule&& rule, InWriter&& inWriter) {
         PlayerCache* cache = s_.players;
-        if (!cache) return std::nullopt;
-        const std::optional<std::int64_t> userId = knownUser(*cache, r.form);
-        if (!userId) return std::nullopt;  // the writer refuses it
+        const std::optional<std::int64_t> userId = cache ? knownUser(*cache, r.form) : std::nullopt;
+        if (!userId) return inWriter();  // the writer refuses the key (or there is no cache)
         const std::string hash = keyHash(*r.form.get("user_key"));
-        const auto tile = readTile(r.form);
+        parse();
         const std::int64_t gameId = r.form.integer("game_id", 0, kMaxId);
         const PlayerCache::Hold hold = cache->lock(*userId);
+        auto inWriterForgetting = [&] {
+            const ForgetGame forget{cache, *userId};
+            return inWriter();
+        };
         std::optional<GameRow> kept = cache->game(*userId, gameId);
         if (!kept) {
             const std::uint64_t stamp = cache->stamp();
             s_.storage.read([&](StoreTx& tx) { kept = loadGame(tx, gameId); });
-            if (!kept || kept->userId != *userId) return inWriter(*userId, r);
+            if (!kept || kept->userId != *userId) return inWriterForgetting();
             cache->putGame(stamp, *kept);
         }
-        if (kept->state != GameState::Playing || kept->challengeId != 0) return inWriter(*userId, r);
+        if (kept->state != GameState::Playing || kept->challengeId != 0) return inWriterForgetting();
         GameRow g = *kept;
-        std::string body;
+        Answer answer;
         bool changed = false;
         try {
-            body = play(nullptr, g, *userId, tile, s_.clock.nowMs(), changed);
+            answer.body = rule(g, *userId, s_.clock.nowMs(), changed);
         } catch (const NeedsWriter&) {
-            return inWriter(*userId, r);
+            return inWriterForgetting();
         }
-        if (!changed) return body;  // answered again from the committed row
+        if (!changed) return answer;  // answered again from the committed row
         const std::uint64_t stamp = cache->stamp();
         bool current = false;
         try {
@@ -169,20 +175,13 @@ public:
             throw;
         }
         if (!current) {
-            // Changed on another path after all (or the key was replaced): decided again from the database.
-            Log::warning("game: a kept game was not the stored one; the move is made again from the database");
-            cache->forgetGame(*userId);
-            return inWriter(*userId, r);
+            // Changed on another path after all (or the key was replaced): made again from the database.
+            Log::warning("game: a kept game was not the stored one; the request is made again from the database");
+            return inWriterForgetting();
         }
         markStored(g);
         cache->putGame(stamp, g);
-        return body;
-    }
-
-    // The request made in the writer under the held player lock; the kept game is forgotten.
-    std::string inWriter(std::int64_t userId, const ActionRequest& r) {
-        const ForgetGame forget{s_.players, userId};
-        return getnumberInWriter(r).body;
+        return answer;
     }
 
     Answer getnumberInWriter(const ActionRequest& r) {
@@ -253,35 +252,19 @@ public:
     }
 
     Answer speedplay(const ActionRequest& r) {
+        auto rule = [&](GameRow& g, std::int64_t, std::int64_t now, bool& changed) { return startSpeedPlay(g, now, changed); };
+        return keptOrInWriter(r, [] {}, rule, [&] { return speedplayInWriter(r); });
+    }
+
+    Answer speedplayInWriter(const ActionRequest& r) {
         std::string body;
         s_.storage.write([&](StoreTx& tx) {
             const UserRow user = requireUser(tx, r.form);
             const std::int64_t now = s_.clock.nowMs();
             GameRow g = requireGame(tx, r.form, user, now);
-            // The same start sent again: the window it opened, not a refusal. Once that window is
-            // over, a start is a new one (a free speed play saved for later, begun before the
-            // next spin).
-            if (g.lastPaid == "speedplay" && g.speedEndMs > now) {
-                body = g.lastPaidAnswer;
-                return;
-            }
-            if (g.state != GameState::Playing) throw ApiError(ERROR_GAME_OVER, "This round is over.");
-            if (g.speedOfferMs > now) {
-                g.speedOfferMs = 0;  // the tile-ending-in-33 offer is taken first; a free one stays
-            } else if (g.freeSpeed == 1) {
-                g.freeSpeed = 2;
-            } else {
-                throw ApiError(ERROR_INVALID_SPEEDPLAY, "No speed play is available.");
-            }
-            g.speedEndMs = now + static_cast<std::int64_t>(s_.config.speedSeconds) * 1000;
-            g.speedUsed = true;
-            json data = json::_object();
-            data._set("value", isoUtc(g.speedEndMs));
-            g.lastPaid = "speedplay";
-            g.lastPaidAnswer = envelope(data);
-            body = g.lastPaidAnswer;
-            g.updatedMs = now;
-            saveGame(tx, g);
+            bool changed = false;
+            body = startSpeedPlay(g, now, changed);
+            if (changed) saveGame(tx, g);
         });
         Answer a;
         a.body = body;
@@ -291,6 +274,31 @@ public:
 private:
     // A move that needs the database (a round end, a challenge round's numbers) met where there is none.
     struct NeedsWriter {};
+
+    // The rules of "speedplay" on `g`: returns the answer and sets `changed` when `g` is to be saved.
+    std::string startSpeedPlay(GameRow& g, std::int64_t now, bool& changed) {
+        changed = false;
+        // The same start sent again: the window it opened, not a refusal. Once that window is
+        // over, a start is a new one (a free speed play saved for later, begun before the next spin).
+        if (g.lastPaid == "speedplay" && g.speedEndMs > now) return g.lastPaidAnswer;
+        if (g.state != GameState::Playing) throw ApiError(ERROR_GAME_OVER, "This round is over.");
+        if (g.speedOfferMs > now) {
+            g.speedOfferMs = 0;  // the tile-ending-in-33 offer is taken first; a free one stays
+        } else if (g.freeSpeed == 1) {
+            g.freeSpeed = 2;
+        } else {
+            throw ApiError(ERROR_INVALID_SPEEDPLAY, "No speed play is available.");
+        }
+        g.speedEndMs = now + static_cast<std::int64_t>(s_.config.speedSeconds) * 1000;
+        g.speedUsed = true;
+        json data = json::_object();
+        data._set("value", isoUtc(g.speedEndMs));
+        g.lastPaid = "speedplay";
+        g.lastPaidAnswer = envelope(data);
+        g.updatedMs = now;
+        changed = true;
+        return g.lastPaidAnswer;
+    }
 
     // Any whole number is read; one that names no slot is a refused tile like any other.
     static std::optional<std::int64_t> readTile(const Form& form) {
@@ -509,17 +517,18 @@ private:
 void registerGameActions(Router& router, Services& services) {
     auto game = std::make_shared<GameActions>(services);
     const std::string script = "actions/game.php";
-    // Each under the player's lock (getnumber takes it itself).
+    // Each under the player's lock.
     auto bind = [&](const char* name, Answer (GameActions::*fn)(const ActionRequest&)) {
         router.action(script, name, AnswerStyle::Envelope, [game, fn](const ActionRequest& r) {
             return game->asPlayer(r.form, [&] { return ((*game).*fn)(r); });
         });
     };
+    // These two take the player's lock themselves.
     router.action(script, "getnumber", AnswerStyle::Envelope, [game](const ActionRequest& r) { return game->getnumber(r); });
+    router.action(script, "speedplay", AnswerStyle::Envelope, [game](const ActionRequest& r) { return game->speedplay(r); });
     bind("newgame", &GameActions::newgame);
     bind("undo", &GameActions::undo);
     bind("free_undo", &GameActions::freeUndo);
-    bind("speedplay", &GameActions::speedplay);
     // An account merged away takes its key with it, and its games move to the other account.
     if (services.players) {
         services.accountMerges.push_back([players = services.players](StoreTx& tx, std::int64_t from, std::int64_t into) {
