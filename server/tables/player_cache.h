@@ -76,8 +76,9 @@ private:
     void forgetGamesNow();
     void release(std::int64_t userId);
 
-    // Past this many players everything is dropped and read again as players come back.
-    static constexpr std::size_t kMaxPlayers = 200000;
+    // Past this many players (a kept game is a few KB) everything is dropped and read again as
+    // players come back: far more than play on one server at once.
+    static constexpr std::size_t kMaxPlayers = 50000;
 
     struct Slot {
         std::mutex m;
