@@ -19,7 +19,10 @@ struct SlotColours {
     scene::Color selectedLabel{0.5882353f, 0.3529412f, 0, 1};
     scene::Color selectedColor{1, 0.9019608f, 0.23137255f, 1};
     scene::Color wonColor{0.3529412f, 0.8901961f, 0.02745098f, 1};
-    scene::Color loseColor{0.8666667f, 0.38039216f, 0.2901961f, 1};
+    // A deeper red than the brown-on-coral of old, with white text, so "LOSE" reads as well as
+    // "WON" does.
+    scene::Color loseColor{0.7372549f, 0.2196078f, 0.1647059f, 1};
+    scene::Color loseLabel = scene::Color::white();
 };
 
 struct SlotState {
@@ -30,6 +33,7 @@ struct SlotState {
 };
 
 inline constexpr int kMaxSlots = 5;
+inline constexpr const char* kExpiredLabel = "Expired";
 
 // 2 for a request not yet answered, 1 for a declined or finished challenge, 3 for one in play.
 std::int32_t ChallengePriority(const ChallengeActivePayload& c);
@@ -39,6 +43,12 @@ void SortByPriority(std::vector<ChallengeActivePayload>& slots);
 
 // What the slot of `c` shows to the player `myId`.
 SlotState SlotStateFor(const ChallengeActivePayload& c, std::int32_t myId, const SlotColours& colours = {});
+
+// A request nobody accepted in time: the server shows it declined, with the reason.
+bool IsExpired(const ChallengeActivePayload& c);
+// What a tap on an expired challenge tells the player `myId`: the challenger that the wager came
+// back, the opponent that the challenge can no longer be accepted.
+std::string ExpiredMessage(const ChallengeActivePayload& c, std::int32_t myId);
 
 // The rounds played and total score of the player `myId` and of the other party.
 struct ChallengeSides {

@@ -9,6 +9,7 @@
 #include "app/widgets/portrait_control.h"
 #include "game/session/game.h"
 #include "home/challenges/challenge_control.h"
+#include "home/challenges/challenge_pictures.h"
 #include "home/neighbours.h"
 #include "home/profile/profile_screen_control.h"
 #include "net/connection/connection.h"
@@ -34,25 +35,19 @@ const std::optional<UserChallengePayload>& otherOf(const ChallengeActivePayload&
 }
 
 std::string pictureRequest(const std::optional<UserChallengePayload>& u) {
-    if (!u || u->profile_image.empty()) return {};
-    return std::to_string(u->id) + "-" + u->profile_image;
+    return u ? ChallengePictureRequest(u->id, u->profile_image) : std::string();
 }
 
-// The sprite a loaded picture is shown under (empty: none came).
-std::string spriteOf(const std::string& req, const PortraitPicture& picture) {
-    if (picture.pixels) {
-        const std::string name = PortraitControl::PictureName(req);
-        if (scene::Pictures::pixels(name) != picture.pixels) scene::Pictures::setPixels(name, picture.pixels);
-        return name;
-    }
-    return picture.builtin;
-}
+std::string spriteOf(const std::string& req, const PortraitPicture& picture) { return ChallengePictureSprite(req, picture); }
 
 // Sets the row's screens slot while the row exists.
 class Screens final : public ChallengeScreens {
 public:
     void SetActiveChallenges(const std::vector<ChallengeActivePayload>& c) override {
         ChallengeSlotsControl::SetActiveChallenges(c);
+    }
+    void SetSuggestions(const std::vector<UserChallengePayload>& users) override {
+        ChallengeControl::SetSuggestions(users);
     }
     void SetParent(scene::Node* parent) override { ChallengeSlotsControl::SetParent(parent); }
 };
@@ -249,6 +244,10 @@ void ChallengeSlotsControl::onSlotProfile(ChallengeSlotControl& slot) {
     if (c->status == "REQUESTED" && !mine) {
         SoundManager::PlayClick();
         ChallengeAlert(c->id, wagerOf(c->undo_wager), c->challenger ? c->challenger->ToUserInfo() : UserInfo{});
+    } else if (IsExpired(*c)) {
+        SoundManager::PlayClick();
+        PopupWindowControl::ShowSimpleDialog(kChallengeTitle, ExpiredMessage(*c, myId()), [] { SoundManager::PlayClick(); },
+                                             {}, PopupWindowControl::NONE);
     } else if (c->status == "REQUESTED" || c->status == "DECLINED") {
         SoundManager::PlayClip(Clip::TileDeselect, 1);
     } else {
@@ -260,8 +259,7 @@ void ChallengeSlotsControl::onSlotProfile(ChallengeSlotControl& slot) {
 void ChallengeSlotsControl::ChallengeAlert(const std::string& challengeId, int undoWager, const UserInfo& opponent) {
     if (!instance) return;
     std::weak_ptr<bool> alive = instance->alive_;
-    const std::string req =
-        opponent.imageFilename.empty() ? std::string() : std::to_string(opponent.ID) + "-" + opponent.imageFilename;
+    const std::string req = ChallengePictureRequest(opponent.ID, opponent.imageFilename);
     auto open = [alive, challengeId, undoWager, opponent](std::string sprite) {
         if (alive.expired()) return;
         PopupWindowControl::ShowChallengeAlert(
