@@ -1,9 +1,11 @@
 #include "home/challenges/challenge_control.h"
 
 #include "app/dialogs/popup_content.h"
+#include "app/dialogs/popup_window.h"
 #include "app/dialogs/popup_window_control.h"
 #include "app/sound/sound_manager.h"
 #include "game/session/game.h"
+#include "home/challenges/challenge_pictures.h"
 #include "home/challenges/challenge_rules.h"
 #include "home/challenges/challenge_slots_control.h"
 #include "home/challenges/challenge_suggestion_control.h"
@@ -11,6 +13,7 @@
 #include "home/search/search_user.h"
 #include "home/top_panel/top_panel_control.h"
 #include "net/connection/connection.h"
+#include "net/image/image_loader.h"
 #include "platform/log.h"
 #include "platform/scene/layout_file.h"
 
@@ -146,7 +149,33 @@ void ChallengeControl::openSetup() {
             c.messageLabel.setText(kNoUndos);
             if (w->button1) w->button1->setText(kGetUndos);
         }
+        instance->showPictures(them);
     }(h, hasUndos, opponentInfo, alive));
+}
+
+void ChallengeControl::showPictures(const UserInfo& them) {
+    const int shown = ++setupShown_;
+    // Only into this set-up: the window is shared by every dialog.
+    auto open = [this, shown] {
+        return instance == this && setupShown_ == shown && PopupWindow::IsVisible() &&
+               PopupWindow::LastTypeIs(PopupType::ChallengeSetup) && PopupWindow::instance &&
+               PopupWindow::instance->popupContent;
+    };
+    std::weak_ptr<bool> alive = alive_;
+    const std::string mine = ChallengePictureRequest(Game::userID, Game::userPortrait());
+    if (!mine.empty())
+        ImageLoader::LoadImage(mine, [alive, open, mine](PortraitPicture picture) {
+            if (alive.expired() || !open()) return;
+            PopupWindow::instance->popupContent->SetPlayer("Me", std::to_string(Game::userUndos()), "",
+                                                          ChallengePictureSprite(mine, picture));
+        });
+    const std::string theirs = ChallengePictureRequest(them.ID, them.imageFilename);
+    if (!theirs.empty())
+        ImageLoader::LoadImage(theirs, [alive, open, theirs, them](PortraitPicture picture) {
+            if (alive.expired() || !open()) return;
+            PopupWindow::instance->popupContent->SetChallenger(0, them.name, std::to_string(them.undos), "",
+                                                              ChallengePictureSprite(theirs, picture));
+        });
 }
 
 void ChallengeControl::refreshWager() {
@@ -170,6 +199,7 @@ void ChallengeControl::WagerDown() {
 
 bool ChallengeControl::SendRequest() {
     SoundManager::PlayClick();
+    ++setupShown_;
     if (!WagerAllowed(wagerAmount, Game::userUndos())) {
         Log::warning("challenge wager " + std::to_string(wagerAmount) + " above the balance: not sent");
         PopupWindowControl::ShowSimpleDialog("Challenge", kTooHigh, [] { SoundManager::PlayClick(); }, {},

@@ -66,7 +66,10 @@ private:
     void onSuggestionSelected(ChallengeSuggestionControl& view);
     void removeSuggestion(std::int32_t userId);
     void openSetup();
+    // The two players' pictures on the open set-up, as they arrive.
+    void showPictures(const UserInfo& them);
     void refreshWager();
+    int setupShown_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -49,7 +49,7 @@ SlotState SlotStateFor(const ChallengeActivePayload& c, std::int32_t myId, const
         if (s.myRounds > 2 || s.myRounds > s.theirRounds) return {"Waiting", k.selectedLabel, k.selectedColor, 1};
         return {"Your Turn", k.selectedLabel, k.selectedColor, 1};
     }
-    if (s.myScore > s.theirScore) return {"WON", k.selectedLabel, k.wonColor, 1};
+    if (s.myScore > s.theirScore) return {"WON", k.wonLabel, k.wonColor, 1};
     if (s.myScore < s.theirScore) return {"LOSE", k.loseLabel, k.loseColor, 1};
     return {"Waiting", k.selectedLabel, k.selectedColor, 1};
 }

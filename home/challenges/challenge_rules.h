@@ -13,16 +13,18 @@
 namespace zorvex::home {
 
 // The label colours of the row (text colour, frame colour).
+// Every text stays readable on its frame (a contrast of at least 4.4 to 1): white on a deeper
+// blue than the light #11BAFF of old (2.2 to 1), brown on yellow, dark green on green, and white
+// on a deeper red for a lost challenge (brown on coral read at 1.6 to 1).
 struct SlotColours {
     scene::Color waitingLabel = scene::Color::white();
-    scene::Color waitingColor{0.0666667f, 0.7294118f, 1, 1};
+    scene::Color waitingColor{0, 0.4509804f, 0.8f, 1};
     scene::Color selectedLabel{0.5882353f, 0.3529412f, 0, 1};
     scene::Color selectedColor{1, 0.9019608f, 0.23137255f, 1};
+    scene::Color wonLabel{0.1176471f, 0.3019608f, 0, 1};
     scene::Color wonColor{0.3529412f, 0.8901961f, 0.02745098f, 1};
-    // A deeper red than the brown-on-coral of old, with white text, so "LOSE" reads as well as
-    // "WON" does.
-    scene::Color loseColor{0.7372549f, 0.2196078f, 0.1647059f, 1};
     scene::Color loseLabel = scene::Color::white();
+    scene::Color loseColor{0.7372549f, 0.2196078f, 0.1647059f, 1};
 };
 
 struct SlotState {

@@ -68,8 +68,9 @@ TEST(ChallengeSlotState, FollowsTheTableFromEitherSide) {
         EXPECT_EQ(s.frame, c.frame);
         EXPECT_FLOAT_EQ(s.alpha, c.alpha);
         const bool waitingText = c.c.status == "REQUESTED" || c.c.status == "DECLINED";
-        // A lost challenge has a label colour of its own, for contrast on its red frame.
-        EXPECT_EQ(s.text, waitingText ? k.waitingLabel : s.label == "LOSE" ? k.loseLabel : k.selectedLabel);
+        // Finished challenges have label colours of their own, for contrast on their frames.
+        const scene::Color finished = s.label == "LOSE" ? k.loseLabel : k.wonLabel;
+        EXPECT_EQ(s.text, waitingText ? k.waitingLabel : s.label == "LOSE" || s.label == "WON" ? finished : k.selectedLabel);
     }
 }
 
