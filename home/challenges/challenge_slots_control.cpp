@@ -10,6 +10,7 @@
 #include "game/session/game.h"
 #include "home/challenges/challenge_control.h"
 #include "home/challenges/challenge_pictures.h"
+#include "home/challenges/challenge_refusal.h"
 #include "home/neighbours.h"
 #include "home/profile/profile_screen_control.h"
 #include "net/connection/connection.h"
@@ -285,11 +286,12 @@ void ChallengeSlotsControl::ChallengeAlert(const std::string& challengeId, int u
 
 void ChallengeSlotsControl::answer(const std::string& id, bool accept) {
     std::weak_ptr<bool> alive = alive_;
-    auto done = [alive, accept](ConnectionResponse r) {
+    auto done = [alive, accept, challengeId = id](ConnectionResponse r) {
         if (alive.expired() || !instance) return;
         if (!r.hasData()) {
-            PopupWindowControl::ShowSimpleDialog(kChallengeTitle, r.message, [] { SoundManager::PlayClick(); }, {},
-                                                 PopupWindowControl::NONE);
+            ExplainRefusedAnswer(challengeId, r.message, kChallengeTitle, [alive](const ChallengeActivePayload& c) {
+                if (!alive.expired() && instance) instance->ReplaceChallenge(c);
+            });
             return;
         }
         const auto* id = std::any_cast<std::string>(&r.data);
@@ -299,6 +301,12 @@ void ChallengeSlotsControl::answer(const std::string& id, bool accept) {
         Connection::AcceptChallenge(id, done);
     else
         Connection::DeclineChallenge(id, done);
+}
+
+void ChallengeSlotsControl::ReplaceChallenge(const ChallengeActivePayload& challenge) {
+    for (auto& c : slots)
+        if (c.id == challenge.id) c = challenge;
+    Refresh();
 }
 
 void ChallengeSlotsControl::ApplyAnswer(const std::string& id, bool accepted) {

@@ -78,6 +78,8 @@ public:
     void ApplyAnswer(const std::string& id, bool accepted);
     // Sorts the records and writes the first five onto the slots.
     void Refresh();
+    // The server's newer record of a challenge in the row takes the old one's place.
+    void ReplaceChallenge(const ChallengeActivePayload& challenge);
     // Opens the round dialog of a challenge in play (a round only when it is the player's turn).
     void ShowChallengePlay(const std::string& id);
     // Where an empty slot and a round leave the row (the user search, the game screen).
