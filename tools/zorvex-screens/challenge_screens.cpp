@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "app/dialogs/popup_window.h"
 #include "app/launcher/launch_options.h"
@@ -76,11 +77,12 @@ ChallengeActivePayload challenge(std::string id, std::string status, const Other
 
 }  // namespace
 
-int ChallengeScreens(const std::string& out, const Printer& print) {
+int ChallengeScreens(const std::string& out, const Printer& print, bool window) {
     const std::filesystem::path data = tools::ScratchDataFolder("zorvex-challenge-screens-");
     int status = 0;
     {
-        std::vector<std::string> args{"zorvex", "--data", data.string(), "--headless"};
+        std::vector<std::string> args{"zorvex", "--data", data.string()};
+        if (!window) args.push_back("--headless");
         LaunchOptions o = tools::GameOptions(args);
         Launcher app(o, FindAssetsFolder(std::string(ZORVEX_SOURCE_DIR) + "/assets"));
         if (!app.start()) {
@@ -95,7 +97,10 @@ int ChallengeScreens(const std::string& out, const Printer& print) {
         };
         auto waitFor = [&](const std::function<bool()>& done, int seconds) {
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-            while (!done() && std::chrono::steady_clock::now() < end) ui.frame();
+            while (!done() && std::chrono::steady_clock::now() < end) {
+                ui.frame();
+                if (window) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
             return done();
         };
         auto call = [&](auto start) {
