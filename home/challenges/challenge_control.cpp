@@ -113,6 +113,7 @@ void ChallengeControl::OpenSearch() {
 
 void ChallengeControl::ChallengeUser(const UserInfo& user) {
     if (!instance) return;
+    Log::log("Challenge user");
     Log::log("Challenge user " + std::to_string(user.ID));
     instance->opponentInfo = user;
     instance->openSetup();
