@@ -186,5 +186,24 @@ TEST_F(ChallengeE2E, AnOpponentAcceptingARequestThatExpiredOnScreenIsToldWhy) {
     EXPECT_EQ(serverUndos(ben.id), 3) << "the challenger's wager is back";
 }
 
+TEST_F(ChallengeE2E, ARequestTheServerRefusesIsExplainedAndChangesNothing) {
+    signUp("6672400050", "Ann");
+    const Player ben = signUp("6672400060", "Ben");
+    // Ben's undos went elsewhere since the menu showed 3 (another device, say): the server
+    // refuses the wager the set-up still allows.
+    app->localServer()->storage().write(
+        [&](server::StoreTx& tx) { tx.exec("UPDATE users SET undos = 1 WHERE id = ?", {std::int64_t{ben.id}}); });
+    ASSERT_TRUE(ui().tap(std::string(ROW) + "/Suggestions/Row/Suggestion01")) << ui().lastError();
+    ASSERT_TRUE(ui().waitUntil([] { return TopDialog().has_value(); }, 10));
+    home::ChallengeControl::instance->WagerUp();
+    ASSERT_TRUE(tapDialogButton(TopDialog()->buttons.back().label));
+    ASSERT_TRUE(ui().waitUntil([] { return TopDialog() && TopDialog()->title == "Challenge"; }, 30));
+    EXPECT_EQ(TopDialog()->message, "User not available. Please try another challenge.");
+    EXPECT_TRUE(ChallengeSlotsControl::instance->slots.empty());
+    EXPECT_EQ(Game::userUndos(), 3) << "nothing was taken";
+    EXPECT_TRUE(ui().isActive(std::string(ROW) + "/Suggestions/Row/Suggestion01")) << "Ann is still suggested";
+    EXPECT_EQ(serverUndos(ben.id), 1);
+}
+
 }  // namespace
 }  // namespace zorvex::e2e
