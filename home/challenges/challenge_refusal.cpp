@@ -10,19 +10,17 @@
 namespace zorvex::home {
 
 void ExplainRefusedAnswer(const std::string& challengeId, std::optional<std::string> message, const std::string& title,
-                          std::function<void(const ChallengeActivePayload&)> update) {
+                          std::function<bool(const ChallengeActivePayload* expired)> update) {
     Connection::GetChallenges([challengeId, message = std::move(message), title,
                                update = std::move(update)](ConnectionResponse r) {
-        std::string text = message.value_or("");
+        const ChallengeActivePayload* expired = nullptr;
         if (const auto* list = r.dataAs<ChallengePayload>()) {
-            for (const ChallengeActivePayload& c : list->active) {
-                if (c.id != challengeId || !IsExpired(c)) continue;
-                Log::log("challenge " + challengeId + " expired before the answer");
-                if (update) update(c);
-                text = ExpiredMessage(c, Game::userID);
-                break;
-            }
+            for (const ChallengeActivePayload& c : list->active)
+                if (c.id == challengeId && IsExpired(c)) expired = &c;
         }
+        if (update && !update(expired)) return;  // the row is gone: so is the question
+        if (expired) Log::log("challenge " + challengeId + " expired before the answer");
+        const std::string text = expired ? ExpiredMessage(*expired, Game::userID) : message.value_or("");
         PopupWindowControl::ShowSimpleDialog(title, text, [] { SoundManager::PlayClick(); }, {}, PopupWindowControl::NONE);
     });
 }

@@ -12,8 +12,9 @@
 namespace zorvex::home {
 
 // `message` is the answer's own text, shown when the challenge did not expire (or the list cannot
-// be had). `update` receives the server's record of an expired challenge. `title` heads the dialog.
+// be had). `update` receives the server's record of an expired challenge, and answers whether
+// the row that asked is still on screen (false: nothing is shown). `title` heads the dialog.
 void ExplainRefusedAnswer(const std::string& challengeId, std::optional<std::string> message, const std::string& title,
-                          std::function<void(const ChallengeActivePayload&)> update);
+                          std::function<bool(const ChallengeActivePayload* expired)> update);
 
 }  // namespace zorvex::home

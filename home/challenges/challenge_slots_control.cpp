@@ -289,8 +289,10 @@ void ChallengeSlotsControl::answer(const std::string& id, bool accept) {
     auto done = [alive, accept, challengeId = id](ConnectionResponse r) {
         if (alive.expired() || !instance) return;
         if (!r.hasData()) {
-            ExplainRefusedAnswer(challengeId, r.message, kChallengeTitle, [alive](const ChallengeActivePayload& c) {
-                if (!alive.expired() && instance) instance->ReplaceChallenge(c);
+            ExplainRefusedAnswer(challengeId, r.message, kChallengeTitle, [alive](const ChallengeActivePayload* expired) {
+                if (alive.expired() || !instance) return false;
+                if (expired) instance->ReplaceChallenge(*expired);
+                return true;
             });
             return;
         }
