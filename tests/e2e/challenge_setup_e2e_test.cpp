@@ -1,7 +1,8 @@
 // Challenges from the menu's row against the reference server the game runs itself, driven
 // through the automation API as a player taps: a suggested opponent challenged from the set-up,
 // the wager held, and a request nobody accepted in time giving the wager back with both players
-// told why; an opponent answering a request that expired while it was on screen.
+// told why; an opponent answering a request that expired while it was on screen; a request the
+// server refuses; an opponent found by the search an empty slot opens.
 #include <gtest/gtest.h>
 
 #include "app/dialogs/popup_window.h"
@@ -10,6 +11,7 @@
 #include "home/challenges/challenge_control.h"
 #include "home/challenges/challenge_slots_control.h"
 #include "home/neighbours.h"
+#include "home/search/search_user.h"
 #include "net/connection/connection.h"
 #include "platform/scene/layout_file.h"
 #include "server/accounts/code_sender.h"
@@ -203,6 +205,26 @@ TEST_F(ChallengeE2E, ARequestTheServerRefusesIsExplainedAndChangesNothing) {
     EXPECT_EQ(Game::userUndos(), 3) << "nothing was taken";
     EXPECT_TRUE(ui().isActive(std::string(ROW) + "/Suggestions/Row/Suggestion01")) << "Ann is still suggested";
     EXPECT_EQ(serverUndos(ben.id), 1);
+}
+
+TEST_F(ChallengeE2E, AnEmptySlotFindsAPlayerWhoseCardOpensTheSetUp) {
+    const Player ann = signUp("6672400070", "Annika");
+    signUp("6672400080", "Ben");
+    ASSERT_TRUE(ui().tap(std::string(ROW) + "/Slot0")) << ui().lastError();
+    ui().frames(2);
+    ASSERT_TRUE(home::SearchUser::IsVisible());
+    ui().type("SearchUserCanvas/Window/InputField", "Anni");
+    ui().tap("SearchUserCanvas/Window/SearchButton");
+    ASSERT_TRUE(ui().waitUntil([] { return home::SearchUser::instance && !home::SearchUser::instance->list.empty(); }, 30));
+    ASSERT_TRUE(ui().tap("SearchUserCanvas/Window/List/Viewport/Content/User0")) << ui().lastError();
+    ui().frames(2);
+    ASSERT_TRUE(ui().isActive("SearchUserCanvas/Profile/Challenge")) << "challenge mode";
+    ASSERT_TRUE(ui().tap("SearchUserCanvas/Profile/Challenge")) << ui().lastError();
+    ASSERT_TRUE(ui().waitUntil([] { return TopDialog().has_value(); }, 10));
+    EXPECT_TRUE(PopupWindow::LastTypeIs(PopupType::ChallengeSetup));
+    EXPECT_FALSE(home::SearchUser::IsVisible());
+    EXPECT_EQ(home::ChallengeControl::instance->opponentInfo.ID, ann.id);
+    EXPECT_EQ(home::ChallengeControl::instance->opponentInfo.name, "Annika");
 }
 
 }  // namespace
