@@ -16,7 +16,9 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "server/storage/storage.h"
 #include "server/core/ranking.h"
@@ -166,6 +168,42 @@ void BM_RoundEndStandingCountedInSql(benchmark::State& state) { roundEndStanding
 void BM_RoundEndStandingFromTheBoardInMemory(benchmark::State& state) { roundEndStanding(state, true); }
 BENCHMARK(BM_RoundEndStandingCountedInSql)->Arg(600)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoundEndStandingFromTheBoardInMemory)->Arg(600)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// What the single writer sustains while many requests wait on it at once, each for the commit of
+// its own one-row change (64 and 256 callers, 50 writes each an iteration; flushes off, so the
+// writer's own work shows: its batches and the wakes of the callers whose batch is done).
+void BM_WritesOfManyWaitingCallers(benchmark::State& state) {
+    const int callers = static_cast<int>(state.range(0));
+    constexpr int kWrites = 50;
+    const std::string name = "callers" + std::to_string(callers);
+    const auto dir = std::filesystem::temp_directory_path() / ("zorvex-bench-" + std::to_string(::getpid()) + "-" + name);
+    std::filesystem::create_directories(dir);
+    StorageOptions o;
+    o.readConnections = 1;
+    o.synchronousFull = false;
+    auto storage = openStorage(databaseFor(dir, name, o), o);
+    storage->write([&](StoreTx& tx) {
+        tx.exec("CREATE TABLE bench_counters (id INTEGER PRIMARY KEY, n INTEGER NOT NULL)");
+        for (int c = 1; c <= callers; ++c) tx.exec("INSERT INTO bench_counters (id, n) VALUES (?, 0)", {std::int64_t{c}});
+    });
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (int c = 1; c <= callers; ++c) {
+            threads.emplace_back([&storage, c] {
+                for (int i = 0; i < kWrites; ++i) {
+                    storage->write([c](StoreTx& tx) { tx.exec("UPDATE bench_counters SET n = n + 1 WHERE id = ?", {std::int64_t{c}}); });
+                }
+            });
+        }
+        for (auto& t : threads) t.join();
+    }
+    state.SetItemsProcessed(state.iterations() * callers * kWrites);
+    state.counters["writes_a_commit"] = static_cast<double>(storage->stats().writes) / static_cast<double>(std::max<std::uint64_t>(1, storage->stats().commits));
+    storage->close();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_WritesOfManyWaitingCallers)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
