@@ -15,18 +15,21 @@ constexpr auto kLongWrite = std::chrono::milliseconds(20);
 }  // namespace
 
 GroupCommitWriter::GroupCommitWriter(WriterSession& session, int maxBatch)
-    : session_(session), maxBatch_(static_cast<std::size_t>(std::max(1, maxBatch))) {
-    thread_ = std::thread([this] { loop(); });
+    : GroupCommitWriter(std::vector<WriterSession*>{&session}, maxBatch) {}
+
+GroupCommitWriter::GroupCommitWriter(std::vector<WriterSession*> sessions, int maxBatch)
+    : sessions_(std::move(sessions)), maxBatch_(static_cast<std::size_t>(std::max(1, maxBatch))) {
+    for (WriterSession* s : sessions_) threads_.emplace_back([this, s] { loop(*s); });
 }
 
 GroupCommitWriter::~GroupCommitWriter() { stop(); }
 
 void GroupCommitWriter::write(const std::function<void(StoreTx&)>& fn) {
-    Job job{&fn, {}, false};
+    Job job{&fn, WriteOrder::current(), {}, false};
     std::unique_lock lock(mutex_);
     if (stopping_) throw StorageError("storage is closed");
     queue_.push_back(&job);
-    if (queue_.size() == 1) wake_.notify_one();  // the writer sleeps only on an empty queue
+    if (queue_.size() == 1) wake_.notify_one();  // a writer sleeps only on an empty queue
     done_.wait(lock, [&] { return job.done; });
     if (job.error) std::rethrow_exception(job.error);
 }
@@ -44,7 +47,9 @@ void GroupCommitWriter::stop() {
         stopping_ = true;
     }
     wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    for (auto& t : threads_) {
+        if (t.joinable()) t.join();
+    }
 }
 
 bool GroupCommitWriter::stopped() const {
@@ -52,7 +57,7 @@ bool GroupCommitWriter::stopped() const {
     return stopping_;
 }
 
-void GroupCommitWriter::loop() {
+void GroupCommitWriter::loop(WriterSession& session) {
     std::deque<Job*> batch;
     for (;;) {
         {
@@ -63,15 +68,17 @@ void GroupCommitWriter::loop() {
             batch.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
             queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
         }
-        runBatch(batch);
+        // One lock order for every batch (see WriteOrder).
+        std::stable_sort(batch.begin(), batch.end(), [](const Job* a, const Job* b) { return a->order < b->order; });
+        runBatch(session, batch);
         batch.clear();
     }
 }
 
-void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
+void GroupCommitWriter::runBatch(WriterSession& session, std::deque<Job*>& batch) {
     std::exception_ptr batchError;
     try {
-        session_.begin();
+        session.begin();
     } catch (...) {
         batchError = std::current_exception();
     }
@@ -82,11 +89,11 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
         log.clear();
     };
     if (!batchError) {
-        StoreTx& tx = session_.tx();
+        StoreTx& tx = session.tx();
         tx.collectUndo(&jobUndo);
         for (Job* job : batch) {
             try {
-                session_.savepoint();
+                session.savepoint();
                 const auto began = std::chrono::steady_clock::now();
                 (*job->fn)(tx);
                 // Every other request waits meanwhile: a long one is a fault to find.
@@ -95,14 +102,14 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
                                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(held).count()) +
                                  " ms");
                 }
-                session_.release();
+                session.release();
                 for (auto& u : jobUndo) batchUndo.push_back(std::move(u));
                 jobUndo.clear();
             } catch (...) {
                 job->error = std::current_exception();
                 undo(jobUndo);
                 try {
-                    session_.rollbackToSavepoint();
+                    session.rollbackToSavepoint();
                 } catch (...) {
                     // The transaction itself is broken: everything in it is lost.
                     batchError = std::current_exception();
@@ -112,7 +119,7 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
         }
         if (!batchError) {
             try {
-                session_.commit();
+                session.commit();
             } catch (...) {
                 batchError = std::current_exception();
             }
@@ -120,7 +127,7 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
         tx.collectUndo(nullptr);
         if (batchError) {
             try {
-                session_.rollback();
+                session.rollback();
             } catch (...) {
             }
             undo(jobUndo);

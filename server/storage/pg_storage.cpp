@@ -271,23 +271,43 @@ private:
     bool readOnly_;
 };
 
+// Each control statement is a round trip, so they travel together where they can: a request's
+// RELEASE goes with the next request's SAVEPOINT as one message (COMMIT releases the last one
+// itself), and a refused request's ROLLBACK TO with its RELEASE.
 class PgWriterSession final : public WriterSession {
 public:
     explicit PgWriterSession(PgConnection& c) : c_(c), tx_(c, false) {}
-    void begin() override { c_.begin("BEGIN"); }
-    void savepoint() override { c_.control("SAVEPOINT request"); }
-    void release() override { c_.control("RELEASE SAVEPOINT request"); }
-    void rollbackToSavepoint() override {
-        c_.control("ROLLBACK TO SAVEPOINT request");
-        c_.control("RELEASE SAVEPOINT request");
+    void begin() override {
+        released_ = false;
+        c_.begin("BEGIN");
     }
-    void commit() override { c_.control("COMMIT"); }
-    void rollback() override { c_.control("ROLLBACK"); }
+    void savepoint() override {
+        if (released_) {
+            released_ = false;
+            c_.execScript("RELEASE SAVEPOINT request; SAVEPOINT request");
+        } else {
+            c_.control("SAVEPOINT request");
+        }
+    }
+    void release() override { released_ = true; }
+    void rollbackToSavepoint() override {
+        released_ = false;
+        c_.execScript("ROLLBACK TO SAVEPOINT request; RELEASE SAVEPOINT request");
+    }
+    void commit() override {
+        released_ = false;
+        c_.control("COMMIT");
+    }
+    void rollback() override {
+        released_ = false;
+        c_.control("ROLLBACK");
+    }
     StoreTx& tx() override { return tx_; }
 
 private:
     PgConnection& c_;
     PgTx tx_;
+    bool released_ = false;  // the last request's savepoint is still to be released
 };
 
 class PgStorage final : public BatchedStorage<PgConnection, PgWriterSession> {
@@ -299,6 +319,10 @@ public:
             readers_.add(std::make_unique<PgConnection>(conninfo));
         }
         writer_->requireDurableCommits();
+        for (int i = 1; i < std::max(1, o.writerConnections); ++i) {
+            moreWriters_.push_back(std::make_unique<PgConnection>(conninfo));
+            moreWriters_.back()->requireDurableCommits();
+        }
         startWriter(o.maxBatch);
         Log::log("storage: PostgreSQL at " + writer_->where());
     }

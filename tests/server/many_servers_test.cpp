@@ -218,10 +218,11 @@ struct Twin {
 };
 
 // Sends `fields(twin)` to both servers at the same moment, for every twin at once; the answers
-// go into the twins. Two servers locking the same rows in turn may meet in a deadlock: the one
-// the database gives up is answered "try again", and the game sends it again.
-void sendToBothAtOnce(TwoServers& t, std::vector<Twin>& twins, const std::function<Fields(const Twin&)>& fields) {
+// go into the twins. A request answered "try again" is sent again, as the game does; returns how
+// many were.
+int sendToBothAtOnce(TwoServers& t, std::vector<Twin>& twins, const std::function<Fields(const Twin&)>& fields) {
     std::atomic<int> ready{0};
+    std::atomic<int> busy{0};
     std::vector<std::thread> senders;
     for (std::size_t server : {0u, 1u}) {
         senders.emplace_back([&, server] {
@@ -235,6 +236,7 @@ void sendToBothAtOnce(TwoServers& t, std::vector<Twin>& twins, const std::functi
                     for (int attempt = 0; attempt < 5; ++attempt) {
                         twins[i].answers[server] = clients[i]->post("actions/game.php", fields(twins[i])).body;
                         if (twins[i].answers[server].find("\"code\":22") == std::string::npos) break;
+                        ++busy;
                     }
                 });
             }
@@ -242,6 +244,7 @@ void sendToBothAtOnce(TwoServers& t, std::vector<Twin>& twins, const std::functi
         });
     }
     for (auto& th : senders) th.join();
+    return busy.load();
 }
 
 std::vector<Twin> signUpTwins(TwoServers& t, int count) {
@@ -299,6 +302,26 @@ TEST_F(TwoServers, ANewGameSentToBothServersAtOnceMakesOneGame) {
     storage->read([&](StoreTx& tx) { games = tx.scalar("SELECT COUNT(*) FROM games"); });
     EXPECT_EQ(games, static_cast<std::int64_t>(twins.size()));
     storage->close();
+}
+
+// Many players each send one request to both servers at once, so each server's batch holds all
+// of them in the order they happened to arrive there. Were the batches run in arrival order, two
+// of them would lock the same players' rows in opposite orders and wait on each other until
+// PostgreSQL broke the deadlock (after its deadlock_timeout, answering one "try again"); run in
+// one order, the later batch only waits for the earlier one's commit.
+TEST_F(TwoServers, PlayersSentToBothServersAtOnceNeverDeadlock) {
+    std::vector<Twin> twins = signUpTwins(*this, 16);
+    for (int round = 0; round < 4; ++round) {
+        const std::string chain = "round-" + std::to_string(round);
+        const int busy = sendToBothAtOnce(*this, twins, [&](const Twin& g) {
+            return Fields{{"action", "newgame"}, {"user_key", g.key}, {"request_key", chain}};
+        });
+        EXPECT_EQ(busy, 0) << "round " << round;
+        for (const Twin& g : twins) {
+            EXPECT_EQ(g.answers[0], g.answers[1]);
+            EXPECT_NE(g.answers[0].find("\"gameId\""), std::string::npos) << g.answers[0];
+        }
+    }
 }
 
 std::string holderOf(Storage& storage) {
