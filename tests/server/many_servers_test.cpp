@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <atomic>
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "server/game/feeds.h"
+#include "server/social/profile_image.h"
 #include "server/storage/lease.h"
 #include "server/storage/storage.h"
 #include "tests/server/child_server.h"
@@ -322,6 +324,46 @@ TEST_F(TwoServers, PlayersSentToBothServersAtOnceNeverDeadlock) {
             EXPECT_NE(g.answers[0].find("\"gameId\""), std::string::npos) << g.answers[0];
         }
     }
+}
+
+std::string toBase64(const unsigned char* bytes, std::size_t size) {
+    std::string text(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), bytes, size, sodium_base64_VARIANT_ORIGINAL);
+    text.pop_back();
+    return text;
+}
+
+// A portrait uploaded to one server is served by the other, which has a data folder of its own;
+// replacing it on the other removes the first from both.
+TEST_F(TwoServers, APortraitUploadedToOneServerIsServedByTheOther) {
+    ASSERT_GE(sodium_init(), 0);
+    const std::vector<Twin> twins = signUpTwins(*this, 1);
+    auto upload = [&](std::size_t server, unsigned char shade) {
+        const std::vector<unsigned char> png = encodeRgbaPng(std::vector<unsigned char>(24 * 24 * 4, shade), 24, 24);
+        HttpClient http(url(server));
+        const json answer = http.post("actions/user.php", {{"action", "profile_image"},
+                                                            {"userkey", twins[0].key},
+                                                            {"image", toBase64(png.data(), png.size())}})
+                                .doc();
+        EXPECT_EQ(answer.getString("status"), "success") << answer.stringify();
+        const std::string address = answer.getString("message");
+        return address.substr(address.find("portraits/"));
+    };
+    auto fetch = [&](std::size_t server, const std::string& path) { return HttpClient(url(server)).get(path); };
+
+    const std::string first = upload(0, 40);
+    const Reply there = fetch(0, first), elsewhere = fetch(1, first);
+    ASSERT_EQ(elsewhere.status, 200);
+    EXPECT_EQ(elsewhere.body, there.body);
+    const auto picture =
+        decodePortrait(toBase64(reinterpret_cast<const unsigned char*>(elsewhere.body.data()), elsewhere.body.size()));
+    ASSERT_TRUE(std::holds_alternative<Portrait>(picture));
+    EXPECT_EQ(std::get<Portrait>(picture).width, 24u);
+
+    const std::string second = upload(1, 200);
+    EXPECT_EQ(fetch(0, second).status, 200);
+    EXPECT_EQ(fetch(0, first).status, 404) << "the replaced portrait is gone from every server";
+    EXPECT_EQ(fetch(1, first).status, 404);
 }
 
 std::string holderOf(Storage& storage) {
