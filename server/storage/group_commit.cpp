@@ -126,12 +126,14 @@ void GroupCommitWriter::runBatch(WriterSession& session, std::deque<Job*>& batch
         }
         tx.collectUndo(nullptr);
         if (batchError) {
+            // Undone while the batch still holds its rows: a batch on another writer connection
+            // waiting for one of them changes it in memory only after this.
+            undo(jobUndo);
+            undo(batchUndo);
             try {
                 session.rollback();
             } catch (...) {
             }
-            undo(jobUndo);
-            undo(batchUndo);
             Log::error("storage: a write batch failed and was rolled back");
         }
     }
