@@ -65,6 +65,7 @@ struct Options {
     int threads = 0;            // request threads of the in-process server (0: one a connection)
     int ioThreads = 0;          // network threads of the in-process server (0: the server's default)
     int dayPlayers = 0;         // other players with a round ended today, written before the load
+    int writerConnections = 0;  // PostgreSQL writer connections of the in-process server (0: its default)
 };
 
 void usage() {
@@ -87,6 +88,7 @@ void usage() {
         "                      not refused as a flood)\n"
         "  --threads N         request threads of the server started here (one per connection)\n"
         "  --io-threads N      network threads of the server started here (its default)\n"
+        "  --writer-connections N  PostgreSQL writer connections of the server started here (its default)\n"
         "  --day-players N     before the timed part, write N other players who each ended a round\n"
         "                      today (through the server's storage; with --server, into --database)");
 }
@@ -118,6 +120,7 @@ bool parse(int argc, char** argv, Options& o) {
             if (o.server.back() != '/') o.server.push_back('/');
         } else if (a == "--threads") o.threads = std::clamp(std::stoi(next()), 1, 4096);
         else if (a == "--io-threads") o.ioThreads = std::clamp(std::stoi(next()), 1, 256);
+        else if (a == "--writer-connections") o.writerConnections = std::clamp(std::stoi(next()), 1, 64);
         else if (a == "--day-players") o.dayPlayers = std::clamp(std::stoi(next()), 0, 1000000);
         else if (a == "--help" || a == "-h") {
             usage();
@@ -609,6 +612,7 @@ int run(const Options& o) {
     // Request threads as many as connections unless told (every player waits on its commit).
     config.threads = o.threads > 0 ? o.threads : o.players + o.feedClients + 4;
     config.ioThreads = o.ioThreads;
+    if (o.writerConnections > 0) config.writerConnections = o.writerConnections;
     config.keepAliveMax = 1000000;
     // Every simulated player plays from 127.0.0.1 as fast as the server answers: far past what
     // one address or one account may do in a real deployment.
@@ -756,6 +760,7 @@ int run(const Options& o) {
     if (server) {
         std::printf("%s; %d players, %d feed connections, server threads %d, players in their own process\n", db, o.players,
                     o.feedClients, config.threads);
+        if (postgres) std::printf("writer connections %d\n", config.writerConnections);
     } else {
         std::printf("server %s; %d players, %d feed connections; commit loops on %s\n", base.c_str(), o.players, o.feedClients,
                     o.database.empty() ? "a SQLite file here (pass --database for the server's own)" : db);
