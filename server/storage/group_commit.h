@@ -1,7 +1,7 @@
 #pragma once
-// The single writer thread every backend shares: it takes the queued request functions, runs each
+// The writer every backend shares: a writer thread takes the queued request functions, runs each
 // under a savepoint of one transaction, commits them together and only then lets their callers
-// return. A backend supplies the transaction control of its writer connection.
+// return. A backend supplies the transaction control of its writer connection (or connections).
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -16,7 +16,7 @@
 
 namespace zorvex::server {
 
-// The writer connection's transaction control, used only on the writer thread.
+// A writer connection's transaction control, used only on its writer thread.
 class WriterSession {
 public:
     virtual ~WriterSession() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // The server's storage: an executor of parameterised SQL inside transactions, and the scheduler
 // that runs them. Every state change of a request runs as one function inside the write
-// transaction; a single writer thread commits the functions of many requests together (group
+// transaction; a writer thread commits the functions of many requests together (group
 // commit) and only then lets their callers answer, so an answered change is durable. Reads run
 // on separate read connections and never wait for the writer.
 //
@@ -82,7 +82,7 @@ public:
     std::optional<SqlRow> one(std::string_view sql, const std::vector<SqlValue>& params = {});
     std::int64_t scalar(std::string_view sql, const std::vector<SqlValue>& params = {}, std::int64_t fallback = 0);
 
-    // Inside a write: `undo` runs (on the writer thread) when this write's changes are rolled
+    // Inside a write: `undo` runs (on its writer thread) when this write's changes are rolled
     // back, by its own refusal or its batch's failure; for state kept in memory in step with the
     // database. Ignored in a read.
     void onRollback(std::function<void()> undo) {
