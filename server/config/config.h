@@ -57,6 +57,7 @@ struct ServerConfig {
     int readConnections = 4;
     int writerConnections = 4;          // PostgreSQL: connections committing batches side by side
     bool syncFull = true;               // fsync each commit
+    bool singleServer = false;          // PostgreSQL: no other server writes this database
 
     // Mode.
     bool devMode = false;               // local/dev: codes go to the readable outbox

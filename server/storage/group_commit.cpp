@@ -19,18 +19,24 @@ GroupCommitWriter::GroupCommitWriter(WriterSession& session, int maxBatch)
 
 GroupCommitWriter::GroupCommitWriter(std::vector<WriterSession*> sessions, int maxBatch)
     : sessions_(std::move(sessions)), maxBatch_(static_cast<std::size_t>(std::max(1, maxBatch))) {
+    waker_ = std::thread([this] { wakeLoop(); });
     for (WriterSession* s : sessions_) threads_.emplace_back([this, s] { loop(*s); });
 }
 
 GroupCommitWriter::~GroupCommitWriter() { stop(); }
 
 void GroupCommitWriter::write(const std::function<void(StoreTx&)>& fn) {
-    Job job{&fn, WriteOrder::current(), {}, false};
-    std::unique_lock lock(mutex_);
-    if (stopping_) throw StorageError("storage is closed");
-    queue_.push_back(&job);
-    if (queue_.size() == 1) wake_.notify_one();  // a writer sleeps only on an empty queue
-    done_.wait(lock, [&] { return job.done; });
+    Job job{&fn, WriteOrder::current(), {}, false, {}};
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) throw StorageError("storage is closed");
+        queue_.push_back(&job);
+        if (queue_.size() == 1) wake_.notify_one();  // a writer sleeps only on an empty queue
+    }
+    {
+        std::unique_lock lock(doneMutex_);
+        job.woken.wait(lock, [&] { return job.done; });
+    }
     if (job.error) std::rethrow_exception(job.error);
 }
 
@@ -50,6 +56,12 @@ void GroupCommitWriter::stop() {
     for (auto& t : threads_) {
         if (t.joinable()) t.join();
     }
+    {
+        std::lock_guard lock(doneMutex_);
+        writerDone_ = true;
+    }
+    finishedWake_.notify_one();
+    if (waker_.joinable()) waker_.join();
 }
 
 bool GroupCommitWriter::stopped() const {
@@ -84,6 +96,7 @@ void GroupCommitWriter::runBatch(WriterSession& session, std::deque<Job*>& batch
     }
     // What the batch's writes changed in memory, undone with them when they roll back.
     std::vector<std::function<void()>> batchUndo, jobUndo;
+    std::vector<std::function<void()>> batchCommitted, jobCommitted;  // run once the batch is committed
     auto undo = [](std::vector<std::function<void()>>& log) {
         for (auto it = log.rbegin(); it != log.rend(); ++it) (*it)();
         log.clear();
@@ -91,6 +104,7 @@ void GroupCommitWriter::runBatch(WriterSession& session, std::deque<Job*>& batch
     if (!batchError) {
         StoreTx& tx = session.tx();
         tx.collectUndo(&jobUndo);
+        tx.collectCommitted(&jobCommitted);
         for (Job* job : batch) {
             try {
                 session.savepoint();
@@ -105,9 +119,12 @@ void GroupCommitWriter::runBatch(WriterSession& session, std::deque<Job*>& batch
                 session.release();
                 for (auto& u : jobUndo) batchUndo.push_back(std::move(u));
                 jobUndo.clear();
+                for (auto& c : jobCommitted) batchCommitted.push_back(std::move(c));
+                jobCommitted.clear();
             } catch (...) {
                 job->error = std::current_exception();
                 undo(jobUndo);
+                jobCommitted.clear();
                 try {
                     session.rollbackToSavepoint();
                 } catch (...) {
@@ -125,6 +142,8 @@ void GroupCommitWriter::runBatch(WriterSession& session, std::deque<Job*>& batch
             }
         }
         tx.collectUndo(nullptr);
+        tx.collectCommitted(nullptr);
+        jobCommitted.clear();
         if (batchError) {
             // Undone while the batch still holds its rows: a batch on another writer connection
             // waiting for one of them changes it in memory only after this.
@@ -135,20 +154,41 @@ void GroupCommitWriter::runBatch(WriterSession& session, std::deque<Job*>& batch
             } catch (...) {
             }
             Log::error("storage: a write batch failed and was rolled back");
+        } else {
+            for (auto& c : batchCommitted) c();
         }
+    }
+    if (!batchError) {
+        std::lock_guard lock(mutex_);
+        ++stats_.commits;
+        stats_.writes += batch.size();
     }
     {
-        std::lock_guard lock(mutex_);
-        if (!batchError) {
-            ++stats_.commits;
-            stats_.writes += batch.size();
-        }
+        std::lock_guard lock(doneMutex_);
         for (Job* job : batch) {
             if (batchError) job->error = batchError;
-            job->done = true;
+            finished_.push_back(job);
         }
     }
-    done_.notify_all();
+    finishedWake_.notify_one();
+}
+
+void GroupCommitWriter::wakeLoop() {
+    std::vector<Job*> jobs;
+    std::unique_lock lock(doneMutex_);
+    for (;;) {
+        finishedWake_.wait(lock, [&] { return writerDone_ || !finished_.empty(); });
+        if (finished_.empty()) break;  // the writer has stopped and every caller is told
+        jobs.swap(finished_);
+        for (Job* job : jobs) {
+            // Told under the lock: the caller cannot return (and free its job) before the wake is sent.
+            job->done = true;
+            job->woken.notify_one();
+            lock.unlock();
+            lock.lock();
+        }
+        jobs.clear();
+    }
 }
 
 }  // namespace zorvex::server

@@ -2,6 +2,9 @@
 // The writer every backend shares: a writer thread takes the queued request functions, runs each
 // under a savepoint of one transaction, commits them together and only then lets their callers
 // return. A backend supplies the transaction control of its writer connection (or connections).
+//
+// Waking a batch's callers costs a system call each (tens of them a batch): a second thread does
+// it, so a writer goes on to its next batch at once and wakes only the callers that are done.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -54,20 +57,27 @@ private:
         const std::function<void(StoreTx&)>* fn;
         std::uint64_t order;  // WriteOrder of the caller
         std::exception_ptr error;
-        bool done = false;
+        bool done = false;                // under doneMutex_
+        std::condition_variable woken;    // with doneMutex_
     };
     void loop(WriterSession& session);
     void runBatch(WriterSession& session, std::deque<Job*>& batch);
+    void wakeLoop();
 
     std::vector<WriterSession*> sessions_;
     const std::size_t maxBatch_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;   // the writer: work arrived or stop
-    std::condition_variable done_;   // the callers: a batch finished (one wake for all of it)
     std::deque<Job*> queue_;
     bool stopping_ = false;
     StorageStats stats_;
+    // Batches the writers have finished, for the waker to tell their callers.
+    std::mutex doneMutex_;
+    std::condition_variable finishedWake_;
+    std::vector<Job*> finished_;
+    bool writerDone_ = false;
     std::vector<std::thread> threads_;
+    std::thread waker_;
 };
 
 // Read connections, each lent to one caller at a time.
