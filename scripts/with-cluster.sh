@@ -61,13 +61,13 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# One data folder for all of them: portraits uploaded through one server are served by every one.
-mkdir -p "$dir/data"
+# A data folder each, as on machines of their own: what they share (portraits too) is in the database.
 db_args=()
 [ -n "$database" ] && db_args=(--database "$database")
 ports=()
 for i in $(seq 1 "$servers"); do
-  "$server_bin" --dev --port 0 --data-dir "$dir/data" "${db_args[@]}" --min_spin_interval_ms 0 \
+  mkdir -p "$dir/data$i"
+  "$server_bin" --dev --port 0 --data-dir "$dir/data$i" "${db_args[@]}" --min_spin_interval_ms 0 \
     --rate_address 0 --rate_account 0 --connections_per_address 100000 --trusted_proxies 127.0.0.1 \
     "${extra[@]}" > "$dir/server$i.out" 2> "$dir/server$i.log" &
   pids+=($!)

@@ -27,7 +27,14 @@ std::int64_t LoginThrottle::begin(StoreTx& tx, const std::string& nameKey, const
     std::vector<std::pair<std::string, int>> subjects = {{"n:" + nameKey, settings_.nameLockFailures}};
     if (!address.empty()) subjects.emplace_back("a:" + address, settings_.addressLockFailures);
     const std::string other = subjects.size() > 1 ? subjects[1].first : subjects[0].first;
-    // Lock the rows first: another server's attempt at the same name waits for this one's count.
+    // Lock the rows first: another server's (or writer connection's) attempt at the same name
+    // waits for this one's count. A row that is not there cannot be locked, and two first
+    // attempts would both count from nothing: each is made first (empty), and an attempt making
+    // it at the same moment waits for this one's commit.
+    for (const auto& subject : subjects) {
+        tx.exec("INSERT INTO login_failures (subject, failures, last_ms) VALUES (?, 0, 0) ON CONFLICT (subject) DO NOTHING",
+                {subject.first});
+    }
     tx.exec("UPDATE login_failures SET failures = failures WHERE subject IN (?, ?)", {subjects[0].first, other});
     std::vector<Count> counts(subjects.size());
     for (const auto& row : tx.query("SELECT subject, failures, last_ms FROM login_failures WHERE subject IN (?, ?)",

@@ -150,6 +150,7 @@ void applySetting(ServerConfig& c, const std::string& rawKey, const std::string&
     else if (key == "database") c.database = v;
     else if (key == "single_server") c.singleServer = toBool(key, v);
     else if (key == "read_connections") c.readConnections = static_cast<int>(toInt(key, v, 1, 64));
+    else if (key == "writer_connections") c.writerConnections = static_cast<int>(toInt(key, v, 1, 64));
     else if (key == "sync") {
         if (v != "full" && v != "normal") throw ConfigError("setting sync: expected full or normal");
         c.syncFull = v == "full";
@@ -306,6 +307,8 @@ Every setting may be given in the config file as "setting = value" or as a flag
   database             sqlite:PATH (a SQLite file) or postgresql://USER@HOST:PORT/DB?...
                        (a PostgreSQL server; a libpq URI) (sqlite:DATA_DIR/zorvex.db)
   read_connections     database read connections (4)
+  writer_connections   PostgreSQL: writer connections, each committing batches of its own (4;
+                       SQLite has one writer)
   sync                 full: fsync every commit; normal: only at checkpoints (full)
   single_server        PostgreSQL: this server is the database's only writer, so it may keep
                        players' keys and games in memory (SQLite always does) (false)

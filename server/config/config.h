@@ -55,6 +55,7 @@ struct ServerConfig {
     std::string dataDir = "zorvex-data";
     std::string database;               // sqlite:PATH, a bare SQLite path or postgresql://...; default <dataDir>/zorvex.db
     int readConnections = 4;
+    int writerConnections = 4;          // PostgreSQL: connections committing batches side by side
     bool syncFull = true;               // fsync each commit
     bool singleServer = false;          // PostgreSQL: no other server writes this database
 

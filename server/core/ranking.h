@@ -4,7 +4,7 @@
 // higher total, then the earlier time it was reached, then the lower user id (the order of the
 // database's boards).
 //
-// `DayRankings` holds the boards of the days in use. Only the writer thread changes them, inside
+// `DayRankings` holds the boards of the days in use. Only the writer threads change them, inside
 // its transaction, in step with `day_scores` (a change undone by its transaction is undone here
 // too); a board is rebuilt from the database the first time a day is used, and refreshed with
 // the rows other servers on the same database changed since. Any thread may read.

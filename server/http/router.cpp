@@ -176,6 +176,16 @@ Answer Router::post(std::string_view script, const Form& form, std::string_view 
     auto a = s->second.find(*actionName);
     if (a == s->second.end()) return errorAnswer(AnswerStyle::Envelope, ERROR_INVALID_PARAMS, "Unknown action.");
     const Entry& entry = a->second;
+    // The request's writes take their rows in its player's place of the lock order.
+    std::string userKey;
+    for (const char* field : {"user_key", "userkey"}) {
+        auto key = form.get(field);
+        if (key && !key->empty()) {
+            userKey = std::move(*key);
+            break;
+        }
+    }
+    const WriteOrder order(userKey);
     try {
         return entry.fn(ActionRequest{form, script, a->first, peer, cookies});
     } catch (const ApiError& e) {

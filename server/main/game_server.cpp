@@ -18,6 +18,7 @@
 #include "server/game/feeds.h"
 #include "server/http/http_server.h"
 #include "server/http/router.h"
+#include "server/social/portraits.h"
 #include "server/social/social.h"
 #include "server/storage/lease.h"
 #include "server/storage/storage.h"
@@ -49,11 +50,13 @@ int GameServer::start() {
     std::filesystem::create_directories(config_.dataDir);
     StorageOptions so;
     so.readConnections = config_.readConnections;
+    so.writerConnections = config_.writerConnections;
     so.synchronousFull = config_.syncFull;
     so.modules.push_back({"social", socialMigrations()});
     so.modules.push_back({"ad_rewards", adRewardMigrations()});
     so.modules.push_back({"social_accounts", socialAccountMigrations()});
     so.modules.push_back({"web", webMigrations()});
+    so.modules.push_back({"portraits", portraitMigrations()});
     storage_ = openStorage(config_.databasePath(), so);
     feeds_ = std::make_unique<Feeds>((std::filesystem::path(config_.dataDir) / "cron").string());
     // Named for the logs by process and a random part, unique among the servers of a database.

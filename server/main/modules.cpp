@@ -1,8 +1,5 @@
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 
 #include "server/accounts/accounts.h"
 #include "server/accounts/code_sender.h"
@@ -17,33 +14,6 @@
 
 namespace zorvex::server {
 namespace {
-
-bool safePortraitName(std::string_view name) {
-    if (name.empty() || name.size() > 80 || name.front() == '.') return false;
-    for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                        c == '_' || c == '.';
-        if (!ok) return false;
-    }
-    return name.find("..") == std::string_view::npos;
-}
-
-void registerFiles(Router& router, Services& s) {
-    // Portraits stored by the photo upload, served from <data dir>/portraits.
-    const std::filesystem::path folder = std::filesystem::path(s.config.dataDir) / "portraits";
-    router.pagePrefix("portraits/", [folder](const PageRequest& r) {
-        const std::string_view name = r.path.substr(std::string_view("portraits/").size());
-        if (!safePortraitName(name)) return Answer::notFound();
-        std::ifstream in(folder / std::string(name), std::ios::binary);
-        if (!in) return Answer::notFound();
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        Answer a;
-        a.contentType = name.size() > 4 && name.substr(name.size() - 4) == ".png" ? "image/png" : "application/octet-stream";
-        a.body = bytes.str();
-        return a;
-    });
-}
 
 void registerDevPages(Router& router, Services& s) {
     if (!s.config.devMode) return;
@@ -73,7 +43,6 @@ void registerModules(Router& router, Services& services) {
     registerAccountActions(router, services);
     registerGameActions(router, services);
     registerGlobalActions(router, services);
-    registerFiles(router, services);
     registerDevPages(router, services);
     registerSocialActions(router, services);
     registerChallengeActions(router, services);

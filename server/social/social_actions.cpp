@@ -11,6 +11,7 @@
 #include "server/core/random.h"
 #include "server/core/services.h"
 #include "server/http/router.h"
+#include "server/social/portraits.h"
 #include "server/social/profile_image.h"
 #include "server/social/social.h"
 #include "server/storage/storage.h"
@@ -43,7 +44,6 @@ std::string normalizedPhone(std::string_view text) {
 namespace {
 
 const std::string kUserScript = "actions/user.php";
-constexpr std::string_view kPortraitFolder = "portraits";
 
 }  // namespace
 
@@ -290,31 +290,19 @@ public:
         if (auto* refusal = std::get_if<PortraitRefusal>(&decoded)) throw ApiError(ERROR_INVALID_PARAMS, refusal->message);
         const Portrait& portrait = std::get<Portrait>(decoded);
 
-        const std::filesystem::path folder = std::filesystem::path(s_.config.dataDir) / kPortraitFolder;
-        std::filesystem::create_directories(folder);
+        // In the database, so that every server of it serves the picture; the replaced one of
+        // ours goes in the same transaction.
         const std::string name = randomHex(16) + ".png";
-        const std::filesystem::path tmp = folder / (name + ".tmp");
-        {
-            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(portrait.png.data()), static_cast<std::streamsize>(portrait.png.size()));
-            if (!out) throw std::runtime_error("cannot write a portrait file");
-        }
-        std::filesystem::rename(tmp, folder / name);
         const std::string address = s_.publicUrl + std::string(kPortraitFolder) + "/" + name;
-
         std::string previous;
-        try {
-            s_.storage.write([&](StoreTx& tx) {
-                const UserRow me = requireUser(tx, r.form, "userkey", "user_key");
-                previous = me.profileImage;
-                tx.exec("UPDATE users SET profile_image = ? WHERE id = ?", {address, me.id});
-            });
-        } catch (...) {
-            std::error_code ec;
-            std::filesystem::remove(folder / name, ec);
-            throw;
-        }
-        removeOwnPortrait(previous);
+        s_.storage.write([&](StoreTx& tx) {
+            const UserRow me = requireUser(tx, r.form, "userkey", "user_key");
+            previous = me.profileImage;
+            storePortrait(tx, name, portrait.png, s_.clock.nowMs());
+            tx.exec("UPDATE users SET profile_image = ? WHERE id = ?", {address, me.id});
+            removeOwnPortrait(tx, previous);
+        });
+        removeOwnPortraitFile(s_, previous);
         Log::log("server: portrait stored, " + std::to_string(portrait.width) + "x" + std::to_string(portrait.height));
         json fields = json::_object();
         fields._set("message", address);
@@ -361,15 +349,13 @@ public:
     void readdressPortraits() {
         const std::string marker = "/" + std::string(kPortraitFolder) + "/";
         const std::string base = s_.publicUrl + std::string(kPortraitFolder) + "/";
-        const std::filesystem::path folder = std::filesystem::path(s_.config.dataDir) / kPortraitFolder;
         s_.storage.write([&](StoreTx& tx) {
             for (const auto& row : tx.query("SELECT id, profile_image FROM users WHERE profile_image LIKE '%/portraits/%'")) {
                 const std::string address = row.text(1);
                 const auto at = address.rfind(marker);
                 const std::string name = address.substr(at + marker.size());
                 if (!isPortraitName(name) || address.compare(0, base.size(), base) == 0) continue;
-                std::error_code ec;
-                if (!std::filesystem::exists(folder / name, ec)) continue;
+                if (!portraitExists(tx, s_, name)) continue;
                 tx.exec("UPDATE users SET profile_image = ? WHERE id = ?", {base + name, row.i64(0)});
             }
         });
@@ -392,24 +378,6 @@ private:
         return Answer::success();
     }
 
-    static bool isPortraitName(std::string_view name) {
-        if (name.size() != 36 || name.substr(32) != ".png") return false;
-        for (char c : name.substr(0, 32)) {
-            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-        }
-        return true;
-    }
-
-    // Deletes a replaced portrait when it is one of ours.
-    void removeOwnPortrait(const std::string& address) const {
-        const std::string prefix = s_.publicUrl + std::string(kPortraitFolder) + "/";
-        if (address.compare(0, prefix.size(), prefix) != 0) return;
-        const std::string name = address.substr(prefix.size());
-        if (!isPortraitName(name)) return;
-        std::error_code ec;
-        std::filesystem::remove(std::filesystem::path(s_.config.dataDir) / kPortraitFolder / name, ec);
-    }
-
     Services& s_;
 };
 
@@ -418,6 +386,7 @@ private:
 void registerSocialActions(Router& router, Services& services) {
     auto social = std::make_shared<Social>(services);
     social->readdressPortraits();
+    registerPortraitPage(router, services);
     auto bind = [&](const char* name, AnswerStyle style, Answer (Social::*fn)(const ActionRequest&)) {
         router.action(kUserScript, name, style, [social, fn](const ActionRequest& r) { return ((*social).*fn)(r); });
     };

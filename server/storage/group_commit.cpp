@@ -15,20 +15,23 @@ constexpr auto kLongWrite = std::chrono::milliseconds(20);
 }  // namespace
 
 GroupCommitWriter::GroupCommitWriter(WriterSession& session, int maxBatch)
-    : session_(session), maxBatch_(static_cast<std::size_t>(std::max(1, maxBatch))) {
+    : GroupCommitWriter(std::vector<WriterSession*>{&session}, maxBatch) {}
+
+GroupCommitWriter::GroupCommitWriter(std::vector<WriterSession*> sessions, int maxBatch)
+    : sessions_(std::move(sessions)), maxBatch_(static_cast<std::size_t>(std::max(1, maxBatch))) {
     waker_ = std::thread([this] { wakeLoop(); });
-    thread_ = std::thread([this] { loop(); });
+    for (WriterSession* s : sessions_) threads_.emplace_back([this, s] { loop(*s); });
 }
 
 GroupCommitWriter::~GroupCommitWriter() { stop(); }
 
 void GroupCommitWriter::write(const std::function<void(StoreTx&)>& fn) {
-    Job job{&fn, {}, false, {}};
+    Job job{&fn, WriteOrder::current(), {}, false, {}};
     {
         std::lock_guard lock(mutex_);
         if (stopping_) throw StorageError("storage is closed");
         queue_.push_back(&job);
-        if (queue_.size() == 1) wake_.notify_one();  // the writer sleeps only on an empty queue
+        if (queue_.size() == 1) wake_.notify_one();  // a writer sleeps only on an empty queue
     }
     {
         std::unique_lock lock(doneMutex_);
@@ -50,7 +53,9 @@ void GroupCommitWriter::stop() {
         stopping_ = true;
     }
     wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    for (auto& t : threads_) {
+        if (t.joinable()) t.join();
+    }
     {
         std::lock_guard lock(doneMutex_);
         writerDone_ = true;
@@ -64,7 +69,7 @@ bool GroupCommitWriter::stopped() const {
     return stopping_;
 }
 
-void GroupCommitWriter::loop() {
+void GroupCommitWriter::loop(WriterSession& session) {
     std::deque<Job*> batch;
     for (;;) {
         {
@@ -75,15 +80,17 @@ void GroupCommitWriter::loop() {
             batch.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
             queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
         }
-        runBatch(batch);
+        // One lock order for every batch (see WriteOrder).
+        std::stable_sort(batch.begin(), batch.end(), [](const Job* a, const Job* b) { return a->order < b->order; });
+        runBatch(session, batch);
         batch.clear();
     }
 }
 
-void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
+void GroupCommitWriter::runBatch(WriterSession& session, std::deque<Job*>& batch) {
     std::exception_ptr batchError;
     try {
-        session_.begin();
+        session.begin();
     } catch (...) {
         batchError = std::current_exception();
     }
@@ -95,12 +102,12 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
         log.clear();
     };
     if (!batchError) {
-        StoreTx& tx = session_.tx();
+        StoreTx& tx = session.tx();
         tx.collectUndo(&jobUndo);
         tx.collectCommitted(&jobCommitted);
         for (Job* job : batch) {
             try {
-                session_.savepoint();
+                session.savepoint();
                 const auto began = std::chrono::steady_clock::now();
                 (*job->fn)(tx);
                 // Every other request waits meanwhile: a long one is a fault to find.
@@ -109,7 +116,7 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
                                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(held).count()) +
                                  " ms");
                 }
-                session_.release();
+                session.release();
                 for (auto& u : jobUndo) batchUndo.push_back(std::move(u));
                 jobUndo.clear();
                 for (auto& c : jobCommitted) batchCommitted.push_back(std::move(c));
@@ -119,7 +126,7 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
                 undo(jobUndo);
                 jobCommitted.clear();
                 try {
-                    session_.rollbackToSavepoint();
+                    session.rollbackToSavepoint();
                 } catch (...) {
                     // The transaction itself is broken: everything in it is lost.
                     batchError = std::current_exception();
@@ -129,7 +136,7 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
         }
         if (!batchError) {
             try {
-                session_.commit();
+                session.commit();
             } catch (...) {
                 batchError = std::current_exception();
             }
@@ -138,12 +145,14 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
         tx.collectCommitted(nullptr);
         jobCommitted.clear();
         if (batchError) {
-            try {
-                session_.rollback();
-            } catch (...) {
-            }
+            // Undone while the batch still holds its rows: a batch on another writer connection
+            // waiting for one of them changes it in memory only after this.
             undo(jobUndo);
             undo(batchUndo);
+            try {
+                session.rollback();
+            } catch (...) {
+            }
             Log::error("storage: a write batch failed and was rolled back");
         } else {
             for (auto& c : batchCommitted) c();

@@ -1,10 +1,10 @@
 #pragma once
-// The single writer thread every backend shares: it takes the queued request functions, runs each
+// The writer every backend shares: a writer thread takes the queued request functions, runs each
 // under a savepoint of one transaction, commits them together and only then lets their callers
-// return. A backend supplies the transaction control of its writer connection.
+// return. A backend supplies the transaction control of its writer connection (or connections).
 //
 // Waking a batch's callers costs a system call each (tens of them a batch): a second thread does
-// it, so the writer goes on to the next batch at once and wakes only the callers that are done.
+// it, so a writer goes on to its next batch at once and wakes only the callers that are done.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -19,7 +19,7 @@
 
 namespace zorvex::server {
 
-// The writer connection's transaction control, used only on the writer thread.
+// A writer connection's transaction control, used only on its writer thread.
 class WriterSession {
 public:
     virtual ~WriterSession() = default;
@@ -32,9 +32,14 @@ public:
     virtual StoreTx& tx() = 0;
 };
 
+// One writer thread per session, all taking batches from one queue: with one session a batch
+// waits for the commit before the next is taken; with several (PostgreSQL's writer connections),
+// the next batch is run on another connection while one commits. Row locks keep one player's
+// writes in order across them, as across servers.
 class GroupCommitWriter {
 public:
     GroupCommitWriter(WriterSession& session, int maxBatch);
+    GroupCommitWriter(std::vector<WriterSession*> sessions, int maxBatch);
     ~GroupCommitWriter();
     GroupCommitWriter(const GroupCommitWriter&) = delete;
     GroupCommitWriter& operator=(const GroupCommitWriter&) = delete;
@@ -50,27 +55,28 @@ public:
 private:
     struct Job {
         const std::function<void(StoreTx&)>* fn;
+        std::uint64_t order;  // WriteOrder of the caller
         std::exception_ptr error;
         bool done = false;                // under doneMutex_
         std::condition_variable woken;    // with doneMutex_
     };
-    void loop();
-    void runBatch(std::deque<Job*>& batch);
+    void loop(WriterSession& session);
+    void runBatch(WriterSession& session, std::deque<Job*>& batch);
     void wakeLoop();
 
-    WriterSession& session_;
+    std::vector<WriterSession*> sessions_;
     const std::size_t maxBatch_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;   // the writer: work arrived or stop
     std::deque<Job*> queue_;
     bool stopping_ = false;
     StorageStats stats_;
-    // Batches the writer has finished, for the waker to tell their callers.
+    // Batches the writers have finished, for the waker to tell their callers.
     std::mutex doneMutex_;
     std::condition_variable finishedWake_;
     std::vector<Job*> finished_;
     bool writerDone_ = false;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
     std::thread waker_;
 };
 
@@ -146,24 +152,30 @@ public:
         if (!group_ || group_->stopped()) return;
         group_->stop();  // writes queued now still commit; later ones are refused
         readers_.close();
-        session_.reset();
+        sessions_.clear();
+        moreWriters_.clear();
         writer_.reset();
     }
 
 protected:
+    // One writer thread on writer_, and one more on each of moreWriters_.
     void startWriter(int maxBatch) {
-        session_ = std::make_unique<Session>(*writer_);
-        group_ = std::make_unique<GroupCommitWriter>(*session_, maxBatch);
+        std::vector<WriterSession*> sessions;
+        sessions_.push_back(std::make_unique<Session>(*writer_));
+        for (auto& c : moreWriters_) sessions_.push_back(std::make_unique<Session>(*c));
+        for (auto& s : sessions_) sessions.push_back(s.get());
+        group_ = std::make_unique<GroupCommitWriter>(std::move(sessions), maxBatch);
     }
     // Runs fn inside one read snapshot of c.
     virtual void readOn(Connection& c, const std::function<void(StoreTx&)>& fn) = 0;
 
     std::unique_ptr<Connection> writer_;
+    std::vector<std::unique_ptr<Connection>> moreWriters_;  // further writer connections (PostgreSQL)
     ReaderPool<Connection> readers_;
     std::atomic<int> version_{0};
 
 private:
-    std::unique_ptr<Session> session_;
+    std::vector<std::unique_ptr<Session>> sessions_;
     std::unique_ptr<GroupCommitWriter> group_;
 };
 

@@ -71,6 +71,17 @@ public:
     // Transaction control, prepared once like every other statement.
     void control(const char* sql) { run(sql, {}); }
 
+    // Control statements (constants without parameters) sent ahead of the next statement in the
+    // same round trip (libpq's pipeline mode); a failure of one is that statement's failure.
+    void queueAhead(const char* sql) { ahead_.push_back(sql); }
+    // Forgets what is queued ahead; returns how many statements that was.
+    std::size_t dropAhead() {
+        const std::size_t n = ahead_.size();
+        ahead_.clear();
+        return n;
+    }
+    bool aheadQueued() const { return !ahead_.empty(); }
+
     // An answered change must be durable: a database (or role) configured not to wait for the
     // flush is overruled for this connection, also after a reconnect; stronger settings
     // (remote_write, remote_apply) stay as they are.
@@ -150,10 +161,56 @@ public:
             values[i] = text[i].c_str();
             lengths[i] = static_cast<int>(text[i].size());
         }
+        if (!ahead_.empty()) return runAfterAhead(p, static_cast<int>(params.size()), values.data(), lengths.data());
         Result r(PQexecPrepared(conn_, p.name.c_str(), static_cast<int>(params.size()), values.data(), lengths.data(),
                                 p.formats.data(), 0));
         check(r.get());
         return r;
+    }
+
+    // The queued control statements and then the prepared one, in one pipeline with one sync:
+    // one round trip. Returns the prepared statement's result; throws the first failure.
+    Result runAfterAhead(const Prepared& p, int n, const char* const* values, const int* lengths) {
+        std::vector<const char*> ahead;
+        ahead.swap(ahead_);
+        if (PQenterPipelineMode(conn_) != 1) {
+            check(nullptr);
+            throw StorageError("SQL error: cannot enter pipeline mode");
+        }
+        bool sent = true;
+        for (const char* sql : ahead) {
+            sent = sent && PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        }
+        sent = sent && PQsendQueryPrepared(conn_, p.name.c_str(), n, values, lengths, p.formats.data(), 0) == 1;
+        sent = sent && PQpipelineSync(conn_) == 1;
+        // Each command's result (each followed by a null), then the sync point. After a failure
+        // the later commands come back aborted.
+        Result failure, last;
+        while (sent) {
+            PGresult* raw = PQgetResult(conn_);
+            if (!raw) {
+                if (PQstatus(conn_) != CONNECTION_OK) break;
+                continue;
+            }
+            Result r(raw);
+            const ExecStatusType st = PQresultStatus(r.get());
+            if (st == PGRES_PIPELINE_SYNC) break;
+            if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) last = std::move(r);
+            else if (!failure && st != PGRES_PIPELINE_ABORTED) failure = std::move(r);
+        }
+        if (PQexitPipelineMode(conn_) != 1 && PQstatus(conn_) == CONNECTION_OK) {
+            // Results still pending that cannot be read: the transaction is lost either way, and
+            // the connection must not stay in pipeline mode. Opened afresh (its statements too).
+            Log::warning("storage: a pipeline could not be finished; reconnecting");
+            PQreset(conn_);
+            prepared_.clear();
+            if (PQstatus(conn_) == CONNECTION_OK) setup();
+            throw StorageBusy("database pipeline broken");
+        }
+        if (!sent || PQstatus(conn_) != CONNECTION_OK) check(nullptr);
+        if (failure) check(failure.get());
+        if (!last) throw StorageError("SQL error: the statement gave no result");
+        return last;
     }
 
     std::string where() const {
@@ -203,6 +260,7 @@ private:
     std::string conninfo_;
     PGconn* conn_ = nullptr;
     std::unordered_map<std::string, Prepared> prepared_;
+    std::vector<const char*> ahead_;
     std::uint64_t statements_ = 0;
     bool forceSyncCommit_ = false;
 };
@@ -271,23 +329,52 @@ private:
     bool readOnly_;
 };
 
+// Each control statement would be a round trip of its own, so none travels alone: a request's
+// SAVEPOINT (and the RELEASE of the request before it) goes ahead of the request's first statement
+// in the same round trip, COMMIT releases the last one itself, and a refused request's ROLLBACK TO
+// goes with its RELEASE. A request that ran no statement needs no savepoint at all.
 class PgWriterSession final : public WriterSession {
 public:
     explicit PgWriterSession(PgConnection& c) : c_(c), tx_(c, false) {}
-    void begin() override { c_.begin("BEGIN"); }
-    void savepoint() override { c_.control("SAVEPOINT request"); }
-    void release() override { c_.control("RELEASE SAVEPOINT request"); }
-    void rollbackToSavepoint() override {
-        c_.control("ROLLBACK TO SAVEPOINT request");
-        c_.control("RELEASE SAVEPOINT request");
+    void begin() override {
+        released_ = false;
+        c_.dropAhead();
+        c_.begin("BEGIN");
     }
-    void commit() override { c_.control("COMMIT"); }
-    void rollback() override { c_.control("ROLLBACK"); }
+    void savepoint() override {
+        if (released_) c_.queueAhead("RELEASE SAVEPOINT request");
+        released_ = false;
+        c_.queueAhead("SAVEPOINT request");
+    }
+    void release() override {
+        // Still queued: the request ran nothing, and only the release before it is due.
+        if (c_.aheadQueued()) released_ = c_.dropAhead() > 1;
+        else released_ = true;
+    }
+    void rollbackToSavepoint() override {
+        if (c_.aheadQueued()) {
+            released_ = c_.dropAhead() > 1;  // nothing ran to be undone
+            return;
+        }
+        released_ = false;
+        c_.execScript("ROLLBACK TO SAVEPOINT request; RELEASE SAVEPOINT request");
+    }
+    void commit() override {
+        released_ = false;
+        c_.dropAhead();
+        c_.control("COMMIT");
+    }
+    void rollback() override {
+        released_ = false;
+        c_.dropAhead();
+        c_.control("ROLLBACK");
+    }
     StoreTx& tx() override { return tx_; }
 
 private:
     PgConnection& c_;
     PgTx tx_;
+    bool released_ = false;  // the last request's savepoint is still to be released
 };
 
 class PgStorage final : public BatchedStorage<PgConnection, PgWriterSession> {
@@ -299,6 +386,10 @@ public:
             readers_.add(std::make_unique<PgConnection>(conninfo));
         }
         writer_->requireDurableCommits();
+        for (int i = 1; i < std::max(1, o.writerConnections); ++i) {
+            moreWriters_.push_back(std::make_unique<PgConnection>(conninfo));
+            moreWriters_.back()->requireDurableCommits();
+        }
         startWriter(o.maxBatch);
         Log::log("storage: PostgreSQL at " + writer_->where());
     }

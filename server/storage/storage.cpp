@@ -36,6 +36,21 @@ std::int64_t StoreTx::scalar(std::string_view sql, const std::vector<SqlValue>& 
     return row->i64(0);
 }
 
+namespace {
+thread_local std::uint64_t tWriteOrder = 0;
+}  // namespace
+
+// FNV-1a: the same key on every server of a database (and never 0 for a key, which stays "none").
+WriteOrder::WriteOrder(std::string_view userKey) : previous_(tWriteOrder) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : userKey) h = (h ^ c) * 1099511628211ull;
+    tWriteOrder = userKey.empty() ? 0 : (h == 0 ? 1 : h);
+}
+
+WriteOrder::~WriteOrder() { tWriteOrder = previous_; }
+
+std::uint64_t WriteOrder::current() { return tWriteOrder; }
+
 bool isPostgresDatabase(std::string_view database) {
     return database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The server's storage: an executor of parameterised SQL inside transactions, and the scheduler
 // that runs them. Every state change of a request runs as one function inside the write
-// transaction; a single writer thread commits the functions of many requests together (group
+// transaction; a writer thread commits the functions of many requests together (group
 // commit) and only then lets their callers answer, so an answered change is durable. Reads run
 // on separate read connections and never wait for the writer.
 //
@@ -44,6 +44,29 @@ struct StorageBusy : StorageError {
     using StorageError::StorageError;
 };
 
+// The order in which a batch runs its writes, so that every transaction takes its rows in one
+// order. A request's writes lock its player's row first (requireUser) and then only that
+// player's rows, and a transaction holds its locks to the commit: two batches (on two servers,
+// or two writer connections) that hold the same players in opposite arrival order would wait
+// for each other until the database broke the deadlock. Sorted by this key, every batch takes
+// its players' rows in ascending key order and none waits on a row it could be holding up.
+//
+// The key is set for the writes a thread starts while a WriteOrder lives (the router sets it
+// from the request's user key); writes without one (sign-ups, the periodic work) sort first.
+// Writes of equal key keep their arrival order.
+class WriteOrder {
+public:
+    explicit WriteOrder(std::string_view userKey);
+    ~WriteOrder();
+    WriteOrder(const WriteOrder&) = delete;
+    WriteOrder& operator=(const WriteOrder&) = delete;
+    // The current thread's key (0: none).
+    static std::uint64_t current();
+
+private:
+    std::uint64_t previous_;
+};
+
 // One open transaction (or read snapshot).
 class StoreTx {
 public:
@@ -59,7 +82,7 @@ public:
     std::optional<SqlRow> one(std::string_view sql, const std::vector<SqlValue>& params = {});
     std::int64_t scalar(std::string_view sql, const std::vector<SqlValue>& params = {}, std::int64_t fallback = 0);
 
-    // Inside a write: `undo` runs (on the writer thread) when this write's changes are rolled
+    // Inside a write: `undo` runs (on its writer thread) when this write's changes are rolled
     // back, by its own refusal or its batch's failure; for state kept in memory in step with the
     // database. Ignored in a read.
     void onRollback(std::function<void()> undo) {
@@ -85,6 +108,9 @@ struct StorageOptions {
     int readConnections = 4;
     bool synchronousFull = true;    // fsync every commit (durable against power loss, not only crashes)
     int maxBatch = 256;             // most request functions in one commit
+    // PostgreSQL: connections that each commit batches of their own, so one batch runs while
+    // another waits for its flush (SQLite has one writer whatever this says).
+    int writerConnections = 4;
     // Tables of other modules, each with its own append-only migrations, applied after the core
     // ones; a module's version is kept in meta under "schema.<name>".
     struct ModuleSchema {

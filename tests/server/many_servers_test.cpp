@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <atomic>
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "server/game/feeds.h"
+#include "server/social/profile_image.h"
 #include "server/storage/lease.h"
 #include "server/storage/storage.h"
 #include "tests/server/child_server.h"
@@ -218,10 +220,11 @@ struct Twin {
 };
 
 // Sends `fields(twin)` to both servers at the same moment, for every twin at once; the answers
-// go into the twins. Two servers locking the same rows in turn may meet in a deadlock: the one
-// the database gives up is answered "try again", and the game sends it again.
-void sendToBothAtOnce(TwoServers& t, std::vector<Twin>& twins, const std::function<Fields(const Twin&)>& fields) {
+// go into the twins. A request answered "try again" is sent again, as the game does; returns how
+// many were.
+int sendToBothAtOnce(TwoServers& t, std::vector<Twin>& twins, const std::function<Fields(const Twin&)>& fields) {
     std::atomic<int> ready{0};
+    std::atomic<int> busy{0};
     std::vector<std::thread> senders;
     for (std::size_t server : {0u, 1u}) {
         senders.emplace_back([&, server] {
@@ -235,6 +238,7 @@ void sendToBothAtOnce(TwoServers& t, std::vector<Twin>& twins, const std::functi
                     for (int attempt = 0; attempt < 5; ++attempt) {
                         twins[i].answers[server] = clients[i]->post("actions/game.php", fields(twins[i])).body;
                         if (twins[i].answers[server].find("\"code\":22") == std::string::npos) break;
+                        ++busy;
                     }
                 });
             }
@@ -242,6 +246,7 @@ void sendToBothAtOnce(TwoServers& t, std::vector<Twin>& twins, const std::functi
         });
     }
     for (auto& th : senders) th.join();
+    return busy.load();
 }
 
 std::vector<Twin> signUpTwins(TwoServers& t, int count) {
@@ -299,6 +304,66 @@ TEST_F(TwoServers, ANewGameSentToBothServersAtOnceMakesOneGame) {
     storage->read([&](StoreTx& tx) { games = tx.scalar("SELECT COUNT(*) FROM games"); });
     EXPECT_EQ(games, static_cast<std::int64_t>(twins.size()));
     storage->close();
+}
+
+// Many players each send one request to both servers at once, so each server's batch holds all
+// of them in the order they happened to arrive there. Were the batches run in arrival order, two
+// of them would lock the same players' rows in opposite orders and wait on each other until
+// PostgreSQL broke the deadlock (after its deadlock_timeout, answering one "try again"); run in
+// one order, the later batch only waits for the earlier one's commit.
+TEST_F(TwoServers, PlayersSentToBothServersAtOnceNeverDeadlock) {
+    std::vector<Twin> twins = signUpTwins(*this, 16);
+    for (int round = 0; round < 4; ++round) {
+        const std::string chain = "round-" + std::to_string(round);
+        const int busy = sendToBothAtOnce(*this, twins, [&](const Twin& g) {
+            return Fields{{"action", "newgame"}, {"user_key", g.key}, {"request_key", chain}};
+        });
+        EXPECT_EQ(busy, 0) << "round " << round;
+        for (const Twin& g : twins) {
+            EXPECT_EQ(g.answers[0], g.answers[1]);
+            EXPECT_NE(g.answers[0].find("\"gameId\""), std::string::npos) << g.answers[0];
+        }
+    }
+}
+
+std::string toBase64(const unsigned char* bytes, std::size_t size) {
+    std::string text(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), bytes, size, sodium_base64_VARIANT_ORIGINAL);
+    text.pop_back();
+    return text;
+}
+
+// A portrait uploaded to one server is served by the other, which has a data folder of its own;
+// replacing it on the other removes the first from both.
+TEST_F(TwoServers, APortraitUploadedToOneServerIsServedByTheOther) {
+    ASSERT_GE(sodium_init(), 0);
+    const std::vector<Twin> twins = signUpTwins(*this, 1);
+    auto upload = [&](std::size_t server, unsigned char shade) {
+        const std::vector<unsigned char> png = encodeRgbaPng(std::vector<unsigned char>(24 * 24 * 4, shade), 24, 24);
+        HttpClient http(url(server));
+        const json answer = http.post("actions/user.php", {{"action", "profile_image"},
+                                                            {"userkey", twins[0].key},
+                                                            {"image", toBase64(png.data(), png.size())}})
+                                .doc();
+        EXPECT_EQ(answer.getString("status"), "success") << answer.stringify();
+        const std::string address = answer.getString("message");
+        return address.substr(address.find("portraits/"));
+    };
+    auto fetch = [&](std::size_t server, const std::string& path) { return HttpClient(url(server)).get(path); };
+
+    const std::string first = upload(0, 40);
+    const Reply there = fetch(0, first), elsewhere = fetch(1, first);
+    ASSERT_EQ(elsewhere.status, 200);
+    EXPECT_EQ(elsewhere.body, there.body);
+    const auto picture =
+        decodePortrait(toBase64(reinterpret_cast<const unsigned char*>(elsewhere.body.data()), elsewhere.body.size()));
+    ASSERT_TRUE(std::holds_alternative<Portrait>(picture));
+    EXPECT_EQ(std::get<Portrait>(picture).width, 24u);
+
+    const std::string second = upload(1, 200);
+    EXPECT_EQ(fetch(0, second).status, 200);
+    EXPECT_EQ(fetch(0, first).status, 404) << "the replaced portrait is gone from every server";
+    EXPECT_EQ(fetch(1, first).status, 404);
 }
 
 std::string holderOf(Storage& storage) {

@@ -18,9 +18,11 @@ namespace {
 struct Db {
     TempDir dir;
     TestDatabase db{dir.path()};
+    int writerConnections = StorageOptions{}.writerConnections;
     std::unique_ptr<Storage> open(std::vector<StorageOptions::ModuleSchema> modules = {}) const {
         StorageOptions o;
         o.readConnections = 2;
+        o.writerConnections = writerConnections;
         o.modules = std::move(modules);
         return openStorage(db.url(), o);
     }
@@ -151,6 +153,7 @@ TEST(Storage, FailingWriteUndoesOnlyItself) {
 
 TEST(Storage, QueuedWritesShareOneCommit) {
     Db d;
+    d.writerConnections = 1;  // with more, another connection would take the queued writes
     auto s = d.open();
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
@@ -181,6 +184,35 @@ TEST(Storage, QueuedWritesShareOneCommit) {
     const StorageStats st = s->stats();
     EXPECT_EQ(st.writes, 11u);
     EXPECT_EQ(st.commits, 2u);
+}
+
+// With several writer connections (PostgreSQL), a batch held up (by a lock another server holds,
+// by its flush) does not hold up the writes that arrive meanwhile: another connection commits them.
+TEST(Storage, AnotherWriterConnectionCommitsWhileOneBatchIsHeld) {
+    Db d;
+    if (!d.db.postgres()) GTEST_SKIP() << "SQLite has one writer";
+    d.writerConnections = 2;
+    auto s = d.open();
+    std::promise<void> release, started;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread blocker([&] {
+        s->write([&](StoreTx& tx) {
+            insertUser(tx, "held");
+            started.set_value();
+            released.wait();
+        });
+    });
+    started.get_future().wait();
+    auto other = std::async(std::launch::async, [&] { s->write([](StoreTx& tx) { insertUser(tx, "meanwhile"); }); });
+    const bool committed = other.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(committed) << "the second write waited for the held batch";
+    std::int64_t seen = -1;
+    if (committed) s->read([&](StoreTx& tx) { seen = tx.scalar("SELECT COUNT(*) FROM users"); });
+    release.set_value();
+    blocker.join();
+    other.get();
+    EXPECT_EQ(seen, 1);  // the held one was not committed yet
+    EXPECT_EQ(s->stats().commits, 2u);
 }
 
 // The database server cut every connection while they were idle (a restart, a failover): the next

@@ -44,6 +44,7 @@
 #include "platform/log.h"
 #include "server/main/game_server.h"
 #include "server/storage/storage.h"
+#include "tools/zorvex-load/day_fill.h"
 
 namespace {
 
@@ -63,6 +64,8 @@ struct Options {
     std::string server;         // a running server to drive instead of one in this process
     int threads = 0;            // request threads of the in-process server (0: one a connection)
     int ioThreads = 0;          // network threads of the in-process server (0: the server's default)
+    int dayPlayers = 0;         // other players with a round ended today, written before the load
+    int writerConnections = 0;  // PostgreSQL writer connections of the in-process server (0: its default)
 };
 
 void usage() {
@@ -84,7 +87,10 @@ void usage() {
         "                      read their codes from the dev outbox, spin without pause and are\n"
         "                      not refused as a flood)\n"
         "  --threads N         request threads of the server started here (one per connection)\n"
-        "  --io-threads N      network threads of the server started here (its default)");
+        "  --io-threads N      network threads of the server started here (its default)\n"
+        "  --writer-connections N  PostgreSQL writer connections of the server started here (its default)\n"
+        "  --day-players N     before the timed part, write N other players who each ended a round\n"
+        "                      today (through the server's storage; with --server, into --database)");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -114,6 +120,8 @@ bool parse(int argc, char** argv, Options& o) {
             if (o.server.back() != '/') o.server.push_back('/');
         } else if (a == "--threads") o.threads = std::clamp(std::stoi(next()), 1, 4096);
         else if (a == "--io-threads") o.ioThreads = std::clamp(std::stoi(next()), 1, 256);
+        else if (a == "--writer-connections") o.writerConnections = std::clamp(std::stoi(next()), 1, 64);
+        else if (a == "--day-players") o.dayPlayers = std::clamp(std::stoi(next()), 0, 1000000);
         else if (a == "--help" || a == "-h") {
             usage();
             return false;
@@ -348,8 +356,8 @@ double sqliteCommitRate(const std::filesystem::path& file, bool syncFull, double
     return rate;
 }
 
-// The same on a PostgreSQL server, each commit flushed as its synchronous_commit says, each
-// insert its own prepared statement (as the server's writer sends them).
+// The same on a PostgreSQL server, each commit flushed as its synchronous_commit says. A batch's
+// rows go as one prepared multi-row insert: one round trip, PostgreSQL's real batched rate.
 double postgresCommitRate(const std::string& conninfo, double seconds, int rows) {
     PGconn* c = PQconnectdb(conninfo.c_str());
     auto exec = [&](const char* sql) {
@@ -365,18 +373,29 @@ double postgresCommitRate(const std::string& conninfo, double seconds, int rows)
     }
     exec("SET client_min_messages = warning");
     exec("CREATE TABLE IF NOT EXISTS zorvex_load_commits (id BIGSERIAL PRIMARY KEY, v BIGINT NOT NULL, s TEXT NOT NULL)");
-    PGresult* prep = PQprepare(c, "ins", "INSERT INTO zorvex_load_commits (v, s) VALUES ($1, $2)", 2, nullptr);
+    std::string insert = "INSERT INTO zorvex_load_commits (v, s) VALUES ";
+    for (int i = 0; i < rows; ++i) {
+        insert += (i ? ", ($" : "($") + std::to_string(2 * i + 1) + ", $" + std::to_string(2 * i + 2) + ")";
+    }
+    PGresult* prep = PQprepare(c, "ins", insert.c_str(), 2 * rows, nullptr);
+    const bool prepared = PQresultStatus(prep) == PGRES_COMMAND_OK;
     PQclear(prep);
+    if (!prepared) throw std::runtime_error(PQerrorMessage(c));
+    std::vector<std::string> text(static_cast<std::size_t>(rows));
+    std::vector<const char*> values(2 * static_cast<std::size_t>(rows));
     long written = 0;
     const auto start = Clock::now();
     while (secondsSince(start) < seconds) {
         exec("BEGIN");
-        for (int i = 0; i < rows; ++i) {
-            const std::string v = std::to_string(written++);
-            const char* values[2] = {v.c_str(), "a single row of a few bytes"};
-            PGresult* r = PQexecPrepared(c, "ins", 2, values, nullptr, nullptr, 0);
-            PQclear(r);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            text[i] = std::to_string(written++);
+            values[2 * i] = text[i].c_str();
+            values[2 * i + 1] = "a single row of a few bytes";
         }
+        PGresult* r = PQexecPrepared(c, "ins", 2 * rows, values.data(), nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok) throw std::runtime_error(PQerrorMessage(c));
         exec("COMMIT");
     }
     const double rate = static_cast<double>(written) / secondsSince(start);
@@ -593,6 +612,7 @@ int run(const Options& o) {
     // Request threads as many as connections unless told (every player waits on its commit).
     config.threads = o.threads > 0 ? o.threads : o.players + o.feedClients + 4;
     config.ioThreads = o.ioThreads;
+    if (o.writerConnections > 0) config.writerConnections = o.writerConnections;
     config.keepAliveMax = 1000000;
     // Every simulated player plays from 127.0.0.1 as fast as the server answers: far past what
     // one address or one account may do in a real deployment.
@@ -602,7 +622,18 @@ int run(const Options& o) {
     config.feedIntervalSeconds = 10;
     config.minSpinIntervalMs = 0;  // the load's players spin as fast as the server answers
     config.devMode = true;         // the players read their confirmation codes from the dev outbox
-    // Forked before this process has a thread.
+    if (o.dayPlayers > 0) {
+        if (!o.server.empty() && o.database.empty()) {
+            throw std::runtime_error("--day-players with --server needs that server's --database");
+        }
+        std::printf("filling the day with %d other players ...\n", o.dayPlayers);
+        std::fflush(stdout);
+        fs::create_directories(config.dataDir);
+        const auto t0 = Clock::now();
+        const std::string day = zorvex::load::fillDay(config, o.dayPlayers);
+        std::printf("  %s filled in %.1f s (not timed)\n", day.c_str(), secondsSince(t0));
+    }
+    // Forked before this process has a thread (the day's storage above is closed, its threads joined).
     std::unique_ptr<ServerProcess> server;
     if (o.server.empty()) server = std::make_unique<ServerProcess>(config);
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -729,10 +760,12 @@ int run(const Options& o) {
     if (server) {
         std::printf("%s; %d players, %d feed connections, server threads %d, players in their own process\n", db, o.players,
                     o.feedClients, config.threads);
+        if (postgres) std::printf("writer connections %d\n", config.writerConnections);
     } else {
         std::printf("server %s; %d players, %d feed connections; commit loops on %s\n", base.c_str(), o.players, o.feedClients,
                     o.database.empty() ? "a SQLite file here (pass --database for the server's own)" : db);
     }
+    if (o.dayPlayers > 0) std::printf("today's board holds %d other players besides these\n", o.dayPlayers);
     std::printf("getnumber exchanges      %10ld in %.1f s, %ld rounds, %ld undos, %ld failures\n", exchanges, loadSeconds,
                 rounds, undosUsed, failures);
     std::printf("getnumber rate           %10.0f /s   latency p50 %.2f ms, p99 %.2f ms\n", getnumberRate, p50, p99);
