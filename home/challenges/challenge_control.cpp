@@ -27,13 +27,41 @@ void ChallengeControl::registerType() {
 void ChallengeControl::awake() {
     instance = this;
     challengesRoot = &node();
-    bindChild(kSuggestions)->setActive(false);
+    scene::Node* suggestions = bindChild(kSuggestions);
+    suggestions->setActive(false);
+    suggestionsNode_ = suggestions->handle();
+    suggestionsRect_ = suggestions->transform();
     HomeHooks::challengeUser = [](const UserInfo& user) { ChallengeControl::ChallengeUser(user); };
     ChallengeSlotsControl::openSearch = [] { ChallengeControl::OpenSearch(); };
 }
 
+void ChallengeControl::lateUpdate() {
+    if (challengesRoot->parent() != placedIn_) placeSuggestions();
+}
+
+void ChallengeControl::placeSuggestions() {
+    placedIn_ = challengesRoot->parent();
+    scene::Node* suggestions = suggestionsNode_.get();
+    if (!suggestions) return;
+    scene::Node* spot = placedIn_ ? placedIn_->findOptional(kSuggestionsSpot) : nullptr;
+    if (spot) {
+        suggestions->setParent(spot);
+        auto& t = suggestions->transform();
+        t = scene::RectTransform{};
+        t.anchorMin = {0, 0};
+        t.anchorMax = {1, 1};
+        t.sizeDelta = {0, 0};
+    } else if (suggestions->parent() != challengesRoot) {
+        suggestions->setParent(challengesRoot);
+        suggestions->transform() = suggestionsRect_;
+    }
+}
+
 void ChallengeControl::onDestroy() {
     *alive_ = false;
+    // Suggestions left in another screen's place go with the row.
+    if (scene::Node* suggestions = suggestionsNode_.get(); suggestions && suggestions->parent() != challengesRoot)
+        suggestions->destroy();
     if (instance == this) {
         instance = nullptr;
         HomeHooks::challengeUser = nullptr;
@@ -46,8 +74,10 @@ void ChallengeControl::SetSuggestions(const std::vector<UserChallengePayload>& u
 }
 
 void ChallengeControl::Set(const std::vector<UserChallengePayload>& users) {
+    scene::Node* area = suggestionsNode_.get();
+    if (!area) return;
     if (!suggestionPrefab) {
-        auto* first = challengesRoot->getComponentInChildren<ChallengeSuggestionControl>(true);
+        auto* first = area->getComponentInChildren<ChallengeSuggestionControl>(true);
         if (!first) {
             Log::error("challenges: no suggestion view to copy");
             return;
@@ -73,11 +103,14 @@ void ChallengeControl::Set(const std::vector<UserChallengePayload>& users) {
         made.transform().anchoredPosition = {0, 0};
         auto* view = made.getComponent<ChallengeSuggestionControl>();
         const UserInfo info = users[i].ToUserInfo();
-        view->Set(info, [this](ChallengeSuggestionControl& v) { onSuggestionSelected(v); });
+        std::weak_ptr<bool> alive = alive_;
+        view->Set(info, [this, alive](ChallengeSuggestionControl& v) {
+            if (!alive.expired()) onSuggestionSelected(v);
+        });
         suggestions.push_back({view, info});
         made.setActive(true);
     }
-    bindChild(kSuggestions)->setActive(!suggestions.empty());
+    area->setActive(!suggestions.empty());
 }
 
 void ChallengeControl::onSuggestionSelected(ChallengeSuggestionControl& view) {
@@ -98,7 +131,7 @@ void ChallengeControl::removeSuggestion(std::int32_t userId) {
         suggestions.erase(it);
         break;
     }
-    if (suggestions.empty()) bindChild(kSuggestions)->setActive(false);
+    if (suggestions.empty() && suggestionsNode_) suggestionsNode_->setActive(false);
 }
 
 void ChallengeControl::OpenSearch() {

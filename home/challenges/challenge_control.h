@@ -33,8 +33,11 @@ public:
     static constexpr const char* kRemain = "\n\nRemain Undos: ";
     static constexpr const char* kTooHigh = "Your wager is more than the Undos you have.";
     static constexpr const char* kTitle = "Challenge";
-    // The suggestion row with its caption, beside the slots; hidden while nobody is suggested.
+    // The suggestion row with its caption, over the slots; hidden while nobody is suggested. A
+    // screen that holds the row where there is no room above it gives the suggestions a place
+    // of their own: a child of this name in the node the row is placed under.
     static constexpr scene::BoundChild kSuggestions{"Suggestions"};
+    static constexpr const char* kSuggestionsSpot = "SuggestionsOffset";
     static constexpr std::array kBoundChildren{kSuggestions};
     static void registerType();
 
@@ -60,9 +63,15 @@ public:
     bool SendRequest();
 
     void awake() override;
+    void lateUpdate() override;
     void onDestroy() override;
 
 private:
+    // Puts the suggestions where the row's current place wants them.
+    void placeSuggestions();
+    scene::Node::Handle suggestionsNode_;
+    scene::RectTransform suggestionsRect_;
+    scene::Node* placedIn_ = nullptr;
     void onSuggestionSelected(ChallengeSuggestionControl& view);
     void removeSuggestion(std::int32_t userId);
     void openSetup();

@@ -176,6 +176,27 @@ TEST_F(ChallengeRow, SuggestionsAreRebuiltOnEveryHandOverAndATapOpensTheSetUp) {
     EXPECT_FALSE(ui.automation().isActive(row)) << "no caption over an empty row";
 }
 
+TEST_F(ChallengeRow, SuggestionsTakeThePlaceAScreenGivesThemAndComeBackWithTheRow) {
+    ChallengeScreens::current().SetSuggestions({suggested(8, "Ann", 4)});
+    scene::Node& canvas = ui.automation().find("MenuCanvas");
+    scene::Node* roomy = canvas.addChild("Home");
+    scene::Node* spot = roomy->addChild(ChallengeControl::kSuggestionsSpot);
+    scene::Node* tight = canvas.addChild("Profile");
+    auto suggestionsParent = [] { return ChallengeControl::instance->suggestionPrefab->parent()->parent()->parent(); };
+
+    ChallengeScreens::current().SetParent(roomy);
+    ui.automation().frames(1);
+    EXPECT_EQ(suggestionsParent(), spot) << "under the row, where the page has room";
+    ASSERT_TRUE(ui.automation().tap("MenuCanvas/Home/SuggestionsOffset/Suggestions/Row/Suggestion01")) << ui.automation().lastError();
+    EXPECT_EQ(ChallengeControl::instance->opponentInfo.ID, 8);
+    PopupWindow::CloseAll();
+
+    ChallengeScreens::current().SetParent(tight);
+    ui.automation().frames(1);
+    EXPECT_EQ(suggestionsParent(), &ChallengeSlotsControl::instance->node()) << "over the row again";
+    EXPECT_TRUE(ui.automation().isActive("MenuCanvas/Profile/ChallengeSlots/Suggestions/Row/Suggestion01"));
+}
+
 TEST_F(ChallengeRow, AnEmptySlotOpensTheSearchInChallengeMode) {
     ui.automation().advance(2);  // the slots have popped in
     ASSERT_TRUE(ChallengeSlotsControl::openSearch) << "the set-up beside the row provides the search";

@@ -1,8 +1,8 @@
 // The challenge row where the menu places it (the profile screen), against the local server:
 // players signed up with portraits, the server's suggested opponents over the row, every slot
 // state (the player's challenges set directly, in two sets of five), the set-up from a
-// suggestion (with undos and without), the user search opened from an empty slot, and what an
-// expired challenge says when tapped.
+// suggestion (with undos and without), the user search opened from an empty slot, what an
+// expired challenge says when tapped, and the home page of the real menu with its suggestions.
 #include "tools/zorvex-screens/challenge_screens.h"
 
 #include <chrono>
@@ -213,6 +213,15 @@ int ChallengeScreens(const std::string& out, const Printer& print, bool window) 
         ui.advance(1);
         shot("47_challenge_expired");
         PopupWindow::CloseAll();
+
+        // The real menu: its arrival hands the server's suggestions to the row on the home
+        // page, which gives them a place under the row.
+        app.scenes().loadScene("main_menu");
+        waitFor([] { return home::ChallengeControl::instance && !home::ChallengeControl::instance->suggestions.empty(); }, 30);
+        ui.advance(3);
+        PopupWindow::CloseAll();
+        ui.advance(1);
+        shot("48_home_with_suggestions");
     }
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
