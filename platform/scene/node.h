@@ -140,7 +140,20 @@ struct WorldMap {
     Vec2 offset{0, 0};
     Vec2 scale{1, 1};
     Vec2 apply(Vec2 p) const { return offset + p * scale; }
-    Rect apply(const Rect& r) const { return {offset.x + r.x * scale.x, offset.y + r.y * scale.y, r.width * scale.x, r.height * scale.y}; }
+    // A mirrored node (a negative scale) covers the same box the other way round: the box is
+    // kept with its corner at the lower coordinates and a width and height of at least 0.
+    Rect apply(const Rect& r) const {
+        Rect out{offset.x + r.x * scale.x, offset.y + r.y * scale.y, r.width * scale.x, r.height * scale.y};
+        if (out.width < 0) {
+            out.x += out.width;
+            out.width = -out.width;
+        }
+        if (out.height < 0) {
+            out.y += out.height;
+            out.height = -out.height;
+        }
+        return out;
+    }
     // The map of a child scaled by `scale` about `pivotPos` (in this map's local frame).
     WorldMap child(Vec2 pivotPos, Vec2 childScale) const {
         const Vec2 ownOffset{pivotPos.x * (1 - childScale.x), pivotPos.y * (1 - childScale.y)};

@@ -40,6 +40,8 @@ TEST(SceneTransform, AnchorsPivotPositionAndSizeGiveTheCanvasRect) {
         {"stretched along the top, 150 high", rt({0, 1}, {1, 1}, {.5f, 1}, {0, 0}, {0, 150}), {0, 1770, 1080, 150}},
         {"pivot moves the box, not the anchor", rt({.5f, .5f}, {.5f, .5f}, {0, 0}, {0, 0}, {100, 100}), {540, 960, 100, 100}},
         {"scale about the pivot", rt({.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {200, 100}, {2, 2}), {340, 860, 400, 200}},
+        // A tab indicator mirrored about the pivot on its right edge: the same box on the other side.
+        {"mirrored about the pivot", rt({.5f, .5f}, {.5f, .5f}, {1, .5f}, {0, 0}, {200, 100}, {-1, 1}), {540, 910, 200, 100}},
     };
     for (const RectCase& c : cases) {
         SCOPED_TRACE(c.what);
