@@ -8,6 +8,7 @@
 #include "app/dialogs/popup_window_control.h"
 #include "app/sound/sound_manager.h"
 #include "game/board/block_control.h"
+#include "game/board/challenge_round.h"
 #include "game/session/game.h"
 #include "game/summary/gameplay_scene_control.h"
 #include "game/summary/new_game_over_control.h"
@@ -129,8 +130,9 @@ void BoardControl::SetState(GameState state, bool smooth) {
 }
 GameState BoardControl::State() { return instance ? instance->_state : GameState::Standby; }
 void BoardControl::StartGame(std::optional<std::string> challengeID) {
-    (void)challengeID;  // the new-game request carries none yet (challenges come later)
-    if (instance) instance->startGame();
+    if (!instance) return;
+    instance->challengeID_ = std::move(challengeID);
+    instance->startGame();
 }
 void BoardControl::RestartGame() {
     if (instance) instance->restartGame();
@@ -227,6 +229,7 @@ void BoardControl::start() {
     BigBlockControl::Hide();
     events_ += OnSuggestionChange.subscribe([this] { rebuildSuggestions(); });
     checkOnlineStatus();
+    challengeID_ = ChallengeRound::Take();
     if (!Game::online() && Game::payload().game) return;  // the sign-in dialog takes over
     startGame();
 }
@@ -294,7 +297,7 @@ void BoardControl::startGame() {
     BonusZoneControl::Reset();
     if (!inTutorial()) HeaderControl::ShowHeaderTitle(true);
     ScoreButtonControl::HidePlayButton();
-    tutorial::Tutorial::Start();
+    if (!challengeID_) tutorial::Tutorial::Start();  // a challenge round is dealt by the server
     init(false);
     if (inTutorial()) prepareTutorialBoard();
     countRound();
@@ -309,7 +312,7 @@ void BoardControl::restartGame() {
     Game::data.gameID.reset();
     setScore(0);
     BonusZoneControl::Reset();
-    tutorial::Tutorial::Start();
+    if (!challengeID_) tutorial::Tutorial::Start();
     init(false);
     if (inTutorial()) prepareTutorialBoard();
     countRound();
@@ -555,7 +558,7 @@ Routine BoardControl::generateRandom() {
     } else {
         auto done = std::make_shared<bool>(false);
         auto response = std::make_shared<ConnectionResponse>();
-        Connection::StartNewGame(std::nullopt, [done, response](ConnectionResponse r) {
+        Connection::StartNewGame(challengeID_, [done, response](ConnectionResponse r) {
             *response = std::move(r);
             *done = true;
         }, false);
