@@ -341,6 +341,7 @@ void ChallengeSlotsControl::ShowChallengePlay(const std::string& id) {
         content.SetChallenger(0, them ? them->username : std::string(), them ? std::to_string(them->undo_buttons) : "0",
                               std::to_string(sides.theirScore), {});
         content.SetChallengeUndos(wager);
+        content.challengePlayRounds.setText(std::to_string(sides.myRounds) + " - " + std::to_string(sides.theirRounds));
     }(h, s, play, record.undo_wager, other));
 }
 

@@ -335,13 +335,15 @@ bool ChallengePlayer::stepSlots() {
         say("challenges: nothing more to do (" + (seen.empty() ? std::string("none") : seen) + ")");
         return false;
     }
-    if (waitingSince_ < 0) waitingSince_ = now();
-    if (now() - waitingSince_ > options_.waitSeconds) {
+    if (waitingSince_ < 0) waitingSince_ = wallSeconds();
+    if (wallSeconds() - waitingSince_ > options_.waitSeconds) {
         done_ = true;
         say("challenges: still waiting for the opponent; giving up after " + std::to_string(int(options_.waitSeconds)) + " s");
         return false;
     }
-    if (now() - menuSince_ > options_.lookAgainSeconds) {
+    if (lookedAgainAt_ == 0) lookedAgainAt_ = wallSeconds();
+    if (wallSeconds() - lookedAgainAt_ > options_.lookAgainSeconds) {
+        lookedAgainAt_ = wallSeconds();
         say("challenges: waiting for the opponent; opening the menu again");
         ConnectionEffects::current().LoadScene(MainMenuSceneControl::SCENE);
     }

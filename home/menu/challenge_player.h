@@ -25,7 +25,8 @@ public:
         bool accept = false;    // accept the challenges that await the player
         bool play = true;       // play a round whenever it is the player's turn
         // With challenges still being played but none the player's turn: how long to keep
-        // looking (the menu is opened again every `lookAgainSeconds`); 0 ends at once.
+        // looking, in real seconds (the menu is opened again every `lookAgainSeconds`); 0 ends
+        // at once.
         double waitSeconds = 0;
         double lookAgainSeconds = 10;
         board::BoardPlayer::Options board;  // the sign-in, the rounds and the dialogs elsewhere
@@ -81,6 +82,7 @@ private:
     double routeSince_ = 0;
     double waitingSince_ = -1;
     double lookedAt_ = 0;
+    double lookedAgainAt_ = 0;
     std::string dialogSeen_;
     double dialogSince_ = 0;
     std::vector<std::string> labels_;
