@@ -8,7 +8,7 @@
 #include "app/dialogs/popup_window_control.h"
 #include "app/sound/sound_manager.h"
 #include "game/board/block_control.h"
-#include "game/board/challenge_round.h"
+#include "game/board/challenge_hand_over.h"
 #include "game/session/game.h"
 #include "game/summary/gameplay_scene_control.h"
 #include "game/summary/new_game_over_control.h"
@@ -229,7 +229,7 @@ void BoardControl::start() {
     BigBlockControl::Hide();
     events_ += OnSuggestionChange.subscribe([this] { rebuildSuggestions(); });
     checkOnlineStatus();
-    challengeID_ = ChallengeRound::Take();
+    challengeID_ = ChallengeHandOver::Take();
     if (!Game::online() && Game::payload().game) return;  // the sign-in dialog takes over
     startGame();
 }

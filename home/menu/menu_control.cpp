@@ -8,7 +8,7 @@
 #include "app/sound/sound_manager.h"
 #include "app/utils/claim_page.h"
 #include "app/utils/kelvo_utils.h"
-#include "game/board/challenge_round.h"
+#include "game/board/challenge_hand_over.h"
 #include "game/session/game.h"
 #include "game/views/ingame_scores.h"
 #include "home/leaderboards/leaderboard_control.h"
@@ -74,7 +74,7 @@ void MainMenuSceneControl::openMenu() {
 }
 
 void MainMenuSceneControl::StartGame(const std::string& challengeID) {
-    board::ChallengeRound::Set(challengeID);  // the game screen's new game carries it
+    board::ChallengeHandOver::Set(challengeID);  // the game screen's new game carries it
     PopupWindow::CloseAll();
     if (instance) {
         instance->loader->setActive(true);

@@ -240,6 +240,13 @@ TEST_F(ChallengeE2E, TwoPlayersChallengeAcceptPlayThreeRoundsEachAndTheWagerIsSe
     ASSERT_TRUE(waitFor([&] { return home::MainMenuSceneControl::instance && !ui.findOptional(board::paths::ROOT); }, 60))
         << "back on the menu";
     EXPECT_EQ(roundsOf(a0.id).first, 3);
+    // PLAY on the menu is a plain round again (this device's first: the tutorial), without the
+    // challenge or its strip.
+    ASSERT_TRUE(waitFor([&] { return ui.findOptional(board::paths::MENU_PLAY) && ui.isActive(board::paths::MENU_PLAY); }, 30));
+    ASSERT_TRUE(ui.tap(board::paths::MENU_PLAY));
+    ASSERT_TRUE(waitFor(FirstRoundReady, 60));
+    EXPECT_EQ(board::BoardControl::instance->challengeID(), std::nullopt);
+    EXPECT_FALSE(ui.isActive(STRIP));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 namespace zorvex::board {
 
-class ChallengeRound {
+class ChallengeHandOver {
 public:
     // An empty id is a plain round.
     static void Set(const std::string& challengeID) {
