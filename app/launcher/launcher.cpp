@@ -36,6 +36,7 @@
 #include "platform/permissions.h"
 #include "platform/photo_picker.h"
 #include "platform/push.h"
+#include "platform/sim/share/sandbox_share_sheet.h"
 #include "platform/sim/push/sandbox_push.h"
 #include "platform/sim/ads/sandbox_ads.h"
 #include "platform/sim/permissions/sandbox_permissions.h"
@@ -84,6 +85,8 @@ Launcher::~Launcher() {
         board::ContactsPicker::install(previousContactsPicker_);
     }
     Permissions::install(previousPermissions_);
+    if (shareSheet_) ShareSheet::install(previousShareSheet_);
+    shareSheet_.reset();
     if (previousShape_) WindowShape::install(previousShape_);
     AdController::Uninstall();
     OfferWalls::Uninstall();
@@ -315,6 +318,9 @@ void Launcher::startDeviceServices() {
     auto album = std::make_shared<sim::FilePhotoPicker>(*engine_, photo);
     photoPicker_ = album.get();
     previousPhotoPicker_ = PhotoPicker::install(std::move(album));
+    // The share sheet's test mode: a small chooser in the window, answered at once headless.
+    shareSheet_ = std::make_shared<sim::SandboxShareSheet>(*engine_, !headless());
+    previousShareSheet_ = ShareSheet::install(shareSheet_);
     // The sandbox address book, when a contacts file is given; the invitation then opens the list.
     std::filesystem::path contacts = options_.contacts.empty() ? DeviceSettings::Load().sandboxContactsFile : options_.contacts;
     if (!contacts.empty()) {

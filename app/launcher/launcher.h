@@ -33,6 +33,7 @@ class Permissions;
 class SocialNetwork;
 class PhotoPicker;
 class AddressBook;
+class ShareSheet;
 namespace board {
 class ContactsPicker;
 }
@@ -41,6 +42,7 @@ class PushNotifications;
 namespace sim {
 class FilePhotoPicker;
 class FileAddressBook;
+class SandboxShareSheet;
 class HeadlessBrowser;
 class HeadlessUi;
 class SandboxStore;
@@ -164,6 +166,12 @@ private:
     sim::FileAddressBook* addressBook_ = nullptr;
     std::shared_ptr<AddressBook> previousAddressBook_;
     std::shared_ptr<board::ContactsPicker> previousContactsPicker_;
+public:
+    // The share sheet's test mode (tests read what was shared and script the choice).
+    sim::SandboxShareSheet* shareSheet() const { return shareSheet_.get(); }
+private:
+    std::shared_ptr<sim::SandboxShareSheet> shareSheet_;
+    std::shared_ptr<ShareSheet> previousShareSheet_;
 public:
     // The push SDK's test mode (banners in the window; tests read and tap its tray).
     sim::SandboxPush* push() const { return push_.get(); }

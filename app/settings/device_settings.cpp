@@ -5,7 +5,8 @@
 namespace zorvex {
 
 ZORVEX_FIELDS(DeviceSettings) { v("sandboxPhotoFile", r.sandboxPhotoFile);
-    v("sandboxContactsFile", r.sandboxContactsFile); }
+    v("sandboxContactsFile", r.sandboxContactsFile);
+    v("inviteWebsite", r.inviteWebsite); }
 
 DeviceSettings DeviceSettings::Load() { return ReadSettingsAsset<DeviceSettings>("device settings"); }
 

@@ -12,6 +12,9 @@ struct DeviceSettings {
     // assets folder; empty: no address book, so the invitation says it is not available). The
     // command line's --contacts comes first.
     std::string sandboxContactsFile;
+    // "inviteWebsite": the web address invitations point at; a shared invitation is this,
+    // "app/?invite=" and the player's referral code.
+    std::string inviteWebsite;
 
     // Reads the asset in AppSettings::AssetsFolder(); a missing file or member leaves the default.
     static DeviceSettings Load();

@@ -28,9 +28,16 @@ void SetPayload(const Payload& payload) {
     if (!user.payment_method.empty()) prefs.setString(prefs::PAYMENT_METHOD, user.payment_method);
     prefs.save();
     Game::userID = user.id;
-    Game::setUsername(user.username);
+    AdoptUsername(user);
     Game::setUserPoints(KelvoUtils::ConvertToInt(user.player_high_score));
     Game::setUserPortrait(user.profile_image);
+}
+
+void AdoptUsername(const FullUserPayload& user) {
+    Game::setUsername(user.username);
+    const bool chosen = !user.username.empty() && user.username != user.phone_number;
+    const std::string social = Game::fbUsername();
+    if (chosen && !social.empty() && social != user.username) Game::setFbUsername("");
 }
 
 }  // namespace zorvex::startup

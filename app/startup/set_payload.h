@@ -19,4 +19,11 @@ namespace zorvex::startup {
 // The bonus-zone list every screen uses is the installed feed's (Game::bonusZones()).
 void SetPayload(const Payload& payload);
 
+// The player's name as the server keeps it. The social network's display name stands for the
+// player (Game::username prefers it) only while it is that name: when the server gave or the
+// player chose another (a social name the server refuses, e.g. one of two letters, is replaced),
+// it is forgotten, so the player sees the name every other player sees. A record still named by
+// its phone number (no name chosen yet) changes nothing.
+void AdoptUsername(const FullUserPayload& user);
+
 }  // namespace zorvex::startup

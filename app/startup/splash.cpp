@@ -328,8 +328,12 @@ void Splash::usernameForm(Action action) {
                 errorDialog(r.message.value_or(Connection::MSG_USERNAME_PROBLEM));
                 return;
             }
-            if (Game::payload().user) Game::payload().user->username = name;
-            Game::setUsername(name);
+            if (Game::payload().user) {
+                Game::payload().user->username = name;
+                startup::AdoptUsername(*Game::payload().user);
+            } else {
+                Game::setUsername(name);
+            }
             PopupWindow::Close();
             setVisible(loginUsername_, false);
             if (action) action();

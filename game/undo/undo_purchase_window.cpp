@@ -148,7 +148,16 @@ void UndoPurchaseWindow::show(std::vector<UndoItem> items, Callback callback) {
     }
     if (empty_) empty_->node().setActive(items.empty());
     // Invitations are the game screen's: without its undo control there is nobody to invite for.
-    if (invite_) invite_->setActive(UndoControl::instance != nullptr);
+    if (invite_) {
+        const bool offered = UndoControl::instance != nullptr;
+        invite_->setActive(offered);
+        // Without it, the panel ends under the packs instead of around an empty space.
+        if (Node* panel = invite_->parent()) {
+            if (panelHeight_ <= 0) panelHeight_ = panel->size().y;
+            const float room = invite_->size().y + 18;
+            panel->setHeight(offered ? panelHeight_ : panelHeight_ - room);
+        }
+    }
     showBalance();
     node().setAsLastSibling();
     node().setActive(true);

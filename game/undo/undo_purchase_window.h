@@ -87,6 +87,9 @@ private:
     scene::Text* empty_ = nullptr;
     scene::Text* balance_ = nullptr;
     scene::Node* invite_ = nullptr;
+    // The panel's height as laid out (with the invitation); shorter by the invitation's room
+    // when the invitation is not offered.
+    float panelHeight_ = 0;
     Callback callback_;
     bool buying_ = false;
     double buyingSince_ = 0;

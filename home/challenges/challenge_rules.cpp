@@ -41,6 +41,7 @@ SlotState SlotStateFor(const ChallengeActivePayload& c, std::int32_t myId, const
         if (c.challenger_id == myId) return {"Requested", k.waitingLabel, k.waitingColor, 0.7f};
         return {"NEW", k.waitingLabel, k.waitingColor, 1};
     }
+    if (IsExpired(c)) return {kExpiredLabel, k.waitingLabel, k.waitingColor, 0.7f};
     if (c.status == "DECLINED") return {"Declined", k.waitingLabel, k.waitingColor, 0.7f};
     const ChallengeSides s = SidesOf(c, myId);
     const int rounds = ChallengeActivePayload::MAX_ROUNDS;
@@ -48,9 +49,22 @@ SlotState SlotStateFor(const ChallengeActivePayload& c, std::int32_t myId, const
         if (s.myRounds > 2 || s.myRounds > s.theirRounds) return {"Waiting", k.selectedLabel, k.selectedColor, 1};
         return {"Your Turn", k.selectedLabel, k.selectedColor, 1};
     }
-    if (s.myScore > s.theirScore) return {"WON", k.selectedLabel, k.wonColor, 1};
-    if (s.myScore < s.theirScore) return {"LOSE", k.selectedLabel, k.loseColor, 1};
+    if (s.myScore > s.theirScore) return {"WON", k.wonLabel, k.wonColor, 1};
+    if (s.myScore < s.theirScore) return {"LOSE", k.loseLabel, k.loseColor, 1};
     return {"Waiting", k.selectedLabel, k.selectedColor, 1};
+}
+
+bool IsExpired(const ChallengeActivePayload& c) { return c.status == "DECLINED" && c.reason == "EXPIRED"; }
+
+std::string ExpiredMessage(const ChallengeActivePayload& c, std::int32_t myId) {
+    const bool mine = c.challenger_id == myId;
+    const auto& other = mine ? c.opponent : c.challenger;
+    const std::string name = other && !other->username.empty() ? other->username : std::string("your opponent");
+    if (!mine) return "The challenge from " + name + " expired before it was accepted.\nIt can no longer be played.";
+    const std::string back = c.undo_wager.empty()       ? "Your wager came back to you."
+                             : c.undo_wager == "1" ? "Your 1 Undo came back to you."
+                                                   : "Your " + c.undo_wager + " Undos came back to you.";
+    return "Your challenge to " + name + " expired before it was accepted.\n" + back;
 }
 
 bool CanPlayRound(const ChallengeActivePayload& c, std::int32_t myId) {

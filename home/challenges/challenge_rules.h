@@ -13,13 +13,18 @@
 namespace zorvex::home {
 
 // The label colours of the row (text colour, frame colour).
+// Every text stays readable on its frame (a contrast of at least 4.4 to 1): white on a deeper
+// blue than the light #11BAFF of old (2.2 to 1), brown on yellow, dark green on green, and white
+// on a deeper red for a lost challenge (brown on coral read at 1.6 to 1).
 struct SlotColours {
     scene::Color waitingLabel = scene::Color::white();
-    scene::Color waitingColor{0.0666667f, 0.7294118f, 1, 1};
+    scene::Color waitingColor{0, 0.4509804f, 0.8f, 1};
     scene::Color selectedLabel{0.5882353f, 0.3529412f, 0, 1};
     scene::Color selectedColor{1, 0.9019608f, 0.23137255f, 1};
+    scene::Color wonLabel{0.1176471f, 0.3019608f, 0, 1};
     scene::Color wonColor{0.3529412f, 0.8901961f, 0.02745098f, 1};
-    scene::Color loseColor{0.8666667f, 0.38039216f, 0.2901961f, 1};
+    scene::Color loseLabel = scene::Color::white();
+    scene::Color loseColor{0.7372549f, 0.2196078f, 0.1647059f, 1};
 };
 
 struct SlotState {
@@ -30,6 +35,7 @@ struct SlotState {
 };
 
 inline constexpr int kMaxSlots = 5;
+inline constexpr const char* kExpiredLabel = "Expired";
 
 // 2 for a request not yet answered, 1 for a declined or finished challenge, 3 for one in play.
 std::int32_t ChallengePriority(const ChallengeActivePayload& c);
@@ -39,6 +45,12 @@ void SortByPriority(std::vector<ChallengeActivePayload>& slots);
 
 // What the slot of `c` shows to the player `myId`.
 SlotState SlotStateFor(const ChallengeActivePayload& c, std::int32_t myId, const SlotColours& colours = {});
+
+// A request nobody accepted in time: the server shows it declined, with the reason.
+bool IsExpired(const ChallengeActivePayload& c);
+// What a tap on an expired challenge tells the player `myId`: the challenger that the wager came
+// back, the opponent that the challenge can no longer be accepted.
+std::string ExpiredMessage(const ChallengeActivePayload& c, std::int32_t myId);
 
 // The rounds played and total score of the player `myId` and of the other party.
 struct ChallengeSides {

@@ -9,6 +9,8 @@
 #include "app/widgets/portrait_control.h"
 #include "game/session/game.h"
 #include "home/challenges/challenge_control.h"
+#include "home/challenges/challenge_pictures.h"
+#include "home/challenges/challenge_refusal.h"
 #include "home/neighbours.h"
 #include "home/profile/profile_screen_control.h"
 #include "net/connection/connection.h"
@@ -34,25 +36,19 @@ const std::optional<UserChallengePayload>& otherOf(const ChallengeActivePayload&
 }
 
 std::string pictureRequest(const std::optional<UserChallengePayload>& u) {
-    if (!u || u->profile_image.empty()) return {};
-    return std::to_string(u->id) + "-" + u->profile_image;
+    return u ? ChallengePictureRequest(u->id, u->profile_image) : std::string();
 }
 
-// The sprite a loaded picture is shown under (empty: none came).
-std::string spriteOf(const std::string& req, const PortraitPicture& picture) {
-    if (picture.pixels) {
-        const std::string name = PortraitControl::PictureName(req);
-        if (scene::Pictures::pixels(name) != picture.pixels) scene::Pictures::setPixels(name, picture.pixels);
-        return name;
-    }
-    return picture.builtin;
-}
+std::string spriteOf(const std::string& req, const PortraitPicture& picture) { return ChallengePictureSprite(req, picture); }
 
 // Sets the row's screens slot while the row exists.
 class Screens final : public ChallengeScreens {
 public:
     void SetActiveChallenges(const std::vector<ChallengeActivePayload>& c) override {
         ChallengeSlotsControl::SetActiveChallenges(c);
+    }
+    void SetSuggestions(const std::vector<UserChallengePayload>& users) override {
+        ChallengeControl::SetSuggestions(users);
     }
     void SetParent(scene::Node* parent) override { ChallengeSlotsControl::SetParent(parent); }
 };
@@ -249,6 +245,10 @@ void ChallengeSlotsControl::onSlotProfile(ChallengeSlotControl& slot) {
     if (c->status == "REQUESTED" && !mine) {
         SoundManager::PlayClick();
         ChallengeAlert(c->id, wagerOf(c->undo_wager), c->challenger ? c->challenger->ToUserInfo() : UserInfo{});
+    } else if (IsExpired(*c)) {
+        SoundManager::PlayClick();
+        PopupWindowControl::ShowSimpleDialog(kChallengeTitle, ExpiredMessage(*c, myId()), [] { SoundManager::PlayClick(); },
+                                             {}, PopupWindowControl::NONE);
     } else if (c->status == "REQUESTED" || c->status == "DECLINED") {
         SoundManager::PlayClip(Clip::TileDeselect, 1);
     } else {
@@ -260,8 +260,7 @@ void ChallengeSlotsControl::onSlotProfile(ChallengeSlotControl& slot) {
 void ChallengeSlotsControl::ChallengeAlert(const std::string& challengeId, int undoWager, const UserInfo& opponent) {
     if (!instance) return;
     std::weak_ptr<bool> alive = instance->alive_;
-    const std::string req =
-        opponent.imageFilename.empty() ? std::string() : std::to_string(opponent.ID) + "-" + opponent.imageFilename;
+    const std::string req = ChallengePictureRequest(opponent.ID, opponent.imageFilename);
     auto open = [alive, challengeId, undoWager, opponent](std::string sprite) {
         if (alive.expired()) return;
         PopupWindowControl::ShowChallengeAlert(
@@ -287,11 +286,14 @@ void ChallengeSlotsControl::ChallengeAlert(const std::string& challengeId, int u
 
 void ChallengeSlotsControl::answer(const std::string& id, bool accept) {
     std::weak_ptr<bool> alive = alive_;
-    auto done = [alive, accept](ConnectionResponse r) {
+    auto done = [alive, accept, challengeId = id](ConnectionResponse r) {
         if (alive.expired() || !instance) return;
         if (!r.hasData()) {
-            PopupWindowControl::ShowSimpleDialog(kChallengeTitle, r.message, [] { SoundManager::PlayClick(); }, {},
-                                                 PopupWindowControl::NONE);
+            ExplainRefusedAnswer(challengeId, r.message, kChallengeTitle, [alive](const ChallengeActivePayload* expired) {
+                if (alive.expired() || !instance) return false;
+                if (expired) instance->ReplaceChallenge(*expired);
+                return true;
+            });
             return;
         }
         const auto* id = std::any_cast<std::string>(&r.data);
@@ -301,6 +303,12 @@ void ChallengeSlotsControl::answer(const std::string& id, bool accept) {
         Connection::AcceptChallenge(id, done);
     else
         Connection::DeclineChallenge(id, done);
+}
+
+void ChallengeSlotsControl::ReplaceChallenge(const ChallengeActivePayload& challenge) {
+    for (auto& c : slots)
+        if (c.id == challenge.id) c = challenge;
+    Refresh();
 }
 
 void ChallengeSlotsControl::ApplyAnswer(const std::string& id, bool accepted) {

@@ -1,7 +1,7 @@
 #pragma once
 // The row of five challenge slots on the home and profile screens. Each slot shows one of the
 // player's challenges (the other player's picture and the state: "Requested", "NEW",
-// "Declined", "Your Turn", "Waiting", "WON", "LOSE") or, empty, a plus that opens the user
+// "Declined", "Expired", "Your Turn", "Waiting", "WON", "LOSE") or, empty, a plus that opens the user
 // search to challenge someone. A new challenge for the player ("NEW") opens the accept-or-decline
 // dialog; one in play opens the round dialog.
 // Layout: "Prefabs/ChallengeSlots": the row node (this controller) holding "Slot0", a slot with
@@ -78,6 +78,8 @@ public:
     void ApplyAnswer(const std::string& id, bool accepted);
     // Sorts the records and writes the first five onto the slots.
     void Refresh();
+    // The server's newer record of a challenge in the row takes the old one's place.
+    void ReplaceChallenge(const ChallengeActivePayload& challenge);
     // Opens the round dialog of a challenge in play (a round only when it is the player's turn).
     void ShowChallengePlay(const std::string& id);
     // Where an empty slot and a round leave the row (the user search, the game screen).

@@ -3,6 +3,7 @@
 #include "app/sound/sound_manager.h"
 #include "game/session/game.h"
 #include "game/views/board_challenge_control.h"
+#include "home/challenges/challenge_slots_control.h"
 #include "home/menu/menu_control.h"
 #include "home/neighbours.h"
 #include "net/records/number_format.h"
@@ -28,6 +29,7 @@ void HomeScreenControl::awake() {
     if (jackpotMax) jackpotMax->setText("");
     playButton = bindChild(kPlay);
     tutorialOverlay = bindChild(kTutorialOverlay);
+    slotsOffset = bindChild(kSlotsOffset);
     if (tutorialOverlay) tutorialOverlay->setActive(false);
     auto on = [this](const scene::BoundChild& child, void (HomeScreenControl::*action)()) {
         if (Node* n = bindChild(child))
@@ -47,6 +49,16 @@ void HomeScreenControl::start() {
     }(this));
 }
 
+void HomeScreenControl::onEnable() {
+    if (!slotsOffset) return;
+    // A frame later, so the row has made itself at home wherever it starts (the profile screen's
+    // strip) before the page takes it back.
+    startRoutine([](HomeScreenControl* self) -> Routine {
+        co_await nextFrame();
+        if (self->node().activeInHierarchy()) ChallengeSlotsControl::SetParent(self->slotsOffset);
+    }(this));
+}
+
 void HomeScreenControl::onDestroy() {
     if (instance == this) instance = nullptr;
 }
@@ -61,6 +73,9 @@ bool HomeScreenControl::writeJackpots() {
 }
 
 void HomeScreenControl::update() {
+    // The challenge row belongs with the page's title: the tab that shows the leaderboard in
+    // its place hides both.
+    if (slotsOffset && slotsOffset->activeSelf() != jackpotContent->activeSelf()) slotsOffset->setActive(jackpotContent->activeSelf());
     if (time() < timer) return;
     timer = time() + 11;
     if (!writeJackpots()) return;

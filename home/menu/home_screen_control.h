@@ -5,7 +5,8 @@
 //
 // Parts: "Jackpot" with "Daily/Value" and "Instant/Value", optional "Jackpot/Yours" and
 // "Jackpot/Max", "Play", optional "HelpChallenges", "HelpLeaderboard", "Profile", "JackpotInfo"
-// buttons and "TutorialOverlay".
+// buttons, "TutorialOverlay" and "SlotsOffset" (the challenge row's place on the page: the row
+// comes back to it whenever the page shows).
 #include <array>
 #include <string>
 
@@ -27,9 +28,11 @@ public:
     static constexpr scene::BoundChild kProfile{"Profile", "Button", true};
     static constexpr scene::BoundChild kJackpotInfo{"JackpotInfo", "Button", true};
     static constexpr scene::BoundChild kTutorialOverlay{"TutorialOverlay", {}, true};
+    // Where the challenge row sits on this page, between the bonus zones and the leaderboard.
+    static constexpr scene::BoundChild kSlotsOffset{"SlotsOffset", {}, true};
     static constexpr std::array kBoundChildren{kJackpot,         kDaily,   kInstant,     kYours,
                                                kMax,             kPlay,    kHelpChallenges, kHelpLeaderboard,
-                                               kProfile,         kJackpotInfo, kTutorialOverlay};
+                                               kProfile,         kJackpotInfo, kTutorialOverlay, kSlotsOffset};
     static HomeScreenControl* instance;
 
     scene::Node* jackpotContent = nullptr;
@@ -41,6 +44,7 @@ public:
     scene::Node* tutorialOverlay = nullptr;
     scene::Node* helpChallenges = nullptr;
     scene::Node* helpLeaderboard = nullptr;
+    scene::Node* slotsOffset = nullptr;
     double timer = 0;
 
     static void Show();
@@ -57,6 +61,7 @@ public:
 
     void awake() override;
     void start() override;
+    void onEnable() override;
     void update() override;
     void onDestroy() override;
 

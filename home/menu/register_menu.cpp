@@ -2,6 +2,8 @@
 
 #include "home/leaderboards/leaderboard_control.h"
 #include "home/leaderboards/leaderboard_list_control.h"
+#include "home/menu/account_page_control.h"
+#include "home/menu/contacts_control.h"
 #include "home/menu/home_bonus_zone_control.h"
 #include "home/menu/home_screen_control.h"
 #include "home/menu/menu_links.h"
@@ -22,6 +24,8 @@ void RegisterMenuControllers() {
     ComponentRegistry::addController<LeaderboardControl>("LeaderboardControl");
     ComponentRegistry::addController<LeaderboardListControl>("LeaderboardListControl");
     ComponentRegistry::addController<LeaderboardRowControl>("LeaderboardRowControl");
+    ContactsControl::registerType();
+    AccountPageControl::registerType();
     InstallMenuLinks();
 }
 

@@ -38,6 +38,7 @@ struct ChallengeActivePayload {
     std::string game_ids;
     std::string undo_wager;  // an integer as text
     std::string status;
+    std::string reason;  // "EXPIRED": a "DECLINED" request nobody accepted in time
     std::string created;
     std::optional<UserChallengePayload> opponent;
     std::optional<UserChallengePayload> challenger;
@@ -69,6 +70,7 @@ ZORVEX_FIELDS(ChallengeActivePayload) {
     v("game_ids", r.game_ids);
     v("undo_wager", r.undo_wager);
     v("status", r.status);
+    v("reason", r.reason);
     v("created", r.created);
     v("opponent", r.opponent);
     v("challenger", r.challenger);

@@ -25,4 +25,12 @@ const std::vector<LeaderboardEntryPayload>& ConnectionsPayload::friendsData() co
     return *_friends;
 }
 
+void ConnectionsPayload::AddFriend(const LeaderboardEntryPayload& entry) {
+    if (!entry.user) return;
+    friendsData();  // built from the rows so far, so the new one is not counted twice
+    friends.push_back({"", std::to_string(entry.user->id), std::to_string(entry.score), entry.user->username,
+                       entry.user->profile_image});
+    _friends->push_back(entry);
+}
+
 }  // namespace zorvex

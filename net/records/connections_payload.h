@@ -21,6 +21,9 @@ struct ConnectionsPayload {
     // The friends as leaderboard entries, built on the first read and kept for the life of
     // the record. Rows that are too short or whose id or score is not an integer are left out.
     const std::vector<LeaderboardEntryPayload>& friendsData() const;
+    // Appends a friend just made (an entry with a user): a row of `friends` and an entry of
+    // friendsData(), so both read alike.
+    void AddFriend(const LeaderboardEntryPayload& entry);
 
 private:
     mutable std::optional<std::vector<LeaderboardEntryPayload>> _friends;

@@ -152,7 +152,7 @@ public:
             tx.exec("INSERT INTO users (username, username_lc, name_chosen, phone, phone_verified, undos, gift_given, "
                     "referral_code, referrer, version, created_ms, last_login_ms) VALUES (?, ?, 0, ?, 0, 0, 0, ?, ?, ?, ?, ?)",
                     {shown, foldCase(shown), phone, newReferralCode(tx), referrerId, version, now, now});
-            key = issueKey(tx, tx.lastInsertId(), now);
+            key = issueKey(tx, tx.lastInsertId(), now, s_.players);
         });
         Log::log("accounts: phone sign-up");
         json f = json::_object();
@@ -178,7 +178,7 @@ public:
             tx.exec("INSERT INTO users (username, username_lc, email, password_hash, undos, gift_undos, referral_code, "
                     "version, created_ms, last_login_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                     {name, foldCase(name), email, hash, gift, gift, newReferralCode(tx), version, now, now});
-            key = issueKey(tx, tx.lastInsertId(), now);
+            key = issueKey(tx, tx.lastInsertId(), now, s_.players);
         });
         Log::log("accounts: user-name sign-up");
         return key;
@@ -224,7 +224,7 @@ public:
         std::string userKey;
         s_.storage.write([&](StoreTx& tx) {
             throttle_.succeeded(tx, key, std::string(r.peer));
-            userKey = issueKey(tx, account->first, s_.clock.nowMs());
+            userKey = issueKey(tx, account->first, s_.clock.nowMs(), s_.players);
         });
         Log::log("accounts: signed in by user name");
         return Answer::text(userKey);
@@ -298,7 +298,7 @@ public:
                 answerKey = *r.form.get(r.form.has("userkey") ? "userkey" : "user_key");
                 tx.exec("UPDATE users SET last_login_ms = ? WHERE id = ?", {now, target->id});
             } else {
-                answerKey = issueKey(tx, target->id, now);  // a sign-in on this device replaces the old key
+                answerKey = issueKey(tx, target->id, now, s_.players);  // a sign-in on this device replaces the old key
             }
         });
         if (refusal) {

@@ -58,7 +58,7 @@ Answer socialLogin(Services& s, const ActionRequest& r) {
         if (auto bound = tx.one("SELECT user_id FROM social_accounts WHERE social_id = ?", {t.userId})) {
             const std::int64_t id = bound->i64(0);
             tx.exec("UPDATE users SET last_login_ms = ? WHERE id = ?", {now, id});
-            key = issueKey(tx, id, now);
+            key = issueKey(tx, id, now, s.players);
             return;
         }
         const auto [name, chosen] = nameForNewAccount(tx, t.name);
@@ -69,7 +69,7 @@ Answer socialLogin(Services& s, const ActionRequest& r) {
                  newReferralCode(tx), version, now, now});
         const std::int64_t id = tx.lastInsertId();
         tx.exec("INSERT INTO social_accounts (social_id, user_id, bound_ms) VALUES (?, ?, ?)", {t.userId, id, now});
-        key = issueKey(tx, id, now);
+        key = issueKey(tx, id, now, s.players);
         created = true;
     });
     Log::log(created ? "accounts: social sign-up" : "accounts: signed in through the social network");

@@ -148,6 +148,7 @@ void applySetting(ServerConfig& c, const std::string& rawKey, const std::string&
     }
     else if (key == "data_dir") c.dataDir = v;
     else if (key == "database") c.database = v;
+    else if (key == "single_server") c.singleServer = toBool(key, v);
     else if (key == "read_connections") c.readConnections = static_cast<int>(toInt(key, v, 1, 64));
     else if (key == "sync") {
         if (v != "full" && v != "normal") throw ConfigError("setting sync: expected full or normal");
@@ -306,6 +307,8 @@ Every setting may be given in the config file as "setting = value" or as a flag
                        (a PostgreSQL server; a libpq URI) (sqlite:DATA_DIR/zorvex.db)
   read_connections     database read connections (4)
   sync                 full: fsync every commit; normal: only at checkpoints (full)
+  single_server        PostgreSQL: this server is the database's only writer, so it may keep
+                       players' keys and games in memory (SQLite always does) (false)
   dev                  development mode: codes go to the dev outbox, dev pages answer on
                        loopback; refused on another address without dev_off_loopback (false)
   dev_off_loopback     allow dev mode on an address other than loopback: the second flag (false)

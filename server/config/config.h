@@ -56,6 +56,7 @@ struct ServerConfig {
     std::string database;               // sqlite:PATH, a bare SQLite path or postgresql://...; default <dataDir>/zorvex.db
     int readConnections = 4;
     bool syncFull = true;               // fsync each commit
+    bool singleServer = false;          // PostgreSQL: no other server writes this database
 
     // Mode.
     bool devMode = false;               // local/dev: codes go to the readable outbox

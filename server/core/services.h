@@ -17,6 +17,7 @@ namespace zorvex::server {
 class CodeSender;
 class DayRankings;
 class Feeds;
+class PlayerCache;
 
 struct Services {
     const ServerConfig& config;
@@ -46,6 +47,9 @@ struct Services {
     std::vector<std::function<void(StoreTx&, std::int64_t from, std::int64_t into)>> accountMerges;
     // The days' boards in memory (server/core/ranking.h); null: ranks are counted in SQL.
     DayRankings* rankings = nullptr;
+    // Players' keys and games in play, kept while this server is its database's only writer
+    // (server/tables/player_cache.h); null: every request reads them in its write.
+    PlayerCache* players = nullptr;
 };
 
 }  // namespace zorvex::server

@@ -5,6 +5,7 @@
 #include "server/core/services.h"
 #include "server/game/prizes.h"
 #include "server/storage/storage.h"
+#include "server/tables/player_cache.h"
 #include "server/tables/scores.h"
 
 namespace zorvex::server {
@@ -36,6 +37,7 @@ bool closePastDays(Services& s, StoreTx& tx) {
         while (day < today && guard++ < 400) {
             // A lost round closes with its day: no undo reopens it later. Its points stay there.
             tx.exec("UPDATE games SET state = 'O' WHERE state = 'L' AND day = ?", {day});
+            if (s.players) s.players->forgetGames(tx);
             if (auto leader = dayLeader(tx, day); leader && leader->score > 0) {
                 addWinner(tx, "daily", day, *leader, formatAmount(prizeAmount(s.config, "daily")), now);
             }

@@ -12,6 +12,7 @@
 #include "server/storage/storage.h"
 #include "server/tables/ad_rewards.h"
 #include "server/tables/games.h"
+#include "server/tables/player_cache.h"
 #include "server/tables/scores.h"
 #include "server/tables/users.h"
 
@@ -33,9 +34,45 @@ json rankingRow(const BoardRow& b, const Calendar& calendar) {
     return row;
 }
 
+// Forgets the player's kept game when it goes out of scope: the request changed it in the writer.
+struct ForgetGame {
+    PlayerCache* cache;
+    std::int64_t userId;
+    ~ForgetGame() { cache->forgetGame(userId); }
+};
+
 class GameActions {
 public:
     explicit GameActions(Services& s) : s_(s) {}
+
+    // Runs `fn` under the lock of the player whose key the form carries, when this server keeps
+    // players in memory, and forgets that player's kept game after it (the game actions that run
+    // in the writer change it there). A key nobody holds runs without a lock: `fn` refuses it.
+    template <class Fn>
+    auto asPlayer(const Form& form, Fn&& fn) {
+        PlayerCache* cache = s_.players;
+        std::optional<std::int64_t> userId;
+        if (cache) userId = knownUser(*cache, form);
+        if (!userId) return fn();
+        const PlayerCache::Hold hold = cache->lock(*userId);
+        const ForgetGame forget{cache, *userId};
+        return fn();
+    }
+
+    // The account of the form's key, from the cache or else read (and kept).
+    std::optional<std::int64_t> knownUser(PlayerCache& cache, const Form& form) {
+        const auto key = form.get("user_key");
+        if (!key || !isWellFormedKey(*key)) return std::nullopt;
+        const std::string hash = keyHash(*key);
+        if (auto id = cache.userByKey(hash)) return id;
+        const std::uint64_t stamp = cache.stamp();
+        std::optional<std::int64_t> id;
+        s_.storage.read([&](StoreTx& tx) {
+            if (auto user = findUserByKey(tx, *key)) id = user->id;
+        });
+        if (id) cache.putKey(stamp, hash, *id);
+        return id;
+    }
 
     Answer newgame(const ActionRequest& r) {
         json data = json::_object();
@@ -70,7 +107,7 @@ public:
             } else {
                 g.seed = GameNumbers::newSeed();
             }
-            checkForeseen(tx, g);
+            checkForeseen(&tx, g);
             g.pending = s_.drawNumber(g.seed, g.draws++);
             g.dealtMs = now;
             if (g.pending % 100 == 33) g.speedOfferMs = now + offerMs();
@@ -85,74 +122,79 @@ public:
     }
 
     Answer getnumber(const ActionRequest& r) {
+        if (auto body = getnumberOffWriter(r)) {
+            Answer a;
+            a.body = std::move(*body);
+            return a;
+        }
+        return asPlayer(r.form, [&] { return getnumberInWriter(r); });
+    }
+
+    // Decided on this thread over the player's kept row, under the player's lock; the writer only
+    // writes the row's changed columns. Nothing when the request is for the writer to decide: no
+    // cache, a key or game the cache cannot vouch for, a challenge round, or a move that ends the
+    // round (those read and write more than the row); then it is made there, as before.
+    std::optional<std::string> getnumberOffWriter(const ActionRequest& r) {
+        PlayerCache* cache = s_.players;
+        if (!cache) return std::nullopt;
+        const std::optional<std::int64_t> userId = knownUser(*cache, r.form);
+        if (!userId) return std::nullopt;  // the writer refuses it
+        const std::string hash = keyHash(*r.form.get("user_key"));
+        const auto tile = readTile(r.form);
+        const std::int64_t gameId = r.form.integer("game_id", 0, kMaxId);
+        const PlayerCache::Hold hold = cache->lock(*userId);
+        std::optional<GameRow> kept = cache->game(*userId, gameId);
+        if (!kept) {
+            const std::uint64_t stamp = cache->stamp();
+            s_.storage.read([&](StoreTx& tx) { kept = loadGame(tx, gameId); });
+            if (!kept || kept->userId != *userId) return inWriter(*userId, r);
+            cache->putGame(stamp, *kept);
+        }
+        if (kept->state != GameState::Playing || kept->challengeId != 0) return inWriter(*userId, r);
+        GameRow g = *kept;
+        std::string body;
+        bool changed = false;
+        try {
+            body = play(nullptr, g, *userId, tile, s_.clock.nowMs(), changed);
+        } catch (const NeedsWriter&) {
+            return inWriter(*userId, r);
+        }
+        if (!changed) return body;  // answered again from the committed row
+        const std::uint64_t stamp = cache->stamp();
+        bool current = false;
+        try {
+            s_.storage.write([&](StoreTx& tx) { current = saveGameChecked(tx, g, hash); });
+        } catch (...) {
+            cache->forgetGame(*userId);  // the database holds what it held: read it again
+            throw;
+        }
+        if (!current) {
+            // Changed on another path after all (or the key was replaced): decided again from the database.
+            Log::warning("game: a kept game was not the stored one; the move is made again from the database");
+            cache->forgetGame(*userId);
+            return inWriter(*userId, r);
+        }
+        markStored(g);
+        cache->putGame(stamp, g);
+        return body;
+    }
+
+    // The request made in the writer under the held player lock; the kept game is forgotten.
+    std::string inWriter(std::int64_t userId, const ActionRequest& r) {
+        const ForgetGame forget{s_.players, userId};
+        return getnumberInWriter(r).body;
+    }
+
+    Answer getnumberInWriter(const ActionRequest& r) {
         std::string body;
         s_.storage.write([&](StoreTx& tx) {
             const UserRow user = requireUser(tx, r.form);
-            // Any whole number is read; one that names no slot is a refused tile like any other.
-            const auto tile = r.form.optionalInteger("tile", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-            if (tile && (*tile < 1 || *tile > rules::SLOT_COUNT)) throw ApiError(ERROR_INVALID_MOVE, "There is no such tile.");
+            const auto tile = readTile(r.form);
             const std::int64_t now = s_.clock.nowMs();
             GameRow g = requireGame(tx, r.form, user, now);
-            // The same placement sent again (its answer was lost on the way): answer it again.
-            if (tile && *tile == g.lastTile && !g.lastAnswer.empty() &&
-                rules::isFilled(g.board[static_cast<std::size_t>(*tile - 1)])) {
-                body = g.lastAnswer;
-                return;
-            }
-            // The same spin sent again: while the number it dealt still waits to be placed, or the
-            // loss it ended with still stands, answer it again.
-            if (!tile && g.lastTile == 0 && !g.lastAnswer.empty() &&
-                (g.state != GameState::Playing || (g.pending != 0 && !rules::checkLose(g.board, g.pending).lost))) {
-                body = g.lastAnswer;
-                return;
-            }
-            if (g.state != GameState::Playing) throw ApiError(ERROR_GAME_OVER, "This round is over.");
-            // No person spins faster than the client shows a number: a scripted spin is refused
-            // before anything is placed or dealt. (A clock that went back refuses nothing.)
-            if (now >= g.dealtMs && now - g.dealtMs < s_.config.minSpinIntervalMs) {
-                throw ApiError(ERROR_SPIN_TOO_FAST, "You are spinning too fast. Please wait a moment.");
-            }
-            g.lastPaid.clear();  // a later "undo" or "speedplay" is a new request, not a repeat
-            g.lastPaidAnswer.clear();
-            json data = json::_object();
-            if (tile) {
-                const int index = static_cast<int>(*tile) - 1;
-                if (g.pending == 0) throw ApiError(ERROR_INVALID_MOVE, "There is no tile to place.");
-                if (!rules::canPlace(g.board, index, g.pending)) {
-                    throw ApiError(ERROR_INVALID_MOVE, "That tile cannot go there.");
-                }
-                g.board[static_cast<std::size_t>(index)] = g.pending;
-                g.pending = 0;
-                g.pendingInSpeed = false;
-                g.score = rules::filledCount(g.board);
-                g.lastTile = static_cast<int>(*tile);
-                if (g.score == rules::SLOT_COUNT) {
-                    win(tx, g, user, now, data);
-                    g.lastAnswer = envelope(data);
-                    g.updatedMs = now;
-                    saveGame(tx, g);
-                    body = g.lastAnswer;
-                    return;
-                }
-            } else if (g.pending != 0) {
-                if (!rules::checkLose(g.board, g.pending).lost) {
-                    throw ApiError(ERROR_INVALID_MOVE, "Place your tile first.");
-                }
-                g.pending = 0;  // it fits nowhere (dealt during a speed play): discard it
-            }
-            deal(tx, g, user, now, data);
-            // The free speed play earned at the 9th tile rides on the first answer the board reads
-            // it from: one that ends the round (a loss) does not carry it, so after an undo the
-            // next placement does.
-            if (tile && g.score >= s_.config.freeSpeedAtScore && g.freeSpeed == 0 && !data.has("status")) {
-                g.freeSpeed = 1;
-                data._set("freespeed", 1);
-            }
-            if (!tile) g.lastTile = 0;  // the last answer is a spin's
-            g.lastAnswer = envelope(data);
-            g.updatedMs = now;
-            saveGame(tx, g);
-            body = envelope(data);
+            bool changed = false;
+            body = play(&tx, g, user.id, tile, now, changed);
+            if (changed) saveGame(tx, g);
         });
         Answer a;
         a.body = body;
@@ -247,6 +289,81 @@ public:
     }
 
 private:
+    // A move that needs the database (a round end, a challenge round's numbers) met where there is none.
+    struct NeedsWriter {};
+
+    // Any whole number is read; one that names no slot is a refused tile like any other.
+    static std::optional<std::int64_t> readTile(const Form& form) {
+        const auto tile = form.optionalInteger("tile", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        if (tile && (*tile < 1 || *tile > rules::SLOT_COUNT)) throw ApiError(ERROR_INVALID_MOVE, "There is no such tile.");
+        return tile;
+    }
+
+    // The rules of one "getnumber" on `g`: returns the answer and sets `changed` when `g` is to be
+    // saved (not for a request answered again). `tx` null: decided without the database, throwing
+    // NeedsWriter where the database is needed.
+    std::string play(StoreTx* tx, GameRow& g, std::int64_t userId, std::optional<std::int64_t> tile, std::int64_t now,
+                     bool& changed) {
+        changed = false;
+        // The same placement sent again (its answer was lost on the way): answer it again.
+        if (tile && *tile == g.lastTile && !g.lastAnswer.empty() && rules::isFilled(g.board[static_cast<std::size_t>(*tile - 1)])) {
+            return g.lastAnswer;
+        }
+        // The same spin sent again: while the number it dealt still waits to be placed, or the
+        // loss it ended with still stands, answer it again.
+        if (!tile && g.lastTile == 0 && !g.lastAnswer.empty() &&
+            (g.state != GameState::Playing || (g.pending != 0 && !rules::checkLose(g.board, g.pending).lost))) {
+            return g.lastAnswer;
+        }
+        if (g.state != GameState::Playing) throw ApiError(ERROR_GAME_OVER, "This round is over.");
+        // No person spins faster than the client shows a number: a scripted spin is refused
+        // before anything is placed or dealt. (A clock that went back refuses nothing.)
+        if (now >= g.dealtMs && now - g.dealtMs < s_.config.minSpinIntervalMs) {
+            throw ApiError(ERROR_SPIN_TOO_FAST, "You are spinning too fast. Please wait a moment.");
+        }
+        g.lastPaid.clear();  // a later "undo" or "speedplay" is a new request, not a repeat
+        g.lastPaidAnswer.clear();
+        json data = json::_object();
+        if (tile) {
+            const int index = static_cast<int>(*tile) - 1;
+            if (g.pending == 0) throw ApiError(ERROR_INVALID_MOVE, "There is no tile to place.");
+            if (!rules::canPlace(g.board, index, g.pending)) {
+                throw ApiError(ERROR_INVALID_MOVE, "That tile cannot go there.");
+            }
+            g.board[static_cast<std::size_t>(index)] = g.pending;
+            g.pending = 0;
+            g.pendingInSpeed = false;
+            g.score = rules::filledCount(g.board);
+            g.lastTile = static_cast<int>(*tile);
+            if (g.score == rules::SLOT_COUNT) {
+                if (!tx) throw NeedsWriter{};
+                win(*tx, g, userId, now, data);
+                g.lastAnswer = envelope(data);
+                g.updatedMs = now;
+                changed = true;
+                return g.lastAnswer;
+            }
+        } else if (g.pending != 0) {
+            if (!rules::checkLose(g.board, g.pending).lost) {
+                throw ApiError(ERROR_INVALID_MOVE, "Place your tile first.");
+            }
+            g.pending = 0;  // it fits nowhere (dealt during a speed play): discard it
+        }
+        deal(tx, g, userId, now, data);
+        // The free speed play earned at the 9th tile rides on the first answer the board reads
+        // it from: one that ends the round (a loss) does not carry it, so after an undo the
+        // next placement does.
+        if (tile && g.score >= s_.config.freeSpeedAtScore && g.freeSpeed == 0 && !data.has("status")) {
+            g.freeSpeed = 1;
+            data._set("freespeed", 1);
+        }
+        if (!tile) g.lastTile = 0;  // the last answer is a spin's
+        g.lastAnswer = envelope(data);
+        g.updatedMs = now;
+        changed = true;
+        return g.lastAnswer;
+    }
+
     std::int64_t offerMs() const { return static_cast<std::int64_t>(s_.config.speedOfferSeconds) * 1000; }
 
     static std::string envelope(const json& data) {
@@ -268,16 +385,17 @@ private:
     // A challenge round deals the same numbers to both players. A round that is dealt a number
     // another account has already been dealt (it plays after the opponent, or behind them) is
     // marked for good: it can still win the challenge, never the jackpot or the day's board.
-    void checkForeseen(StoreTx& tx, GameRow& g) {
+    void checkForeseen(StoreTx* tx, GameRow& g) {
         if (g.challengeId == 0 || g.foreseen) return;
-        g.foreseen = tx.one("SELECT 1 FROM games WHERE seed = ? AND challenge_id IS NOT NULL AND user_id != ? "
+        if (!tx) throw NeedsWriter{};
+        g.foreseen = tx->one("SELECT 1 FROM games WHERE seed = ? AND challenge_id IS NOT NULL AND user_id != ? "
                             "AND draws > ? LIMIT 1",
                             {g.seed, g.userId, g.draws})
                          .has_value();
     }
 
     // Deals the next number and decides what it means.
-    void deal(StoreTx& tx, GameRow& g, const UserRow& user, std::int64_t now, json& data) {
+    void deal(StoreTx* tx, GameRow& g, std::int64_t userId, std::int64_t now, json& data) {
         const bool speedRunning = g.speedEndMs > now;
         checkForeseen(tx, g);
         const int n = s_.drawNumber(g.seed, g.draws++);
@@ -287,6 +405,7 @@ private:
         data._set("value", n);
         const bool lost = rules::checkLose(g.board, n).lost;
         if (lost && !speedRunning) {
+            if (!tx) throw NeedsWriter{};  // the round ends: its points, the day's board
             if (g.undosUsed < rules::MAX_UNDOS) {
                 g.state = GameState::Lost;
                 g.freeUndoUsed = false;
@@ -296,8 +415,8 @@ private:
                 g.state = GameState::Over;
                 data._set("status", "L");
             }
-            finish(tx, g, user, now);
-            statusExtras(tx, g, user, data);
+            finish(*tx, g, userId, now);
+            statusExtras(*tx, g, userId, data);
             return;
         }
         if (n % 100 == 33 && !lost) g.speedOfferMs = now + offerMs();
@@ -313,7 +432,7 @@ private:
     void endOpenGames(StoreTx& tx, const UserRow& user, std::int64_t now) {
         for (const std::int64_t id : openGameIds(tx, user.id)) {
             GameRow g = *loadGame(tx, id);
-            if (rules::filledCount(g.board) > 0 || g.counted) finish(tx, g, user, now);
+            if (rules::filledCount(g.board) > 0 || g.counted) finish(tx, g, user.id, now);
             g.state = GameState::Over;
             g.pending = 0;
             g.updatedMs = now;
@@ -321,53 +440,53 @@ private:
         }
     }
 
-    void win(StoreTx& tx, GameRow& g, const UserRow& user, std::int64_t now, json& data) {
+    void win(StoreTx& tx, GameRow& g, std::int64_t userId, std::int64_t now, json& data) {
         g.state = GameState::Won;
         g.jackpot = g.undosUsed == 0 && !g.speedUsed && !g.foreseen;
-        finish(tx, g, user, now);
+        finish(tx, g, userId, now);
         if (g.jackpot) {
             tx.exec("INSERT OR IGNORE INTO winners (type, period, user_id, game_id, score, amount, claim_code, added_ms) "
                     "VALUES ('super', ?, ?, ?, ?, ?, ?, ?)",
-                    {"game-" + std::to_string(g.id), user.id, g.id, static_cast<std::int64_t>(g.points),
+                    {"game-" + std::to_string(g.id), userId, g.id, static_cast<std::int64_t>(g.points),
                      formatAmount(prizeAmount(s_.config, "jackpot")), randomCode(12), now});
             Log::log("game: instant jackpot won");
         }
         data._set("status", "W");
         data._set("value", 0);
-        statusExtras(tx, g, user, data);
+        statusExtras(tx, g, userId, data);
     }
 
     // The round ended: its points are score + bonus, and replace what it counted before. A
     // foreseen round's points go to its challenge only; what it counted before it was foreseen
     // leaves the day's total.
-    void finish(StoreTx& tx, GameRow& g, const UserRow& user, std::int64_t now) {
+    void finish(StoreTx& tx, GameRow& g, std::int64_t userId, std::int64_t now) {
         g.score = rules::filledCount(g.board);
         syncRanking(tx, s_.rankings, g.day);
-        const DayStanding before = dayStanding(tx, s_.rankings, g.day, user.id);
+        const DayStanding before = dayStanding(tx, s_.rankings, g.day, userId);
         const std::int64_t b = before.total - (g.counted ? g.points : 0);
         std::optional<rules::TodayLeader> leader;
         if (auto top = dayLeader(tx, g.day)) leader = rules::TodayLeader{static_cast<int>(top->userId), static_cast<int>(top->score)};
-        const int L = rules::referenceScore(leader, static_cast<int>(user.id), static_cast<int>(b));
+        const int L = rules::referenceScore(leader, static_cast<int>(userId), static_cast<int>(b));
         const auto bonus = rules::getBonusZonePoints(s_.config.zones, g.score, -1, static_cast<int>(b), L);
         const int points = g.score + bonus.points;
         if (g.foreseen) {
-            if (g.counted) addDayPoints(tx, s_.rankings, g.day, user.id, -g.points, g.id, now);
+            if (g.counted) addDayPoints(tx, s_.rankings, g.day, userId, -g.points, g.id, now);
             g.counted = false;
         } else {
             const std::int64_t delta = points - (g.counted ? g.points : 0);
             // A reopened round that ends with the points it already had leaves the total, and the
             // time it was reached (which breaks ties), as they were.
-            if (delta != 0 || !g.counted) addDayPoints(tx, s_.rankings, g.day, user.id, delta, g.id, now);
+            if (delta != 0 || !g.counted) addDayPoints(tx, s_.rankings, g.day, userId, delta, g.id, now);
             g.counted = true;
         }
         g.bonus = bonus.points;
         g.points = points;
-        if (g.challengeId && s_.challengeRoundEnded) s_.challengeRoundEnded(tx, g.id, user.id, g.challengeId, points);
+        if (g.challengeId && s_.challengeRoundEnded) s_.challengeRoundEnded(tx, g.id, userId, g.challengeId, points);
     }
 
-    void statusExtras(StoreTx& tx, const GameRow& g, const UserRow& user, json& data) {
+    void statusExtras(StoreTx& tx, const GameRow& g, std::int64_t userId, json& data) {
         syncRanking(tx, s_.rankings, g.day);
-        const DayStanding me = dayStanding(tx, s_.rankings, g.day, user.id);
+        const DayStanding me = dayStanding(tx, s_.rankings, g.day, userId);
         json today = json::_object();
         today._set("score", me.total);
         today._set("rank", me.rank);
@@ -378,7 +497,7 @@ private:
         top._set("score", leader ? leader->score : 0);
         data._set("today_top", top);
         json ranking = json::_array();
-        for (const auto& row : neighbourhood(tx, s_.rankings, g.day, user.id)) ranking._push(rankingRow(row, s_.calendar));
+        for (const auto& row : neighbourhood(tx, s_.rankings, g.day, userId)) ranking._push(rankingRow(row, s_.calendar));
         data._set("ranking", ranking);
     }
 
@@ -390,14 +509,24 @@ private:
 void registerGameActions(Router& router, Services& services) {
     auto game = std::make_shared<GameActions>(services);
     const std::string script = "actions/game.php";
+    // Each under the player's lock (getnumber takes it itself).
     auto bind = [&](const char* name, Answer (GameActions::*fn)(const ActionRequest&)) {
-        router.action(script, name, AnswerStyle::Envelope, [game, fn](const ActionRequest& r) { return ((*game).*fn)(r); });
+        router.action(script, name, AnswerStyle::Envelope, [game, fn](const ActionRequest& r) {
+            return game->asPlayer(r.form, [&] { return ((*game).*fn)(r); });
+        });
     };
+    router.action(script, "getnumber", AnswerStyle::Envelope, [game](const ActionRequest& r) { return game->getnumber(r); });
     bind("newgame", &GameActions::newgame);
-    bind("getnumber", &GameActions::getnumber);
     bind("undo", &GameActions::undo);
     bind("free_undo", &GameActions::freeUndo);
     bind("speedplay", &GameActions::speedplay);
+    // An account merged away takes its key with it, and its games move to the other account.
+    if (services.players) {
+        services.accountMerges.push_back([players = services.players](StoreTx& tx, std::int64_t from, std::int64_t into) {
+            players->forgetPlayer(tx, from);
+            players->forgetPlayer(tx, into);
+        });
+    }
 }
 
 }  // namespace zorvex::server

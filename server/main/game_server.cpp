@@ -22,6 +22,7 @@
 #include "server/storage/lease.h"
 #include "server/storage/storage.h"
 #include "server/tables/ad_rewards.h"
+#include "server/tables/player_cache.h"
 #include "server/web/web.h"
 
 namespace zorvex::server {
@@ -75,6 +76,11 @@ int GameServer::start() {
     services_->accountMerges.push_back(&moveAdRewardClaims);
     rankings_ = std::make_unique<DayRankings>();
     services_->rankings = rankings_.get();
+    // Keys and games in memory only where no other server writes the database.
+    if (!isPostgresDatabase(config_.databasePath()) || config_.singleServer) {
+        players_ = std::make_unique<PlayerCache>();
+        services_->players = players_.get();
+    }
     registerModules(*router_, *services_);
     tick();  // close days missed while stopped, and publish the feeds before the first request
     started_ = true;

@@ -30,6 +30,7 @@ class HttpServer;
 class Feeds;
 class Calendar;
 class DayRankings;
+class PlayerCache;
 class Lease;
 struct Services;
 
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<Feeds> feeds_;
     std::unique_ptr<Lease> lease_;
     std::unique_ptr<DayRankings> rankings_;
+    std::unique_ptr<PlayerCache> players_;  // null: another server may write the database
     std::unique_ptr<Services> services_;
     std::unique_ptr<Router> router_;
     std::unique_ptr<HttpServer> http_;

@@ -5,7 +5,8 @@
 //   REQUESTED  the challenger's wager is held; the opponent may accept or decline
 //   ACTIVE     both wagers are held; rounds are being played
 //   DECLINED   the opponent declined; the challenger's wager went back
-//   EXPIRED    not accepted within 7 days; the challenger's wager went back
+//   EXPIRED    not accepted within 7 days; the challenger's wager went back (clients see
+//              DECLINED with the reason EXPIRED, a status they all know)
 //   FINISHED   both played three rounds; the winner took both wagers (a tie gave them back)
 #include <sodium.h>
 
@@ -294,11 +295,13 @@ private:
         Log::log("server: challenge " + std::to_string(c.id) + " settled " + std::to_string(a) + " to " + std::to_string(b));
     }
 
-    // The status the client knows: a request nobody accepted in time reads as declined.
+    // The status the client knows: a request nobody accepted in time reads as declined, and its
+    // "reason" says it expired (its wager went back to the challenger).
+    bool expiredNow(const std::string& status, std::int64_t createdMs) const {
+        return status == "EXPIRED" || (status == "REQUESTED" && createdMs <= s_.clock.nowMs() - kExpiryMs);
+    }
     std::string shownStatus(const std::string& status, std::int64_t createdMs) const {
-        if (status == "EXPIRED") return "DECLINED";
-        if (status == "REQUESTED" && createdMs <= s_.clock.nowMs() - kExpiryMs) return "DECLINED";
-        return status;
+        return expiredNow(status, createdMs) ? "DECLINED" : status;
     }
 
     json challengeRecord(StoreTx& tx, std::int64_t userId) const {
@@ -334,6 +337,7 @@ private:
             c._set("game_ids", gameIds);
             c._set("undo_wager", row.text(3));
             c._set("status", shownStatus(row.text(4), row.i64(5)));
+            c._set("reason", expiredNow(row.text(4), row.i64(5)) ? "EXPIRED" : "");
             c._set("created", sqlUtc(row.i64(5)));
             c._set("opponent", publicUserRecord(tx, row.i64(2), day));
             c._set("challenger", publicUserRecord(tx, row.i64(1), day));

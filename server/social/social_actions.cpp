@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <variant>
@@ -151,20 +152,52 @@ public:
         return Answer::ofJson(list);
     }
 
-    // "add_friend": the owner of the referral code becomes a friend (both ways).
+    // "add_friend": the owner of the referral code becomes a friend (both ways). Refused with a
+    // reason: an unknown code, the player's own, a friend already made, and, after
+    // kFriendCodeTries unknown codes within kFriendCodeWindowMs, every code until that window
+    // has passed, so referral codes cannot be found by trying them one after another. The
+    // unknown codes are counted in `login_failures` (under a subject of their own), so the count
+    // holds across servers and the sign-in sweep forgets it once its window is over.
+    static constexpr int kFriendCodeTries = 10;
+    static constexpr std::int64_t kFriendCodeWindowMs = 15 * 60 * 1000;
+
     Answer addFriend(const ActionRequest& r) {
         json friendRow = json::_object();
+        std::optional<ApiError> refused;
         s_.storage.write([&](StoreTx& tx) {
+            refused.reset();
             const UserRow me = requireUser(tx, r.form);
             std::string code = r.form.text("code", 32);
             for (char& c : code) {
                 if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
             }
-            auto other = tx.one("SELECT id FROM users WHERE referral_code = ?", {code});
-            if (!other) throw ApiError(ERROR_USER_NOT_FOUND, "Invalid referral code.");
-            const std::int64_t friendId = other->i64(0);
-            if (friendId == me.id) throw ApiError(ERROR_INVALID_PARAMS, "That is your own referral code.");
             const std::int64_t now = s_.clock.nowMs();
+            const std::string subject = "friend_code:" + std::to_string(me.id);
+            const std::int64_t windowStart = now - kFriendCodeWindowMs;
+            if (tx.scalar("SELECT failures FROM login_failures WHERE subject = ? AND last_ms > ?", {subject, windowStart}, 0) >=
+                kFriendCodeTries) {
+                refused.emplace(ERROR_TRY_AGAIN, "Too many referral codes were tried.\nPlease try again later.");
+                return;
+            }
+            auto other = tx.one("SELECT id, username FROM users WHERE referral_code = ?", {code});
+            if (!other) {
+                // Kept with the refusal: the answer is an error, but the count must stay.
+                tx.exec("INSERT INTO login_failures (subject, failures, last_ms) VALUES (?, 1, ?) "
+                        "ON CONFLICT (subject) DO UPDATE SET failures = CASE WHEN login_failures.last_ms <= ? THEN 1 "
+                        "ELSE login_failures.failures + 1 END, last_ms = excluded.last_ms",
+                        {subject, now, windowStart});
+                refused.emplace(ERROR_USER_NOT_FOUND, "Invalid referral code.\nPlease check the code and try again.");
+                return;
+            }
+            const std::int64_t friendId = other->i64(0);
+            if (friendId == me.id) {
+                refused.emplace(ERROR_INVALID_PARAMS, "That is your own referral code.\nShare it with your friends instead.");
+                return;
+            }
+            if (tx.one("SELECT 1 FROM friends WHERE user_id = ? AND friend_id = ?", {me.id, friendId})) {
+                refused.emplace(ERROR_INVALID_PARAMS, other->text(1) + " is already your friend.");
+                return;
+            }
             tx.exec("INSERT OR IGNORE INTO friends (user_id, friend_id, created_ms) VALUES (?, ?, ?)", {me.id, friendId, now});
             tx.exec("INSERT OR IGNORE INTO friends (user_id, friend_id, created_ms) VALUES (?, ?, ?)", {friendId, me.id, now});
             const json u = publicUserRecord(tx, friendId, today());
@@ -173,6 +206,7 @@ public:
             friendRow._set("profile", u.getString("profile_image"));
             friendRow._set("score", u.getNumber("todayScore"));
         });
+        if (refused) throw *refused;
         return Answer::data(friendRow);
     }
 

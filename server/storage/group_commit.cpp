@@ -16,18 +16,24 @@ constexpr auto kLongWrite = std::chrono::milliseconds(20);
 
 GroupCommitWriter::GroupCommitWriter(WriterSession& session, int maxBatch)
     : session_(session), maxBatch_(static_cast<std::size_t>(std::max(1, maxBatch))) {
+    waker_ = std::thread([this] { wakeLoop(); });
     thread_ = std::thread([this] { loop(); });
 }
 
 GroupCommitWriter::~GroupCommitWriter() { stop(); }
 
 void GroupCommitWriter::write(const std::function<void(StoreTx&)>& fn) {
-    Job job{&fn, {}, false};
-    std::unique_lock lock(mutex_);
-    if (stopping_) throw StorageError("storage is closed");
-    queue_.push_back(&job);
-    if (queue_.size() == 1) wake_.notify_one();  // the writer sleeps only on an empty queue
-    done_.wait(lock, [&] { return job.done; });
+    Job job{&fn, {}, false, {}};
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) throw StorageError("storage is closed");
+        queue_.push_back(&job);
+        if (queue_.size() == 1) wake_.notify_one();  // the writer sleeps only on an empty queue
+    }
+    {
+        std::unique_lock lock(doneMutex_);
+        job.woken.wait(lock, [&] { return job.done; });
+    }
     if (job.error) std::rethrow_exception(job.error);
 }
 
@@ -45,6 +51,12 @@ void GroupCommitWriter::stop() {
     }
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
+    {
+        std::lock_guard lock(doneMutex_);
+        writerDone_ = true;
+    }
+    finishedWake_.notify_one();
+    if (waker_.joinable()) waker_.join();
 }
 
 bool GroupCommitWriter::stopped() const {
@@ -77,6 +89,7 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
     }
     // What the batch's writes changed in memory, undone with them when they roll back.
     std::vector<std::function<void()>> batchUndo, jobUndo;
+    std::vector<std::function<void()>> batchCommitted, jobCommitted;  // run once the batch is committed
     auto undo = [](std::vector<std::function<void()>>& log) {
         for (auto it = log.rbegin(); it != log.rend(); ++it) (*it)();
         log.clear();
@@ -84,6 +97,7 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
     if (!batchError) {
         StoreTx& tx = session_.tx();
         tx.collectUndo(&jobUndo);
+        tx.collectCommitted(&jobCommitted);
         for (Job* job : batch) {
             try {
                 session_.savepoint();
@@ -98,9 +112,12 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
                 session_.release();
                 for (auto& u : jobUndo) batchUndo.push_back(std::move(u));
                 jobUndo.clear();
+                for (auto& c : jobCommitted) batchCommitted.push_back(std::move(c));
+                jobCommitted.clear();
             } catch (...) {
                 job->error = std::current_exception();
                 undo(jobUndo);
+                jobCommitted.clear();
                 try {
                     session_.rollbackToSavepoint();
                 } catch (...) {
@@ -118,6 +135,8 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
             }
         }
         tx.collectUndo(nullptr);
+        tx.collectCommitted(nullptr);
+        jobCommitted.clear();
         if (batchError) {
             try {
                 session_.rollback();
@@ -126,20 +145,41 @@ void GroupCommitWriter::runBatch(std::deque<Job*>& batch) {
             undo(jobUndo);
             undo(batchUndo);
             Log::error("storage: a write batch failed and was rolled back");
+        } else {
+            for (auto& c : batchCommitted) c();
         }
+    }
+    if (!batchError) {
+        std::lock_guard lock(mutex_);
+        ++stats_.commits;
+        stats_.writes += batch.size();
     }
     {
-        std::lock_guard lock(mutex_);
-        if (!batchError) {
-            ++stats_.commits;
-            stats_.writes += batch.size();
-        }
+        std::lock_guard lock(doneMutex_);
         for (Job* job : batch) {
             if (batchError) job->error = batchError;
-            job->done = true;
+            finished_.push_back(job);
         }
     }
-    done_.notify_all();
+    finishedWake_.notify_one();
+}
+
+void GroupCommitWriter::wakeLoop() {
+    std::vector<Job*> jobs;
+    std::unique_lock lock(doneMutex_);
+    for (;;) {
+        finishedWake_.wait(lock, [&] { return writerDone_ || !finished_.empty(); });
+        if (finished_.empty()) break;  // the writer has stopped and every caller is told
+        jobs.swap(finished_);
+        for (Job* job : jobs) {
+            // Told under the lock: the caller cannot return (and free its job) before the wake is sent.
+            job->done = true;
+            job->woken.notify_one();
+            lock.unlock();
+            lock.lock();
+        }
+        jobs.clear();
+    }
 }
 
 }  // namespace zorvex::server

@@ -2,6 +2,9 @@
 // The single writer thread every backend shares: it takes the queued request functions, runs each
 // under a savepoint of one transaction, commits them together and only then lets their callers
 // return. A backend supplies the transaction control of its writer connection.
+//
+// Waking a batch's callers costs a system call each (tens of them a batch): a second thread does
+// it, so the writer goes on to the next batch at once and wakes only the callers that are done.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -48,20 +51,27 @@ private:
     struct Job {
         const std::function<void(StoreTx&)>* fn;
         std::exception_ptr error;
-        bool done = false;
+        bool done = false;                // under doneMutex_
+        std::condition_variable woken;    // with doneMutex_
     };
     void loop();
     void runBatch(std::deque<Job*>& batch);
+    void wakeLoop();
 
     WriterSession& session_;
     const std::size_t maxBatch_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;   // the writer: work arrived or stop
-    std::condition_variable done_;   // the callers: a batch finished (one wake for all of it)
     std::deque<Job*> queue_;
     bool stopping_ = false;
     StorageStats stats_;
+    // Batches the writer has finished, for the waker to tell their callers.
+    std::mutex doneMutex_;
+    std::condition_variable finishedWake_;
+    std::vector<Job*> finished_;
+    bool writerDone_ = false;
     std::thread thread_;
+    std::thread waker_;
 };
 
 // Read connections, each lent to one caller at a time.

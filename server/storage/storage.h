@@ -65,11 +65,19 @@ public:
     void onRollback(std::function<void()> undo) {
         if (undo_) undo_->push_back(std::move(undo));
     }
-    // The writer's: where onRollback() collects (null: nowhere).
+    // Inside a write: `done` runs (on the writer thread) once this write's batch is committed,
+    // before its callers are woken; for memory that may only forget what the database no longer
+    // holds after the commit (a replaced key). Ignored in a read.
+    void onCommit(std::function<void()> done) {
+        if (committed_) committed_->push_back(std::move(done));
+    }
+    // The writer's: where onRollback() and onCommit() collect (null: nowhere).
     void collectUndo(std::vector<std::function<void()>>* log) { undo_ = log; }
+    void collectCommitted(std::vector<std::function<void()>>* log) { committed_ = log; }
 
 private:
     std::vector<std::function<void()>>* undo_ = nullptr;
+    std::vector<std::function<void()>>* committed_ = nullptr;
 };
 
 struct StorageOptions {

@@ -43,8 +43,9 @@ std::vector<SqlValue> values(const GameRow& g);
 }  // namespace
 
 std::optional<GameRow> loadGame(StoreTx& tx, std::int64_t id) {
-    // Locked to the commit: the same game's move on another server waits for this one.
-    auto r = tx.one(std::string("SELECT ") + kColumns + " FROM games WHERE id = ? FOR UPDATE", {id});
+    // In a write, locked to the commit: the same game's move on another server waits for this one.
+    auto r = tx.one(std::string("SELECT ") + kColumns + (tx.readOnly() ? " FROM games WHERE id = ?" : " FROM games WHERE id = ? FOR UPDATE"),
+                    {id});
     if (!r) return std::nullopt;
     GameRow g;
     g.id = r->i64(0);
@@ -157,6 +158,34 @@ void saveGame(StoreTx& tx, const GameRow& g) {
     params.emplace_back(g.id);
     tx.exec(sql, params);
 }
+
+bool saveGameChecked(StoreTx& tx, const GameRow& g, const std::string& keyHash) {
+    const std::vector<SqlValue> now = values(g);
+    if (g.stored.size() != now.size()) throw StorageError("a checked save needs the row as it was loaded");
+    std::string sql = "UPDATE games SET ";
+    std::vector<SqlValue> params;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (now[i] == g.stored[i]) continue;
+        if (!params.empty()) sql += ", ";
+        sql += kSavedColumns[i];
+        sql += " = ?";
+        params.push_back(now[i]);
+    }
+    if (params.empty()) {  // nothing changed: the check alone
+        sql += "updated_ms = updated_ms";
+    }
+    // The columns every other change of a game in play moves, compared with what was kept.
+    sql += " WHERE id = ? AND user_id = ? AND user_id = (SELECT id FROM users WHERE key_hash = ?) "
+           "AND challenge_id IS NULL AND state = ? AND draws = ? AND pending = ? AND undos_used = ? "
+           "AND speed_end_ms = ? AND free_speed = ? AND updated_ms = ?";
+    params.emplace_back(g.id);
+    params.push_back(g.stored[0]);  // user_id
+    params.emplace_back(keyHash);
+    for (const std::size_t column : std::initializer_list<std::size_t>{10, 6, 8, 11, 14, 16, 4}) params.push_back(g.stored[column]);
+    return tx.exec(sql, params) == 1;
+}
+
+void markStored(GameRow& g) { g.stored = values(g); }
 
 std::vector<std::int64_t> openGameIds(StoreTx& tx, std::int64_t userId) {
     // The literal state lets both databases use the partial index games_open.

@@ -63,6 +63,13 @@ std::optional<GameRow> loadGame(StoreTx& tx, std::int64_t id);
 std::vector<std::int64_t> openGameIds(StoreTx& tx, std::int64_t userId);
 std::int64_t insertGame(StoreTx& tx, const GameRow& g);
 void saveGame(StoreTx& tx, const GameRow& g);
+// A move decided outside the writer over a kept copy of the row (player_cache.h): writes the
+// columns that differ from `g.stored`, only while the row still is what was kept (its state,
+// number of draws, pending number, undos, speed play and last change, an ordinary game) and the
+// player still holds the key whose hash is `keyHash`. Returns false, writing nothing, when not.
+bool saveGameChecked(StoreTx& tx, const GameRow& g, const std::string& keyHash);
+// After the write of `g` is committed: what it now holds becomes what saveGame compares with.
+void markStored(GameRow& g);
 // The new-game chain a game was made for ("request_key" of "newgame"; empty: none).
 void setGameRequestKey(StoreTx& tx, std::int64_t id, const std::string& requestKey);
 // The latest game of this user made for that chain.

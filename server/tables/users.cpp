@@ -9,6 +9,7 @@
 #include "server/core/services.h"
 #include "server/http/router.h"
 #include "server/storage/storage.h"
+#include "server/tables/player_cache.h"
 #include "server/tables/scores.h"
 
 namespace zorvex::server {
@@ -105,9 +106,10 @@ UserRow requireUser(StoreTx& tx, const Form& form, std::string_view field, std::
     return *user;
 }
 
-std::string issueKey(StoreTx& tx, std::int64_t userId, std::int64_t nowMs) {
+std::string issueKey(StoreTx& tx, std::int64_t userId, std::int64_t nowMs, PlayerCache* players) {
     const std::string key = newUserKey();
     tx.exec("UPDATE users SET key_hash = ?, last_login_ms = ? WHERE id = ?", {keyHash(key), nowMs, userId});
+    if (players) players->forgetPlayer(tx, userId);
     return key;
 }
 

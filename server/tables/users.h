@@ -10,6 +10,7 @@
 namespace zorvex::server {
 
 class StoreTx;
+class PlayerCache;
 class Form;
 class Router;
 struct Services;
@@ -53,8 +54,9 @@ std::optional<UserRow> findUserByName(StoreTx& tx, std::string_view name);  // b
 UserRow requireUser(StoreTx& tx, const Form& form, std::string_view field = "user_key",
                     std::string_view otherField = {});
 
-// Gives the account a fresh key, which replaces its previous one; returns it.
-std::string issueKey(StoreTx& tx, std::int64_t userId, std::int64_t nowMs);
+// Gives the account a fresh key, which replaces its previous one; returns it. `players` (the
+// server's player cache, or null) forgets the old key once the write is committed.
+std::string issueKey(StoreTx& tx, std::int64_t userId, std::int64_t nowMs, PlayerCache* players);
 // A referral code nobody has yet.
 std::string newReferralCode(StoreTx& tx);
 // A name nobody has yet for an account that has not chosen one: "Player" and eight digits

@@ -36,28 +36,11 @@ protected:
 
     template <class Start>
     ConnectionResponse call(Start start) {
-        auto got = std::make_shared<std::optional<ConnectionResponse>>();
-        start([got](ConnectionResponse r) { *got = std::move(r); });
-        EXPECT_TRUE(ui().waitUntil([&] { return got->has_value(); }, 30));
-        return got->value_or(ConnectionResponse{});
+        return Call(ui(), start);
     }
     // A confirmed phone account with a chosen name, signed in; its record.
-    FullUserPayload signUp(const std::string& phone, const std::string& name) {
-        call([&](auto cb) { Connection::NewSignup(phone, cb); });
-        call([&](auto cb) { Connection::ValidatePhone(phone, cb); });
-        const auto code = app->localServer()->outbox()->latestFor(phone);
-        EXPECT_TRUE(code.has_value());
-        call([&](auto cb) { Connection::ConfirmCode(phone, code.value_or(""), cb); });
-        EXPECT_TRUE(call([&](auto cb) { Connection::UpdateUsername(name, cb); }).hasData());
-        return installRecord();
-    }
-    FullUserPayload installRecord() {
-        ConnectionResponse info = call([](auto cb) { Connection::GetUserInfo(cb); });
-        const auto* user = info.dataAs<FullUserPayload>();
-        EXPECT_NE(user, nullptr) << info.message.value_or("");
-        Connection::fetchResponse(info);
-        return user ? *user : FullUserPayload{};
-    }
+    FullUserPayload signUp(const std::string& phone, const std::string& name) { return SignUpPlayer(*app, phone, name); }
+    FullUserPayload installRecord() { return InstallUserRecord(ui()); }
     void openMenu() {
         scene::Node& canvas = app->scenes().createScene("Menu").createRoot("MenuCanvas");
         canvas.addComponent<scene::Canvas>();

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,7 +16,10 @@
 #include "game/tutorial/tutorial.h"
 #include "app/launcher/game_effects.h"
 #include "app/launcher/launcher.h"
+#include "net/connection/connection.h"
 #include "platform/paths.h"
+#include "server/accounts/code_sender.h"
+#include "server/main/game_server.h"
 
 namespace zorvex::e2e {
 
@@ -78,6 +82,36 @@ inline void PutAwaySpeedPlayOffer(scene::Automation& ui) {
         for (const auto& b : d->buttons)
             if (b.label == "SAVE FOR LATER" || b.label == "SKIP") ui.tapAt(b.node->worldRect().center());
     ui.advance(0.4);
+}
+
+// Starts one exchange with the server and waits (up to 30 s of game time) for its answer.
+template <class Start>
+ConnectionResponse Call(scene::Automation& ui, Start start) {
+    auto got = std::make_shared<std::optional<ConnectionResponse>>();
+    start([got](ConnectionResponse r) { *got = std::move(r); });
+    EXPECT_TRUE(ui.waitUntil([&] { return got->has_value(); }, 30));
+    return got->value_or(ConnectionResponse{});
+}
+
+// The signed-in user's record, fetched and installed as the session's.
+inline FullUserPayload InstallUserRecord(scene::Automation& ui) {
+    ConnectionResponse info = Call(ui, [](auto cb) { Connection::GetUserInfo(cb); });
+    const auto* user = info.dataAs<FullUserPayload>();
+    EXPECT_NE(user, nullptr) << info.message.value_or("");
+    Connection::fetchResponse(info);
+    return user ? *user : FullUserPayload{};
+}
+
+// A confirmed phone account with a chosen name on the local server, signed in; its record.
+inline FullUserPayload SignUpPlayer(launcher::Launcher& app, const std::string& phone, const std::string& name) {
+    scene::Automation& ui = app.automation();
+    Call(ui, [&](auto cb) { Connection::NewSignup(phone, cb); });
+    Call(ui, [&](auto cb) { Connection::ValidatePhone(phone, cb); });
+    const auto code = app.localServer()->outbox()->latestFor(phone);
+    EXPECT_TRUE(code.has_value());
+    Call(ui, [&](auto cb) { Connection::ConfirmCode(phone, code.value_or(""), cb); });
+    EXPECT_TRUE(Call(ui, [&](auto cb) { Connection::UpdateUsername(name, cb); }).hasData());
+    return InstallUserRecord(ui);
 }
 
 // The game screen is up with a round ready to spin (on a new device: the tutorial round).

@@ -6,6 +6,7 @@
 #include "app/utils/claim_page.h"
 #include "app/utils/js_execute.h"
 #include "e2e_fixture.h"
+#include "game/summary/win_process.h"
 #include "game/session/game.h"
 #include "platform/preferences.h"
 #include "platform/scene/layout_file.h"
@@ -17,21 +18,28 @@
 namespace zorvex::e2e {
 namespace {
 
-TEST(PaymentMethodE2E, TheClaimPagesChoiceIsKeptAndShown) {
-    DataFolder data;
-    auto app = StartGame(data);
-    ASSERT_TRUE(app);
-    scene::Automation& ui = app->automation();
+// Signs in on the game screen and marks the round a won one on the server, as a full board would.
+void WinARound(launcher::Launcher& app) {
+    scene::Automation& ui = app.automation();
     board::BoardPlayer player(ui, {});
-    const double end = app->clock().time() + 120;
-    while (!(RoundReady() && Game::data.hasGame()) && app->clock().time() < end) {
+    const double end = app.clock().time() + 120;
+    while (!(RoundReady() && Game::data.hasGame()) && app.clock().time() < end) {
         player.step();
         ui.frame();
     }
     ASSERT_TRUE(Game::data.hasGame());
     const std::int64_t gameId = std::stoll(*Game::data.gameID);
-    app->localServer()->services().storage.write(
+    app.localServer()->services().storage.write(
         [&](server::StoreTx& tx) { tx.exec("UPDATE games SET state = 'W', jackpot = 1 WHERE id = ?", {gameId}); });
+}
+
+TEST(PaymentMethodE2E, TheClaimPagesChoiceIsKeptAndShown) {
+    DataFolder data;
+    auto app = StartGame(data);
+    ASSERT_TRUE(app);
+    scene::Automation& ui = app->automation();
+    WinARound(*app);
+    if (::testing::Test::HasFatalFailure()) return;
 
     const char* layout = R"({"root": {"name": "Winnings", "components": [
         {"type": "Text", "text": "Choose how we pay you"}, {"type": "JSExecute"}]}})";
@@ -58,6 +66,43 @@ TEST(PaymentMethodE2E, TheClaimPagesChoiceIsKeptAndShown) {
     EXPECT_EQ(label(), "Pay me via ACH Bank Transfer");
     EXPECT_EQ(Game::payload().user->payment_method, "Bank");
     EXPECT_EQ(Preferences::current().getString(prefs::PAYMENT_METHOD), "Bank");
+}
+
+// The win block of the game screen carries the bridge: the claim page it opens after a full
+// board sends the chosen method back, and the block's label shows it as plain text.
+TEST(PaymentMethodE2E, TheWinBlocksClaimPageChoiceIsShownOnTheBlock) {
+    DataFolder data;
+    auto app = StartGame(data);
+    ASSERT_TRUE(app);
+    scene::Automation& ui = app->automation();
+    WinARound(*app);
+    if (::testing::Test::HasFatalFailure()) return;
+
+    const std::string block = "GameCanvas/Gameplay/WinBlock";
+    ASSERT_NE(board::WinProcess::instance, nullptr);
+    sim::HeadlessBrowser* browser = app->headlessBrowser();
+    auto choose = [&](const std::function<void()>& onPage) {
+        board::WinProcess::instance->node().setActive(true);
+        ui.frame();
+        board::WinProcess::instance->OpenClaimPage();
+        ASSERT_TRUE(ui.waitUntil([&] { return !browser->loading() && browser->page().status == 200; }, 30));
+        onPage();
+        ASSERT_TRUE(ui.waitUntil([&] { return !browser->isOpen(); }, 30)) << "the page's message closes the browser";
+    };
+    choose([&] {
+        ASSERT_TRUE(browser->submitForm({{"method", "paypal"}, {"paypal_email", "w@example.com"}, {"first_name", "Wyn"},
+                                         {"last_name", "Ner"}}));
+    });
+    EXPECT_EQ(ui.text(block + "/Winnings"), "Pay me via PayPal");
+    EXPECT_EQ(Game::payload().user->payment_method, "PayPal");
+    EXPECT_EQ(Preferences::current().getString(prefs::PAYMENT_METHOD), "PayPal");
+    EXPECT_FALSE(ui.find(block + "/Winnings").getComponent<scene::Text>()->richText());
+
+    // Markup or any other text from the page changes nothing.
+    ui.advance(1);
+    choose([&] { browser->sendMessage("<color=red>Wire it to me</color>"); });
+    EXPECT_EQ(ui.text(block + "/Winnings"), "Pay me via PayPal");
+    EXPECT_EQ(Preferences::current().getString(prefs::PAYMENT_METHOD), "PayPal");
 }
 
 }  // namespace

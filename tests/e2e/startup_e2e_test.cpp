@@ -16,6 +16,7 @@
 #include "platform/scene/scene_manager.h"
 #include "platform/sim/social/sandbox_social.h"
 #include "tests/e2e/e2e_fixture.h"
+#include "server/storage/storage.h"
 
 namespace zorvex::e2e {
 namespace {
@@ -294,6 +295,30 @@ TEST_F(StartupE2E, SocialSignInIsVerifiedByTheServerAndTheReturningPlayerGetsThe
         else EXPECT_EQ(Game::userID, firstId);
         EXPECT_EQ(Preferences::current().getInt("FBLogin"), 1);
     }
+}
+
+
+// A social name the server refuses (two letters): the account gets a generated name, the player
+// chooses one, and from then on the game shows that name, the one every other player sees (in
+// their follow lists, search and boards), not the social network's.
+TEST_F(StartupE2E, ASocialNameTheServerRefusesGivesWayToTheNameThePlayerChooses) {
+    auto app = StartGame(data);
+    ASSERT_TRUE(app);
+    app->socialNetwork()->useAccount({"100000000000043", "Al", "al@example.com"});
+    scene::Automation& ui = app->automation();
+    OpenLoginGroup(ui);
+    ASSERT_TRUE(ui.tap("SplashCanvas/LoginGroup/Social"));
+    StartupPlayer player(ui, nullptr, StartupPlayer::Route::UserName);
+    ASSERT_TRUE(Drive(*app, player, InMenu));
+    ASSERT_TRUE(Game::payload().user);
+    const std::string chosen = Game::payload().user->username;
+    EXPECT_NE(chosen, "Al");
+    EXPECT_EQ(Game::username(), chosen);
+    std::string stored;
+    app->localServer()->storage().read([&](server::StoreTx& tx) {
+        stored = tx.one("SELECT username FROM users WHERE id = ?", {std::int64_t{Game::userID}})->text(0);
+    });
+    EXPECT_EQ(stored, chosen) << "what the others see";
 }
 
 TEST_F(StartupE2E, ALinkWithAnInvitationGivesTheReferrerCode) {

@@ -3,6 +3,9 @@
 // the game runs itself, driven through the automation API as a player taps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <fstream>
 
 #include "app/dialogs/popup_window.h"
@@ -222,6 +225,15 @@ TEST_F(TopPanelE2E, AnUndoPackBoughtInTheShopRaisesTheBarsCount) {
     EXPECT_EQ(text(entry + "/Name"), board::UndoButton::NameFor(quantity));
     EXPECT_EQ(text("TopPanel/Overlay/UndoShop/Panel/Balance"), "You have " + std::to_string(before) + " Undo Coins");
     EXPECT_FALSE(active("TopPanel/Overlay/UndoShop/Panel/Invite")) << "invitations are the game screen's";
+    {
+        // Without the invitation the panel ends under the last pack, not around an empty space
+        // (the invitation's room was 190 units tall; the title's, above the packs, is 232).
+        const scene::Rect panel = ui().find(path("TopPanel/Overlay/UndoShop/Panel")).worldRect();
+        const scene::Rect list = ui().find(path("TopPanel/Overlay/UndoShop/Panel/List")).worldRect();
+        const float unit = panel.width / 920;
+        const float under = std::min(std::abs(panel.y - list.y), std::abs(panel.yMax() - list.yMax())) / unit;
+        EXPECT_LT(under, 60) << "the margin under the packs";
+    }
 
     // A double tap buys once; the shop closes when the purchase ends.
     ui().tap(path(entry));

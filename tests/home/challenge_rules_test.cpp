@@ -24,6 +24,17 @@ ChallengeActivePayload challenge(std::string status, std::vector<int> challenger
     return c;
 }
 
+// A request nobody accepted in time, as the server sends it.
+ChallengeActivePayload expired() {
+    ChallengeActivePayload c = challenge("DECLINED");
+    c.reason = "EXPIRED";
+    c.challenger.emplace();
+    c.challenger->username = "Ann";
+    c.opponent.emplace();
+    c.opponent->username = "Bob";
+    return c;
+}
+
 TEST(ChallengeSlotState, FollowsTheTableFromEitherSide) {
     const SlotColours k;
     struct Case {
@@ -37,6 +48,8 @@ TEST(ChallengeSlotState, FollowsTheTableFromEitherSide) {
         {challenge("REQUESTED"), kChallenger, "Requested", k.waitingColor, 0.7f},
         {challenge("REQUESTED"), kOpponent, "NEW", k.waitingColor, 1},
         {challenge("DECLINED"), kOpponent, "Declined", k.waitingColor, 0.7f},
+        {expired(), kChallenger, "Expired", k.waitingColor, 0.7f},
+        {expired(), kOpponent, "Expired", k.waitingColor, 0.7f},
         {challenge("ACTIVE"), kOpponent, "Your Turn", k.selectedColor, 1},
         {challenge("ACTIVE", {500}), kChallenger, "Waiting", k.selectedColor, 1},  // one round ahead
         {challenge("ACTIVE", {500}), kOpponent, "Your Turn", k.selectedColor, 1},
@@ -55,8 +68,23 @@ TEST(ChallengeSlotState, FollowsTheTableFromEitherSide) {
         EXPECT_EQ(s.frame, c.frame);
         EXPECT_FLOAT_EQ(s.alpha, c.alpha);
         const bool waitingText = c.c.status == "REQUESTED" || c.c.status == "DECLINED";
-        EXPECT_EQ(s.text, waitingText ? k.waitingLabel : k.selectedLabel);
+        // Finished challenges have label colours of their own, for contrast on their frames.
+        const scene::Color finished = s.label == "LOSE" ? k.loseLabel : k.wonLabel;
+        EXPECT_EQ(s.text, waitingText ? k.waitingLabel : s.label == "LOSE" || s.label == "WON" ? finished : k.selectedLabel);
     }
+}
+
+TEST(ChallengeSlotState, AnExpiredChallengeTellsEachSideWhatHappened) {
+    EXPECT_EQ(ExpiredMessage(expired(), kChallenger),
+              "Your challenge to Bob expired before it was accepted.\nYour 3 Undos came back to you.");
+    EXPECT_EQ(ExpiredMessage(expired(), kOpponent),
+              "The challenge from Ann expired before it was accepted.\nIt can no longer be played.");
+    ChallengeActivePayload one = expired();
+    one.undo_wager = "1";
+    EXPECT_NE(ExpiredMessage(one, kChallenger).find("Your 1 Undo came back"), std::string::npos);
+    EXPECT_FALSE(IsExpired(challenge("DECLINED"))) << "a decline by the opponent";
+    // A declined or expired challenge is finished business: it sorts with the finished ones.
+    EXPECT_EQ(ChallengePriority(expired()), 1);
 }
 
 TEST(ChallengeSlotOrder, PutsChallengesInPlayFirstThenRequestsThenTheRest) {

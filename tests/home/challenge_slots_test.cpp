@@ -2,10 +2,14 @@
 // priority order, what a tap on each kind of slot opens, and an accepted or declined answer.
 #include "home/challenges/challenge_slots_control.h"
 #include "home/challenges/challenge_control.h"
+#include "home/challenges/challenge_suggestion_control.h"
 #include "home/profile/home_hooks.h"
+#include "home/search/search_user.h"
 
 #include <gtest/gtest.h>
 
+#include "app/dialogs/popup_window.h"
+#include "game/board/board_player.h"
 #include "game/session/game.h"
 #include "home/neighbours.h"
 #include "home/top_panel/register_top_panel.h"
@@ -128,6 +132,87 @@ TEST_F(ChallengeRow, TheSetUpNeverSendsAWagerAboveTheBalance) {
     EXPECT_FALSE(setup.SendRequest());
     EXPECT_EQ(Game::userUndos(), 2);
     EXPECT_TRUE(ChallengeSlotsControl::instance->slots.empty());
+}
+
+UserChallengePayload suggested(std::int32_t id, std::string name, std::int32_t undos) {
+    UserChallengePayload u;
+    u.id = id;
+    u.username = std::move(name);
+    u.undo_buttons = undos;
+    return u;
+}
+
+TEST_F(ChallengeRow, SuggestionsAreRebuiltOnEveryHandOverAndATapOpensTheSetUp) {
+    const std::string row = "MenuCanvas/ChallengeSlots/Suggestions";
+    EXPECT_FALSE(ui.automation().isActive(row)) << "nobody suggested yet";
+    ChallengeScreens::current().SetSuggestions({suggested(8, "Ann", 4), suggested(9, "Bob", 0), suggested(10, "Cy", 12)});
+    ui.automation().frames(1);
+    ASSERT_TRUE(ui.automation().isActive(row));
+    auto& setup = *ChallengeControl::instance;
+    ASSERT_EQ(setup.suggestions.size(), 3u);
+    EXPECT_FALSE(setup.suggestionPrefab->activeSelf()) << "the template stays hidden";
+    EXPECT_EQ(ui.automation().text(row + "/Row/Suggestion01/Name"), "Ann");
+    EXPECT_EQ(ui.automation().text(row + "/Row/Suggestion01/Points/Value"), "4") << "the undos to wager";
+    EXPECT_EQ(ui.automation().text(row + "/Row/Suggestion03/Name"), "Cy");
+    EXPECT_EQ(setup.suggestions[2].suggestionControl->ID, 10);
+
+    // The next arrival replaces the row: no view of the last one is left behind.
+    ChallengeScreens::current().SetSuggestions({suggested(11, "Dee", 2)});
+    ui.automation().frames(1);
+    std::vector<ChallengeSuggestionControl*> views;
+    setup.suggestionPrefab->parent()->getComponentsInChildren(views, true);
+    EXPECT_EQ(views.size(), 2u) << "the template and Dee";
+    ASSERT_EQ(setup.suggestions.size(), 1u);
+    EXPECT_EQ(ui.automation().text(row + "/Row/Suggestion01/Name"), "Dee");
+
+    Game::setUserUndos(5);
+    ASSERT_TRUE(ui.automation().tap(row + "/Row/Suggestion01")) << ui.automation().lastError();
+    ASSERT_TRUE(ui.automation().waitUntil([] { return PopupWindow::IsVisible(); }, 2));
+    EXPECT_EQ(setup.opponentInfo, (UserInfo{11, "Dee", 2, 0, ""}));
+    PopupWindow::CloseAll();
+
+    ChallengeScreens::current().SetSuggestions({});
+    ui.automation().frames(1);
+    EXPECT_FALSE(ui.automation().isActive(row)) << "no caption over an empty row";
+}
+
+TEST_F(ChallengeRow, AnEmptySlotOpensTheSearchInChallengeMode) {
+    ui.automation().advance(2);  // the slots have popped in
+    ASSERT_TRUE(ChallengeSlotsControl::openSearch) << "the set-up beside the row provides the search";
+    ASSERT_TRUE(ui.automation().tap("MenuCanvas/ChallengeSlots/Slot2")) << ui.automation().lastError();
+    ui.automation().frames(2);
+    ASSERT_TRUE(SearchUser::IsVisible());
+    EXPECT_TRUE(SearchUser::instance->challengeButton->activeSelf());
+    // The card's challenge button hands the picked player to the set-up.
+    Game::setUserUndos(3);
+    SearchUser::instance->selectedUserData = suggested(12, "Eve", 6);
+    SearchUser::instance->onSelectButton();
+    ui.automation().frames(2);
+    EXPECT_FALSE(SearchUser::IsVisible());
+    EXPECT_EQ(ChallengeControl::instance->opponentInfo.ID, 12);
+    EXPECT_TRUE(ui.automation().waitUntil([] { return PopupWindow::IsVisible(); }, 2));
+    PopupWindow::CloseAll();
+}
+
+TEST_F(ChallengeRow, AnExpiredChallengeSaysWhyWhenTapped) {
+    ChallengeActivePayload c = challenge("old", "DECLINED", kMe, 8);
+    c.reason = "EXPIRED";
+    ChallengeSlotsControl::AddActiveSlot(c);
+    EXPECT_EQ(label(0), "Expired");
+    ui.automation().advance(2);
+    ASSERT_TRUE(ui.automation().tap("MenuCanvas/ChallengeSlots/Slot0")) << ui.automation().lastError();
+    ASSERT_TRUE(ui.automation().waitUntil([] { return board::TopDialog().has_value(); }, 2));
+    EXPECT_EQ(board::TopDialog()->title, "Challenge");
+    EXPECT_NE(board::TopDialog()->message.find("Your challenge to P8 expired before it was accepted."), std::string::npos)
+        << board::TopDialog()->message;
+    EXPECT_NE(board::TopDialog()->message.find("Your 2 Undos came back to you."), std::string::npos);
+    PopupWindow::CloseAll();
+    // A declined one keeps its refusal clip and opens nothing.
+    ChallengeSlotsControl::AddActiveSlot(challenge("no", "DECLINED", kMe, 9));
+    ui.automation().frames(2);
+    ASSERT_TRUE(ui.automation().tap("MenuCanvas/ChallengeSlots/Slot1")) << ui.automation().lastError();
+    ui.automation().frames(5);
+    EXPECT_FALSE(PopupWindow::IsVisible());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "home/menu/home_screen_control.h"
 #include "home/menu/menu_control.h"
 #include "home/menu/register_menu.h"
+#include "home/circle/bottom_tabs_control.h"
 #include "net/connection/recording_effects.h"
 #include "tests/app/dialog_fixture.h"
 
@@ -48,6 +49,9 @@ protected:
         scenes.loadScene("main_menu");
         ui.frames(3);
         ASSERT_NE(LeaderboardControl::instance, nullptr);
+        // The boards are the bottom bar's second tab (chosen as the bar does, without its click).
+        ui.find("MenuCanvas/Menu/BottomTabs").getComponent<BottomTabsControl>()->SelectTab(1);
+        ui.frames(1);
     }
     static std::vector<LeaderboardEntryPayload> winners(int n, int firstId = 1) {
         std::vector<LeaderboardEntryPayload> out;

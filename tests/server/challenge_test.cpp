@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/rules/board_rules.h"
@@ -239,6 +241,7 @@ TEST_F(ChallengeTest, DeclineReturnsTheWagerOnce) {
     EXPECT_EQ(undos(a.id), 5);
     EXPECT_EQ(undos(b.id), 5);
     EXPECT_EQ(challengeOf(a, id).getString("status"), "DECLINED");
+    EXPECT_EQ(challengeOf(a, id).getString("reason"), "") << "declined, not expired";
 }
 
 TEST_F(ChallengeTest, UnansweredRequestExpiresAfterSevenDays) {
@@ -258,11 +261,120 @@ TEST_F(ChallengeTest, UnansweredRequestExpiresAfterSevenDays) {
     EXPECT_EQ(undos(a.id), 3);
     EXPECT_EQ(answer("challenge_accept", b, early), "null");
     EXPECT_EQ(undos(a.id), 3);
-    EXPECT_EQ(challengeOf(a, early).getString("status"), "DECLINED");
+    for (const Player* p : {&a, &b}) {
+        const json shown = challengeOf(*p, early);
+        EXPECT_EQ(shown.getString("status"), "DECLINED") << "a status every client knows";
+        EXPECT_EQ(shown.getString("reason"), "EXPIRED") << "both players are told why";
+        EXPECT_EQ(challengeOf(*p, late).getString("reason"), "");
+    }
     EXPECT_NE(answer("challenge_accept", b, late), "null");
     EXPECT_EQ(undos(b.id), 3);
 }
 
+// ---- what a cheating player tries, straight against the API ---------------------------------
+
+TEST_F(ChallengeTest, WagersTheClientWouldNeverSendAreRefusedWithoutTouchingTheBalance) {
+    const Player a = player("2125550201", 3);
+    const Player b = player("2125550202", 10);
+    const struct {
+        const char* wager;
+        const char* what;
+    } bad[] = {
+        {"4", "more than the challenger holds"},
+        {"0", "nothing"},
+        {"-2", "a negative wager would pay the challenger"},
+        {"abc", "not a number"},
+        {"1.5", "not a whole number"},
+        {"", "missing"},
+        {"99999999999999999999", "beyond any integer"},
+    };
+    for (const auto& c : bad) {
+        EXPECT_EQ(user({{"action", "challenge_request"}, {"userkey", a.key}, {"opponent_id", std::to_string(b.id)},
+                        {"undo_wager", c.wager}})
+                      .body,
+                  "0")
+            << c.what;
+        EXPECT_EQ(undos(a.id), 3) << c.what;
+    }
+    // Held wagers count: two requests cannot spend the same undos.
+    ASSERT_NE(request(a, b, 2), "0");
+    EXPECT_EQ(request(a, b, 2), "0") << "only 1 left after the first wager is held";
+    EXPECT_EQ(undos(a.id), 1);
+    std::int64_t made = -1;
+    server_->storage().read([&](StoreTx& tx) { made = tx.scalar("SELECT COUNT(*) FROM challenges"); });
+    EXPECT_EQ(made, 1) << "no refused request leaves a challenge behind";
+}
+
+TEST_F(ChallengeTest, OnlyTheOpponentAnswersAndOnlyOnce) {
+    const Player a = player("2125550211", 5);
+    const Player b = player("2125550212", 5);
+    const Player c = player("2125550213", 5);
+    const std::string id = request(a, b, 2);
+    ASSERT_NE(id, "0");
+    // The challenger answering their own request, or a third player answering it.
+    for (const Player* p : {&a, &c}) {
+        for (const char* action : {"challenge_accept", "challenge_decline"}) {
+            EXPECT_EQ(answer(action, *p, id), "null") << action << " by " << (p == &a ? "the challenger" : "a stranger");
+        }
+    }
+    EXPECT_EQ(undos(a.id), 3);
+    EXPECT_EQ(undos(c.id), 5);
+    EXPECT_EQ(challengeOf(b, id).getString("status"), "REQUESTED");
+
+    // A replayed acceptance: the wager is taken once.
+    ASSERT_NE(answer("challenge_accept", b, id), "null");
+    EXPECT_EQ(answer("challenge_accept", b, id), "null");
+    EXPECT_EQ(undos(b.id), 3);
+    // Declining what was accepted would hand the challenger's wager back in the middle of play.
+    EXPECT_EQ(answer("challenge_decline", b, id), "null");
+    EXPECT_EQ(undos(a.id), 3);
+    EXPECT_EQ(undos(b.id), 3);
+    EXPECT_EQ(challengeOf(a, id).getString("status"), "ACTIVE");
+}
+
+TEST_F(ChallengeTest, AcceptancesSentAtOnceTakeTheWagerOnce) {
+    const Player a = player("2125550221", 5);
+    const Player b = player("2125550222", 5);
+    const std::string id = request(a, b, 3);
+    ASSERT_NE(id, "0");
+    std::atomic<int> accepted{0};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 6; ++i) {
+        senders.emplace_back([&] {
+            HttpClient client(server_->baseUrl());
+            const Reply r = client.post("actions/user.php",
+                                        {{"action", "challenge_accept"}, {"userkey", b.key}, {"challenge_id", id}});
+            if (r.body != "null" && json::JSONParse(r.body).getString("id") == id) ++accepted;
+        });
+    }
+    for (auto& t : senders) t.join();
+    EXPECT_EQ(accepted.load(), 1);
+    EXPECT_EQ(undos(b.id), 2);
+    EXPECT_EQ(undos(a.id), 2);
+}
+
+TEST_F(ChallengeTest, AnExpiredRequestCannotBeAnsweredEvenBeforeTheServerSweeps) {
+    const Player a = player("2125550231", 4);
+    const Player b = player("2125550232", 4);
+    const std::string accepted = request(a, b, 2);
+    const std::string declined = request(a, b, 1);
+    ASSERT_NE(accepted, "0");
+    ASSERT_NE(declined, "0");
+    EXPECT_EQ(undos(a.id), 1);
+    // Seven days on, with no periodic work run in between: the answers themselves find the
+    // requests expired, and each wager comes back once.
+    clock_->advance(7 * kDayMs);
+    EXPECT_EQ(answer("challenge_accept", b, accepted), "null");
+    EXPECT_EQ(answer("challenge_decline", b, declined), "null");
+    server_->tick();
+    EXPECT_EQ(answer("challenge_decline", b, accepted), "null");
+    EXPECT_EQ(undos(a.id), 4);
+    EXPECT_EQ(undos(b.id), 4);
+    EXPECT_FALSE(http_->post("actions/game.php", {{"action", "newgame"}, {"user_key", a.key}, {"challenge_id", accepted}})
+                     .doc()
+                     .has("data"))
+        << "no round of an expired challenge";
+    for (const std::string& id : {accepted, declined}) EXPECT_EQ(challengeOf(b, id).getString("reason"), "EXPIRED");
 // A new-game request sent again (its answer lost, or replayed on purpose) never makes a second
 // round: while the round's first number waits it is that round again, once the round is under
 // way or over it is refused, and only a request of its own starts the next round.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 
@@ -34,6 +35,60 @@ protected:
         return list.stringify();
     }
 };
+
+TEST_F(SocialActionsTest, AFriendCodeIsRefusedWithItsReason) {
+    const std::string a = signup("7185550200");
+    const std::string b = signup("7185550201");
+    const std::string codeOf_a = user({{"action", "userinfo"}, {"user_key", a}}).doc().getString("referral_code");
+    const std::string codeOf_b = user({{"action", "userinfo"}, {"user_key", b}}).doc().getString("referral_code");
+    auto add = [&](const std::string& code) { return user({{"action", "add_friend"}, {"user_key", a}, {"code", code}}).doc(); };
+    auto friendsOf = [&](const std::string& key) {
+        return user({{"action", "userinfo"}, {"user_key", key}}).doc().getObject("connections").getArray("friends").length();
+    };
+
+    std::string lower = codeOf_b;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(add(lower).has("data")) << "a code is read in any case";
+    struct Refusal {
+        std::string code;
+        const char* why;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {codeOf_b, "a code used twice", "is already your friend."},
+        {codeOf_a, "the player's own code", "That is your own referral code."},
+        {"ZZZZZ9", "nobody's code", "Invalid referral code."},
+    };
+    for (const Refusal& r : refusals) {
+        const json answer = add(r.code);
+        EXPECT_FALSE(answer.has("data")) << r.why;
+        EXPECT_NE(answer.getString("message").find(r.message), std::string::npos) << r.why << ": " << answer.stringify();
+    }
+    EXPECT_EQ(friendsOf(a), 1u) << "no second row for the same friend";
+    EXPECT_EQ(friendsOf(b), 1u);
+}
+
+TEST_F(SocialActionsTest, AFloodOfFriendCodesIsStoppedUntilItsWindowPasses) {
+    const std::string a = signup("7185550300");
+    const std::string b = signup("7185550301");
+    const std::string c = signup("7185550302");
+    const std::string codeOf_b = user({{"action", "userinfo"}, {"user_key", b}}).doc().getString("referral_code");
+    auto add = [&](const std::string& key, const std::string& code) {
+        return user({{"action", "add_friend"}, {"user_key", key}, {"code", code}}).doc();
+    };
+    // Ten unknown codes, each refused as unknown; then even the right code is refused.
+    for (int i = 0; i < 10; ++i) {
+        const json answer = add(a, "QQQQ" + std::to_string(10 + i));
+        EXPECT_EQ(answer.getNumber("code"), 4) << i << ": " << answer.stringify();
+    }
+    const json stopped = add(a, codeOf_b);
+    EXPECT_EQ(stopped.getNumber("code"), 22) << stopped.stringify();
+    EXPECT_NE(stopped.getString("message").find("Too many"), std::string::npos);
+    EXPECT_TRUE(add(c, codeOf_b).has("data")) << "another player's tries are counted apart";
+
+    clock_->advance(16LL * 60 * 1000);
+    EXPECT_TRUE(add(a, codeOf_b).has("data")) << "the window has passed";
+}
 
 TEST_F(SocialActionsTest, SearchTreatsSqlAndLikeCharactersAsText) {
     const std::string key = signup("4155550100");

@@ -1,8 +1,10 @@
 // One screenshot per state of the main menu, played headless against the reference server on
 // loopback: a few players with scores this week and past daily winners (the player among them,
 // with a prize to claim) are written into the server's database, then the menu opens: the win
-// announcement, the daily winners, this week's, all-time and super boards, the friends tab and the
-// bonus-zone slider dragged to another zone.
+// announcement, the home page with its challenge row, the daily winners, this week's, all-time and
+// super boards, the friends tab and the bonus-zone slider dragged to another zone; then the
+// bottom bar's friends panel (a friend added by code, a refused code, the share sheet, its second
+// tab) and account page, with the circle screen opened from it and closed again.
 //
 //   zorvex-menu-screens [--out DIR] [--window]   (default build/release/screens; --window plays in
 //                                                 the game's real window, e.g. under xvfb-run)
@@ -20,11 +22,14 @@
 #include "game/board/board_control.h"
 #include "game/board/board_player.h"
 #include "game/session/game.h"
+#include "home/menu/contacts_control.h"
 #include "home/menu/home_bonus_zone_control.h"
 #include "home/menu/menu_control.h"
 #include "net/connection/connection_effects.h"
 #include "platform/in_app_browser.h"
 #include "platform/log.h"
+#include "platform/share_sheet.h"
+#include "platform/sim/share/sandbox_share_sheet.h"
 #include "server/core/calendar.h"
 #include "server/core/services.h"
 #include "server/main/game_server.h"
@@ -69,6 +74,13 @@ void seed(server::GameServer& s, std::int64_t playerId) {
         }
         tx.exec("INSERT OR IGNORE INTO day_scores (day, user_id, total, updated_ms, last_game) VALUES (?, ?, 150, ?, 0)",
                 {server::Calendar::addDays(today, -1), playerId, now});
+        // Three friends, the second of them the player's referrer.
+        for (std::size_t i : {2u, 5u, 9u}) {
+            tx.exec("INSERT OR IGNORE INTO friends (user_id, friend_id, created_ms) VALUES (?, ?, ?)", {playerId, ids[i], now});
+            tx.exec("INSERT OR IGNORE INTO friends (user_id, friend_id, created_ms) VALUES (?, ?, ?)", {ids[i], playerId, now});
+        }
+        tx.exec("UPDATE users SET referrer = ? WHERE id = ?", {ids[5], playerId});
+        tx.exec("UPDATE users SET referral_code = 'KOFI42' WHERE id = ?", {ids[10]});
     });
     s.tick();
 }
@@ -131,22 +143,66 @@ int main(int argc, char** argv) {
         ui.waitUntil([] { return home::menu::instance && home::menu::instance->arrivalDone(); }, 30);
         PopupWindow::CloseAll();
         ui.advance(1.0);
-        shot("menu_02_daily_winners");
+        shot("menu_02_home_challenge_row");
+        const std::string bar = "MenuCanvas/Menu/BottomTabs/Buttons/Tab";
+        if (!ui.tap(bar + "1")) fail("no leaderboard tab: " + ui.lastError());
+        ui.advance(1.0);
+        shot("menu_03_daily_winners");
         const std::string tabs = "MenuCanvas/Menu/Home/Leaderboards/Tabs/";
-        int n = 3;
+        int n = 4;
         for (const char* tab : {"Weekly", "Global", "Super", "Friends"}) {
             if (!ui.tap(tabs + tab)) fail(std::string("no tab ") + tab + ": " + ui.lastError());
             ui.advance(1.0);
             std::string lower = tab;
             for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            shot("menu_0" + std::to_string(n++) + "_tab_" + lower);
+            shot("menu_0" + std::to_string(n) + "_tab_" + lower);
+            ++n;
         }
         ui.tap(tabs + "Daily");
         const std::string slider = "MenuCanvas/Menu/Home/BonusZones";
         auto* zones = ui.find(slider).getComponent<home::HomeBonusZoneControl>();
         ui.drag(slider, {-zones->step * 2.4f, 0}, 6);
         ui.advance(1.5);
-        shot("menu_07_bonus_zone_slider");
+        shot("menu_08_bonus_zone_slider");
+
+        // The friends panel: the code, a friend added by code, a refused code, the share sheet.
+        const std::string contacts = "MenuCanvas/Menu/Contacts/";
+        if (!ui.tap(bar + "2")) fail("no contacts tab: " + ui.lastError());
+        ui.advance(1.0);
+        shot("menu_09_tab_contacts");
+        ui.type(contacts + "Code/InputField", "kofi42");
+        ui.tap(contacts + "Code/AddButton");
+        ui.waitUntil([&] { return !ui.find(contacts).getComponent<home::ContactsControl>()->adding(); }, 30);
+        ui.advance(0.5);
+        shot("menu_10_contacts_friend_added");
+        ui.type(contacts + "Code/InputField", "zz99zz");
+        ui.tap(contacts + "Code/AddButton");
+        ui.waitUntil([&] { return !ui.find(contacts).getComponent<home::ContactsControl>()->adding(); }, 30);
+        ui.advance(0.5);
+        shot("menu_11_contacts_code_refused");
+        // Headless the sheet answers at once; for the picture, its window chooser.
+        std::shared_ptr<ShareSheet> kept;
+        if (!window) kept = ShareSheet::install(std::make_shared<sim::SandboxShareSheet>(app.engine(), true));
+        ui.tap(contacts + "ShareButton");
+        ui.advance(0.5);
+        shot("menu_12_share_sheet");
+        ui.tap(std::string(sim::SandboxShareSheet::kRoot) + "/Panel/Targets/Messages");
+        ui.advance(0.5);
+        if (kept) ShareSheet::install(kept);
+        ui.tap(contacts + "Tabs/Following");
+        ui.advance(0.5);
+        shot("menu_13_contacts_second_tab");
+        if (!ui.tap(bar + "3")) fail("no account tab: " + ui.lastError());
+        ui.advance(1.0);
+        shot("menu_14_tab_account");
+        ui.tap("MenuCanvas/Menu/Account/CircleButton");
+        ui.advance(3.0);
+        shot("menu_15_circle_from_account");
+        ui.pressBack();
+        ui.advance(1.0);
+        shot("menu_16_back_on_account");
+        ui.tap(bar + "0");
+        ui.advance(1.0);
     }
     std::error_code ec;
     std::filesystem::remove_all(data, ec);

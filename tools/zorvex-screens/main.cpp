@@ -7,6 +7,7 @@
 //   zorvex-screens [--out DIR] [--top-panel [--window]]   (default build/release/screens;
 //                 --top-panel: the menu top's screens only, --window: in the real window)
 //   zorvex-screens --tutorial [--out DIR]   the first game's tutorial, step by step
+//   zorvex-screens --challenges [--window] [--out DIR]   the challenge row in every state
 //   zorvex-screens --challenge-round [--out DIR]   a challenge round: its dialog, the strip, the menu after
 #include <cstdio>
 #include <filesystem>
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--top-panel") return TopPanelScreens(out, print, window);
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--challenges") return ChallengeScreens(out, print);
+        if (std::string(argv[i]) == "--challenges") return ChallengeScreens(out, print, window);
         if (std::string(argv[i]) == "--challenge-round") return ChallengeRoundScreens(out, print);
         if (std::string(argv[i]) == "--contacts") return ContactsScreens(out, print);
     }
