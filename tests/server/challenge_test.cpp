@@ -375,6 +375,8 @@ TEST_F(ChallengeTest, AnExpiredRequestCannotBeAnsweredEvenBeforeTheServerSweeps)
                      .has("data"))
         << "no round of an expired challenge";
     for (const std::string& id : {accepted, declined}) EXPECT_EQ(challengeOf(b, id).getString("reason"), "EXPIRED");
+}
+
 // A new-game request sent again (its answer lost, or replayed on purpose) never makes a second
 // round: while the round's first number waits it is that round again, once the round is under
 // way or over it is refused, and only a request of its own starts the next round.
