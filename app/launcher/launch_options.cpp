@@ -140,7 +140,7 @@ std::string LaunchUsage(Program program) {
                "                      undo, the default), shop (pay, and buy a pack when short) or video\n"
                "                      (watch an advertisement for a free undo)\n"
                "  --screenshot FILE   save the screen as a PNG when the last round ends\n"
-               "  --challenge NAME    challenge the player NAME from the menu (found by the follow view's\n"
+               "  --challenge NAME    challenge the player NAME from the menu (found by an empty slot's\n"
                "                      search, challenged from their card), then play its rounds\n"
                "  --wager N           the undos wagered on that challenge (default 1)\n"
                "  --accept            accept the challenges that await, then play their rounds\n"

@@ -219,20 +219,24 @@ bool ChallengePlayer::stepChallengeRoute() {
         failure_ = "could not reach the challenge set-up for " + name;
         return false;
     }
-    // The search: find the player, follow them from their card, close it all.
+    // The search: find the player; in challenge mode (opened from an empty slot) their card's
+    // Challenge button opens the set-up, otherwise follow them from it and close it all.
     if (SearchUser::IsVisible() && SearchUser::instance) {
         SearchUser& s = *SearchUser::instance;
         scene::Node& root = s.node();
+        const bool challengeMode = shown(s.challengeButton) || (s.challengeButton && s.challengeButton->activeSelf());
         if (shown(root.findOptional(SearchUser::kProfile.path))) {
             scene::Node* follow = root.findOptional(SearchUser::kFollow.path);
-            if (following(name) || !follow || !follow->getComponent<scene::Button>()->interactable) {
+            if (challengeMode) {
+                if (tap(s.challengeButton)) say("search: challenging " + name);
+            } else if (following(name) || !follow || !follow->getComponent<scene::Button>()->interactable) {
                 tap(root.findOptional(SearchUser::kProfileClose.path));
             } else if (tap(follow)) {
                 say("search: following " + name);
             }
             return true;
         }
-        if (following(name)) {
+        if (!challengeMode && following(name)) {
             tap(root.findOptional(SearchUser::kClose.path));
             return true;
         }
@@ -255,6 +259,18 @@ bool ChallengePlayer::stepChallengeRoute() {
             say("search: looking for " + name);
         }
         return true;
+    }
+    // An empty challenge slot opens the search in challenge mode.
+    if (ChallengeSlotsControl* row = ChallengeSlotsControl::instance;
+        row && ChallengeSlotsControl::openSearch && row->node().activeInHierarchy()) {
+        for (ChallengeSlotControl* slot : row->visibleSlots) {
+            if (!slot->IsEmpty()) continue;
+            if (tap(&slot->node())) {
+                say("menu: an empty challenge slot, to search for " + name);
+                return true;
+            }
+            break;
+        }
     }
     scene::Node& strip = top->node();
     // Their card from the follow view: its Challenge button opens the set-up.

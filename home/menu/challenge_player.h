@@ -1,7 +1,8 @@
 #pragma once
 // A scripted player for challenges, through the screens as a person taps them: on the menu it
-// challenges a player by name (the follow view's search finds and follows them, their card's
-// Challenge button opens the set-up, the wager is stepped up to the one asked for), accepts the
+// challenges a player by name (an empty slot's search finds them, or the follow view's search
+// follows them; their card's Challenge button opens the set-up, the wager is stepped up to the
+// one asked for), accepts the
 // challenges that await it (a "NEW" slot), and plays a round whenever a slot reads "Your Turn"
 // (the round dialog's Play); the round itself, the sign-in before and every other screen are the
 // game screen's scripted player's. The headless player and the end-to-end tests use it.

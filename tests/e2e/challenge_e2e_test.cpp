@@ -28,7 +28,7 @@ using home::ChallengePlayer;
 constexpr const char* STRIP = "GameCanvas/Gameplay/Challenge";
 constexpr const char* LEADER = "GameCanvas/Gameplay/Scores";
 
-class ChallengeE2E : public ::testing::Test {
+class ChallengeJourneyE2E : public ::testing::Test {
 protected:
     void SetUp() override {
         home::menu::rateUsShown = true;  // no rating prompt over the menu in these runs
@@ -125,7 +125,7 @@ protected:
     std::unique_ptr<launcher::Launcher> app;
 };
 
-TEST_F(ChallengeE2E, TwoPlayersChallengeAcceptPlayThreeRoundsEachAndTheWagerIsSettled) {
+TEST_F(ChallengeJourneyE2E, TwoPlayersChallengeAcceptPlayThreeRoundsEachAndTheWagerIsSettled) {
     // Both sign up on their own devices and land on the menu. Neither takes an undo in a round
     // (the undo counts then move by the wager only), but for the challenger's last round.
     const ChallengePlayer::Options plain = [] {
