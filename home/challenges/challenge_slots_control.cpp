@@ -1,5 +1,6 @@
 #include "home/challenges/challenge_slots_control.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "app/dialogs/button_control.h"
@@ -320,6 +321,9 @@ void ChallengeSlotsControl::ApplyAnswer(const std::string& id, bool accepted) {
         if (c.id == id) record = &c;
     if (!slot || !record) return;
     record->status = accepted ? "ACTIVE" : "DECLINED";
+    // The server holds the opponent's wager from the acceptance on, as the challenger's from the
+    // request: the balance shown until the next user record must not count it.
+    if (accepted) Game::setUserUndos(std::max(0, Game::userUndos() - wagerOf(record->undo_wager)));
     const SlotState s = SlotStateFor(*record, myId(), colours);
     slot->SetLabel(s.label, s.text, s.frame);
     Refresh();

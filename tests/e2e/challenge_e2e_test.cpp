@@ -49,6 +49,7 @@ protected:
         std::vector<std::string> slots;  // the menu's slot labels at the end
         std::set<std::string> stripRounds;  // the strip's "k / 3" texts seen on the game screen
         bool leaderShownInRound = false;
+        int undosInRound = -1;  // the player's undo count on the game screen of its first round
         bool failed = false;
         std::string failure;
         std::string log;  // what the player did
@@ -73,6 +74,7 @@ protected:
                 app->automation().findOptional(STRIP)) {
                 if (app->automation().isActive(STRIP)) s.stripRounds.insert(app->automation().text(std::string(STRIP) + "/Rounds"));
                 if (app->automation().isActive(LEADER)) s.leaderShownInRound = true;
+                if (s.undosInRound < 0) s.undosInRound = Game::userUndos();
             }
         }
         s.failed = player.failed() || !player.done();
@@ -164,6 +166,7 @@ TEST_F(ChallengeJourneyE2E, TwoPlayersChallengeAcceptPlayThreeRoundsEachAndTheWa
     EXPECT_FALSE(b1.leaderShownInRound) << "the challenge strip, not today's leader, for the whole round";
     EXPECT_TRUE(has(b1.slots, "Waiting"));
     EXPECT_EQ(undosOf(b0.id), 7);
+    EXPECT_EQ(b1.undosInRound, 7) << "the accepted wager is off the balance the game screen shows";
 
     // Turn by turn: each plays while the other has played at least as many rounds. Both are
     // dealt the same numbers and place them alike, but the challenger takes undos with coins in

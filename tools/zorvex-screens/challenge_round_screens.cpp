@@ -109,6 +109,7 @@ int ChallengeRoundScreens(const std::string& out, const Printer& print) {
             accept.board.signIn = startup::StartupPlayer::Route::UserName;
             accept.board.takeUndo = false;
             accept.board.rescue = board::BoardPlayer::Rescue::None;
+            accept.board.print = print;
             home::ChallengePlayer player(app.automation(), accept);
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
             while (!player.done() && std::chrono::steady_clock::now() < end) {
