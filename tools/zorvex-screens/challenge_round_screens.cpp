@@ -23,10 +23,12 @@
 namespace zorvex::launcher {
 namespace {
 
-// One sitting of a player on `device`: until the player is done (at most `seconds` of real
-// time); `look` sees every frame.
+using Look = std::function<void(Launcher&, const home::ChallengePlayer&)>;
+
+// One sitting of a player on `device` until the player is done (at most 120 s of real time):
+// `look` sees every frame, `atEnd` the screen it ends on.
 bool Sit(const std::filesystem::path& device, const std::string& server, home::ChallengePlayer::Options o,
-         const std::function<void(Launcher&, const home::ChallengePlayer&)>& look, const Printer& print) {
+         const Look& look, const Printer& print, const Look& atEnd = nullptr) {
     LaunchOptions options = tools::GameOptions({"zorvex", "--headless", "--data", device.string(), "--server", server});
     bool ok = false;
     {
@@ -48,6 +50,7 @@ bool Sit(const std::filesystem::path& device, const std::string& server, home::C
         }
         ok = player.done() && !player.failed();
         if (!ok) print("zorvex-screens: the challenge player stopped: " + player.failure());
+        if (ok && atEnd) atEnd(app, player);
     }
     AppSettings::SetOverrides({});
     return ok;
@@ -58,7 +61,8 @@ bool Sit(const std::filesystem::path& device, const std::string& server, home::C
 int ChallengeRoundScreens(const std::string& out, const Printer& print) {
     const std::filesystem::path root = tools::ScratchDataFolder("zorvex-challenge-round-");
     int status = 0;
-    {
+    // Every way out of the run leaves through the folder's removal below.
+    status = [&]() -> int {
         auto server = server::startLocalServer((root / "server").string());
         const std::string url = server->baseUrl();
         const std::filesystem::path a = root / "a", b = root / "b";
@@ -101,33 +105,18 @@ int ChallengeRoundScreens(const std::string& out, const Printer& print) {
         };
         home::ChallengePlayer::Options accept;
         accept.accept = true;
-        LaunchOptions options = tools::GameOptions({"zorvex", "--headless", "--data", b.string(), "--server", url});
-        {
-            Launcher app(options, FindAssetsFolder(std::string(ZORVEX_SOURCE_DIR) + "/assets"));
-            if (!app.start()) return 1;
-            app.scenes().loadScene(kStartScene);
-            accept.board.signIn = startup::StartupPlayer::Route::UserName;
-            accept.board.takeUndo = false;
-            accept.board.rescue = board::BoardPlayer::Rescue::None;
-            accept.board.print = print;
-            home::ChallengePlayer player(app.automation(), accept);
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-            while (!player.done() && std::chrono::steady_clock::now() < end) {
-                player.step();
-                app.automation().frame();
-                look(app, player);
-            }
-            if (!player.done() || player.failed() || !roundShot) {
-                print("zorvex-screens: the challenge round did not go through: " + player.failure());
-                status = 1;
-            } else {
-                app.automation().advance(1.0);
-                shot(app, "challenge_round_back_on_menu");
-            }
+        const bool played = Sit(b, url, accept, look, print, [&](Launcher& app, const home::ChallengePlayer&) {
+            app.automation().advance(1.0);
+            shot(app, "challenge_round_back_on_menu");
+        });
+        if (!played || !roundShot) {
+            print("zorvex-screens: the challenge round did not go through");
+            status = 1;
         }
         AppSettings::SetOverrides({});
         server->stop();
-    }
+        return status;
+    }();
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
     return status;
