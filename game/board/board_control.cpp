@@ -17,6 +17,7 @@
 #include "game/undo/undo_control.h"
 #include "game/views/ambient.h"
 #include "game/views/big_block_control.h"
+#include "game/views/board_challenge_control.h"
 #include "game/views/bonus_zone_control.h"
 #include "game/views/bonus_zones.h"
 #include "game/views/header_control.h"
@@ -230,6 +231,8 @@ void BoardControl::start() {
     events_ += OnSuggestionChange.subscribe([this] { rebuildSuggestions(); });
     checkOnlineStatus();
     challengeID_ = ChallengeHandOver::Take();
+    if (std::optional<ChallengeInfo> info = ChallengeHandOver::TakeInfo(); info && challengeID_)
+        BoardChallengeControl::SetChallenge(*info);
     if (!Game::online() && Game::payload().game) return;  // the sign-in dialog takes over
     startGame();
 }

@@ -50,6 +50,7 @@ public:
 
 private:
     scene::Text* rounds_ = nullptr;
+    bool showing_ = false;  // this screen's strip took a challenge
     EventTokens events_;
 };
 

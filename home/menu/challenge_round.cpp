@@ -1,5 +1,6 @@
 #include "home/menu/challenge_round.h"
 
+#include "game/board/challenge_hand_over.h"
 #include "game/session/game.h"
 #include "home/challenges/challenge_rules.h"
 #include "home/challenges/challenge_slots_control.h"
@@ -21,7 +22,9 @@ board::ChallengeInfo ChallengeInfoFor(const ChallengeActivePayload& c, std::int3
 void PlayChallenge(const std::string& id, const ChallengeActivePayload& c) {
     const std::int32_t me = Game::payload().user ? Game::payload().user->id : 0;
     Log::log("play challenge " + id);
-    board::BoardChallengeControl::SetChallenge(ChallengeInfoFor(c, me));
+    // The game screen hands the strip its challenge when it opens (also on a screen shared with
+    // the menu, whose strip must not take it before the round's screen).
+    board::ChallengeHandOver::SetInfo(ChallengeInfoFor(c, me));
     MainMenuSceneControl::StartGame(id);
 }
 

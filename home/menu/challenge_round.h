@@ -14,7 +14,8 @@ namespace zorvex::home {
 // totals and the other party.
 board::ChallengeInfo ChallengeInfoFor(const ChallengeActivePayload& c, std::int32_t myId);
 
-// Starts the player's next round of `c` (the challenge `id`).
+// Starts the player's next round of `c` (the challenge `id`): the game screen opens with the
+// challenge and its strip.
 void PlayChallenge(const std::string& id, const ChallengeActivePayload& c);
 
 // Installs PlayChallenge as the challenge row's way to the game screen while the menu is up.
