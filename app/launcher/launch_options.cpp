@@ -95,6 +95,16 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv, Program prog
             o.signInByUserName = how == "username";
         } else if (program == Program::Bot && flag == "--rounds") {
             o.rounds = readCount(flag, value());
+        } else if (program == Program::Bot && flag == "--challenge") {
+            o.challenge = value();
+            if (o.challenge.empty()) throw std::invalid_argument("--challenge needs a user name");
+        } else if (program == Program::Bot && flag == "--wager") {
+            o.wager = readCount(flag, value());
+        } else if (program == Program::Bot && flag == "--accept") {
+            noValue();
+            o.accept = true;
+        } else if (program == Program::Bot && flag == "--wait-turn") {
+            o.waitTurn = readSeconds(flag, value(), 0);
         } else if (program == Program::Bot && flag == "--rescue") {
             o.rescue = value();
             if (o.rescue != "none" && o.rescue != "coins" && o.rescue != "shop" && o.rescue != "video")
@@ -104,6 +114,7 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv, Program prog
         }
     }
     if (o.after && o.screenshot.empty()) throw std::invalid_argument("--after goes with --screenshot FILE");
+    if (o.wager != 1 && o.challenge.empty()) throw std::invalid_argument("--wager goes with --challenge NAME");
     return o;
 }
 
@@ -128,7 +139,13 @@ std::string LaunchUsage(Program program) {
                "  --rescue HOW        when a number fits nowhere: none (end the round), coins (pay an\n"
                "                      undo, the default), shop (pay, and buy a pack when short) or video\n"
                "                      (watch an advertisement for a free undo)\n"
-               "  --screenshot FILE   save the screen as a PNG when the last round ends\n" +
+               "  --screenshot FILE   save the screen as a PNG when the last round ends\n"
+               "  --challenge NAME    challenge the player NAME from the menu (found by an empty slot's\n"
+               "                      search, challenged from their card), then play its rounds\n"
+               "  --wager N           the undos wagered on that challenge (default 1)\n"
+               "  --accept            accept the challenges that await, then play their rounds\n"
+               "  --wait-turn S       play the challenges' rounds; with none this player's turn, keep\n"
+               "                      looking for S seconds (the menu every 10 s; default 0: stop)\n" +
                common + "\nExit status 0 when every round ended normally.\n";
     }
     return "usage: zorvex [options]\n"

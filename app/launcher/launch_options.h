@@ -4,7 +4,7 @@
 //   zorvex [--headless] [--demo] [--server URL] [--data DIR] [--screenshot FILE [--after SECONDS]]
 //          [--seconds N] [settings flags...]
 //   zorvex-bot [--server URL] [--data DIR] [--rounds N] [--rescue none|coins|shop|video] [--seconds N]
-//              [--screenshot FILE]
+//              [--screenshot FILE] [--challenge NAME [--wager N]] [--accept] [--wait-turn SECONDS]
 //
 // Settings flags (--server, --build, ...) go to AppSettings::ApplyCommandLine first; what is
 // left is read here.
@@ -28,6 +28,13 @@ struct LaunchOptions {
     int rounds = 1;          // rounds the scripted player plays (zorvex-bot)
     bool signInByUserName = false;  // zorvex-bot --sign-in username (default: phone)
     std::string rescue = "coins";  // how the scripted player takes an undo (zorvex-bot --rescue)
+    // zorvex-bot's challenges: a player to challenge by name, the wager, accepting the
+    // challenges that await, and how long to wait on the menu for the opponent's turn.
+    std::string challenge;
+    int wager = 1;
+    bool accept = false;
+    double waitTurn = 0;
+    bool challenges() const { return !challenge.empty() || accept || waitTurn > 0; }
     // Headless local mode: the local server's clock moves with the game's time (which runs
     // ahead of the wall clock), so its timed windows (a speed play's 33 s) pass as the game
     // sees them. Tests and screenshots set it; no flag.

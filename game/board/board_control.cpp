@@ -8,6 +8,7 @@
 #include "app/dialogs/popup_window_control.h"
 #include "app/sound/sound_manager.h"
 #include "game/board/block_control.h"
+#include "game/board/challenge_hand_over.h"
 #include "game/session/game.h"
 #include "game/summary/gameplay_scene_control.h"
 #include "game/summary/new_game_over_control.h"
@@ -16,6 +17,7 @@
 #include "game/undo/undo_control.h"
 #include "game/views/ambient.h"
 #include "game/views/big_block_control.h"
+#include "game/views/board_challenge_control.h"
 #include "game/views/bonus_zone_control.h"
 #include "game/views/bonus_zones.h"
 #include "game/views/header_control.h"
@@ -129,8 +131,9 @@ void BoardControl::SetState(GameState state, bool smooth) {
 }
 GameState BoardControl::State() { return instance ? instance->_state : GameState::Standby; }
 void BoardControl::StartGame(std::optional<std::string> challengeID) {
-    (void)challengeID;  // the new-game request carries none yet (challenges come later)
-    if (instance) instance->startGame();
+    if (!instance) return;
+    instance->challengeID_ = std::move(challengeID);
+    instance->startGame();
 }
 void BoardControl::RestartGame() {
     if (instance) instance->restartGame();
@@ -227,6 +230,9 @@ void BoardControl::start() {
     BigBlockControl::Hide();
     events_ += OnSuggestionChange.subscribe([this] { rebuildSuggestions(); });
     checkOnlineStatus();
+    challengeID_ = ChallengeHandOver::Take();
+    if (std::optional<ChallengeInfo> info = ChallengeHandOver::TakeInfo(); info && challengeID_)
+        BoardChallengeControl::SetChallenge(*info);
     if (!Game::online() && Game::payload().game) return;  // the sign-in dialog takes over
     startGame();
 }
@@ -294,7 +300,7 @@ void BoardControl::startGame() {
     BonusZoneControl::Reset();
     if (!inTutorial()) HeaderControl::ShowHeaderTitle(true);
     ScoreButtonControl::HidePlayButton();
-    tutorial::Tutorial::Start();
+    if (!challengeID_) tutorial::Tutorial::Start();  // a challenge round is dealt by the server
     init(false);
     if (inTutorial()) prepareTutorialBoard();
     countRound();
@@ -309,7 +315,7 @@ void BoardControl::restartGame() {
     Game::data.gameID.reset();
     setScore(0);
     BonusZoneControl::Reset();
-    tutorial::Tutorial::Start();
+    if (!challengeID_) tutorial::Tutorial::Start();
     init(false);
     if (inTutorial()) prepareTutorialBoard();
     countRound();
@@ -555,7 +561,7 @@ Routine BoardControl::generateRandom() {
     } else {
         auto done = std::make_shared<bool>(false);
         auto response = std::make_shared<ConnectionResponse>();
-        Connection::StartNewGame(std::nullopt, [done, response](ConnectionResponse r) {
+        Connection::StartNewGame(challengeID_, [done, response](ConnectionResponse r) {
             *response = std::move(r);
             *done = true;
         }, false);

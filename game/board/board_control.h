@@ -150,6 +150,8 @@ public:
     GameState state() const { return _state; }
     // Rounds finished since the screen opened (tests and the scripted player read it).
     int roundsStarted() const { return roundsStarted_; }
+    // The challenge this screen plays a round of (none: plain rounds).
+    const std::optional<std::string>& challengeID() const { return challengeID_; }
 
     void configure(const json& values) override;
     void awake() override;
@@ -216,6 +218,7 @@ private:
     scene::Toggle* highlightsToggle_ = nullptr;
     scene::Node* overlay_ = nullptr;
     int roundsStarted_ = 0;
+    std::optional<std::string> challengeID_;
     RoutineId effectsRoutine_ = 0;  // the tutorial's slot sparkle
     bool spinAbandoned_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -39,7 +39,9 @@ void BoardChallengeControl::SetChallenge(ChallengeInfo info) {
 
 void BoardChallengeControl::ShowChallenge() {
     if (!challengeInfo) {
-        node().setActive(false);
+        // A strip that took its challenge keeps it for this screen (enabled again, or shown
+        // again by a second hand-over); a screen that never had one hides it.
+        if (!showing_) node().setActive(false);
         return;
     }
     const ChallengeInfo info = *challengeInfo;
@@ -54,6 +56,7 @@ void BoardChallengeControl::ShowChallenge() {
         opponent->SetPoints(info.opponentTotalScore);
     }
     challengeInfo.reset();
+    showing_ = true;
 }
 
 }  // namespace zorvex::board

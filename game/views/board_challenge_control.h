@@ -1,6 +1,8 @@
 #pragma once
-// The challenge strip: rounds played of a challenge ("Rounds") and both players' totals
-// ("Player", "Opponent"). Hidden until a challenge round is pending (challenges come later).
+// The challenge strip: the round being played of a challenge ("Rounds", "2 / 3") and both
+// players' totals ("Player", "Opponent"; the player's grows with the round's score). It takes
+// the challenge handed over by the menu when the game screen opens and stays for that screen;
+// a screen opened without one hides it. Today's leader strip gives way to it.
 #include <optional>
 #include <string>
 
@@ -43,9 +45,12 @@ public:
     void onEnable() override;
     void onDestroy() override;
     void ShowChallenge();
+    // The strip is up on this game screen.
+    static bool Showing() { return instance && instance->node().activeSelf(); }
 
 private:
     scene::Text* rounds_ = nullptr;
+    bool showing_ = false;  // this screen's strip took a challenge
     EventTokens events_;
 };
 

@@ -89,7 +89,9 @@ void IngameScores::onDestroy() {
     if (instance == this) instance = nullptr;
 }
 
-bool IngameScores::shouldShow() const { return !BoardChallengeControl::challengeInfo.has_value(); }
+bool IngameScores::shouldShow() const {
+    return !BoardChallengeControl::challengeInfo.has_value() && !BoardChallengeControl::Showing();
+}
 
 void IngameScores::Show() {
     if (instance) instance->node().setActive(instance->shouldShow());

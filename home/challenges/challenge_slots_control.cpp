@@ -1,5 +1,6 @@
 #include "home/challenges/challenge_slots_control.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "app/dialogs/button_control.h"
@@ -320,6 +321,9 @@ void ChallengeSlotsControl::ApplyAnswer(const std::string& id, bool accepted) {
         if (c.id == id) record = &c;
     if (!slot || !record) return;
     record->status = accepted ? "ACTIVE" : "DECLINED";
+    // The server holds the opponent's wager from the acceptance on, as the challenger's from the
+    // request: the balance shown until the next user record must not count it.
+    if (accepted) Game::setUserUndos(std::max(0, Game::userUndos() - wagerOf(record->undo_wager)));
     const SlotState s = SlotStateFor(*record, myId(), colours);
     slot->SetLabel(s.label, s.text, s.frame);
     Refresh();
@@ -349,6 +353,7 @@ void ChallengeSlotsControl::ShowChallengePlay(const std::string& id) {
         content.SetChallenger(0, them ? them->username : std::string(), them ? std::to_string(them->undo_buttons) : "0",
                               std::to_string(sides.theirScore), {});
         content.SetChallengeUndos(wager);
+        content.challengePlayRounds.setText(std::to_string(sides.myRounds) + " - " + std::to_string(sides.theirRounds));
     }(h, s, play, record.undo_wager, other));
 }
 

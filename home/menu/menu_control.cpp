@@ -8,9 +8,11 @@
 #include "app/sound/sound_manager.h"
 #include "app/utils/claim_page.h"
 #include "app/utils/kelvo_utils.h"
+#include "game/board/challenge_hand_over.h"
 #include "game/session/game.h"
 #include "game/views/ingame_scores.h"
 #include "home/leaderboards/leaderboard_control.h"
+#include "home/menu/challenge_round.h"
 #include "home/menu/home_screen_control.h"
 #include "home/neighbours.h"
 #include "home/menu/menu_push.h"
@@ -54,11 +56,15 @@ void MainMenuSceneControl::awake() {
         t.anchoredPosition = {0, 0};
         t.sizeDelta = {0, -keep};
     }
+    InstallChallengeRounds();
     openMenu();
 }
 
 void MainMenuSceneControl::onDestroy() {
-    if (instance == this) instance = nullptr;
+    if (instance == this) {
+        instance = nullptr;
+        RemoveChallengeRounds();
+    }
 }
 
 void MainMenuSceneControl::openMenu() {
@@ -67,7 +73,8 @@ void MainMenuSceneControl::openMenu() {
     loader->setActive(false);
 }
 
-void MainMenuSceneControl::StartGame(const std::string&) {
+void MainMenuSceneControl::StartGame(const std::string& challengeID) {
+    board::ChallengeHandOver::Set(challengeID);  // the game screen's new game carries it
     PopupWindow::CloseAll();
     if (instance) {
         instance->loader->setActive(true);

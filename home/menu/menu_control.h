@@ -32,8 +32,9 @@ public:
 
     // Closes every dialog, shows the menu, hides the cover.
     void openMenu();
-    // Closes every dialog, shows the cover and loads the game scene. Whoever starts a challenge
-    // game hands the challenge to the game screen first; the id is not used here.
+    // Closes every dialog, shows the cover and loads the game scene, whose first new game is a
+    // round of `challengeID` (empty: a plain round). Whoever starts a challenge round hands the
+    // strip its challenge first.
     static void StartGame(const std::string& challengeID = "");
 
     void awake() override;

@@ -23,9 +23,9 @@ void ProfileFrameControl::setUp() {
 }
 
 void ProfileFrameControl::SetInfo(std::int32_t userId, const std::string& username, const std::string& imageFile, int,
-                                  int, int) {
+                                  int, int, int undos) {
     setUp();
-    portraitControl->Set(UserInfo{userId, username, 0, 0, imageFile}, false, 1.f, 1.04f);
+    portraitControl->Set(UserInfo{userId, username, undos, 0, imageFile}, false, 1.f, 1.04f);
 }
 
 UserInfo ProfileFrameControl::GetUserInfo() const {

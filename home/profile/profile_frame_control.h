@@ -31,9 +31,10 @@ public:
     scene::Text* loseValue = nullptr;
     scene::Node* rectTrans = nullptr;
 
-    // Shows the user on the portrait (id, name, picture); the other values are not shown.
+    // Shows the user on the portrait (id, name, picture); the other values are not shown. The
+    // undo count goes with the user handed on (a challenge's wager is capped by it).
     void SetInfo(std::int32_t userId, const std::string& username, const std::string& imageFile, int stats = 0,
-                 int won = 0, int played = 0);
+                 int won = 0, int played = 0, int undos = 0);
     UserInfo GetUserInfo() const;
     void SetFrameHeight(float height);
 

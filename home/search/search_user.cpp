@@ -171,7 +171,7 @@ void SearchUser::ShowProfile() {
     const bool already = followed(user.id) || user.id == Game::userID;
     connectUserButton->node().setActive(!already);
     connectUserButton->interactable = !already;
-    profileFrameControl->SetInfo(user.id, user.username, user.profile_image);
+    profileFrameControl->SetInfo(user.id, user.username, user.profile_image, 0, 0, 0, user.undo_buttons);
     profileFrameControl->SetFrameHeight(already ? ProfileFrameControl::kHeightWithoutButton
                                                 : ProfileFrameControl::kHeightWithButton);
     profile->setActive(true);

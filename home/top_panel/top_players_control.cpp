@@ -237,7 +237,7 @@ void TopPlayersControl::ShowContact(PortraitControl& control) {
     auto it = std::find_if(list->begin(), list->end(), [&](const UserChallengePayload& e) { return e.id == id; });
     if (it == list->end()) return;
     const UserChallengePayload entry = *it;
-    profileFrameControl->SetInfo(entry.id, entry.username, entry.profile_image);
+    profileFrameControl->SetInfo(entry.id, entry.username, entry.profile_image, 0, 0, 0, entry.undo_buttons);
     card_.clear();
     AddRemoveButton->interactable = true;
     bool shown = true;

@@ -43,12 +43,17 @@ protected:
         return json();
     }
 
-    // Plays one round of the challenge to its end, placing each number in the legal slot nearest
-    // to where its value would sit on an even spread. Returns the numbers dealt.
-    std::vector<int> playRound(const Player& p, const std::string& challengeId) {
-        const json start = http_->post("actions/game.php", {{"action", "newgame"}, {"user_key", p.key},
-                                                            {"challenge_id", challengeId}})
-                               .doc();
+    // How a round's numbers are placed: in the legal slot nearest to where the value would sit on
+    // an even spread, or in the middle one of the legal slots.
+    enum class Placing { Spread, Middle };
+
+    // Plays one round of the challenge to its end. Returns the numbers dealt.
+    std::vector<int> playRound(const Player& p, const std::string& challengeId, Placing placing = Placing::Spread,
+                               const std::string& requestKey = "") {
+        std::vector<std::pair<std::string, std::string>> fields{
+            {"action", "newgame"}, {"user_key", p.key}, {"challenge_id", challengeId}};
+        if (!requestKey.empty()) fields.emplace_back("request_key", requestKey);
+        const json start = http_->post("actions/game.php", fields).doc();
         const json data = start.getObject("data");
         EXPECT_TRUE(data.has("gameId")) << start.stringify();
         const std::string gameId = std::to_string(static_cast<std::int64_t>(data.getNumber("gameId")));
@@ -65,6 +70,7 @@ protected:
             for (int i = 0; i < n; ++i) {
                 if (std::abs(legal[i] - ideal) < std::abs(best - ideal)) best = legal[i];
             }
+            if (placing == Placing::Middle) best = legal[n / 2];
             board[static_cast<std::size_t>(best)] = value;
             const json reply = http_->post("actions/game.php", {{"action", "getnumber"}, {"user_key", p.key},
                                                                 {"game_id", gameId}, {"tile", std::to_string(best + 1)}})
@@ -90,10 +96,11 @@ TEST_F(ChallengeTest, ThreeRoundsEachWithTheSameNumbersAndTheWagersSettled) {
     EXPECT_EQ(accepted.getString("id"), id);
     EXPECT_EQ(undos(b.id), 6);
 
+    // The two place their numbers differently: what is dealt must not depend on the moves.
     std::vector<std::vector<int>> dealtA, dealtB;
     for (int round = 0; round < 3; ++round) {
-        dealtA.push_back(playRound(a, id));
-        dealtB.push_back(playRound(b, id));
+        dealtA.push_back(playRound(a, id, Placing::Spread));
+        dealtB.push_back(playRound(b, id, Placing::Middle));
     }
     for (int round = 0; round < 3; ++round) {
         const std::size_t common = std::min(dealtA[round].size(), dealtB[round].size());
@@ -368,6 +375,36 @@ TEST_F(ChallengeTest, AnExpiredRequestCannotBeAnsweredEvenBeforeTheServerSweeps)
                      .has("data"))
         << "no round of an expired challenge";
     for (const std::string& id : {accepted, declined}) EXPECT_EQ(challengeOf(b, id).getString("reason"), "EXPIRED");
+}
+
+// A new-game request sent again (its answer lost, or replayed on purpose) never makes a second
+// round: while the round's first number waits it is that round again, once the round is under
+// way or over it is refused, and only a request of its own starts the next round.
+TEST_F(ChallengeTest, AReplayedRoundRequestGivesNoSecondRound) {
+    const Player a = player("2125550161", 5);
+    const Player b = player("2125550162", 5);
+    const std::string id = request(a, b, 1);
+    ASSERT_NE(answer("challenge_accept", b, id), "null");
+    const Fields replay{{"action", "newgame"}, {"user_key", a.key}, {"challenge_id", id}, {"request_key", "round-one"}};
+    const json first = http_->post("actions/game.php", replay).doc();
+    const json again = http_->post("actions/game.php", replay).doc();
+    ASSERT_TRUE(again.has("data")) << again.stringify();
+    EXPECT_EQ(again.getObject("data").getNumber("gameId"), first.getObject("data").getNumber("gameId"))
+        << "the same round while its first number waits";
+    // The same request names that round and is played to its end.
+    const std::vector<int> dealt = playRound(a, id, Placing::Spread, "round-one");
+    EXPECT_EQ(dealt.front(), static_cast<int>(first.getObject("data").getNumber("value")));
+    const json late = http_->post("actions/game.php", replay).doc();
+    EXPECT_FALSE(late.has("data")) << "a round already played is not dealt again";
+    const auto rounds = [&] { return challengeOf(a, id).getArray("rounds"); };
+    server_->tick();
+    std::size_t mine = 0;
+    for (std::size_t i = 0; i < rounds().length(); ++i)
+        if (static_cast<std::int64_t>(rounds().value(i).getNumber("user_id")) == a.id) ++mine;
+    EXPECT_EQ(mine, 1u);
+    // The next round is a request of its own, with the next round's numbers.
+    const std::vector<int> second = playRound(a, id, Placing::Spread, "round-two");
+    EXPECT_NE(second, dealt);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 //
 //   zorvex-bot [--server URL] [--data DIR] [--rounds N] [--rescue none|coins|shop|video]
 //              [--sign-in phone|username] [--seconds N]
-//              [--screenshot FILE]
+//              [--screenshot FILE] [--challenge NAME [--wager N]] [--accept] [--wait-turn SECONDS]
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -17,6 +17,7 @@
 #include "app/launcher/run.h"
 #include "game/board/board_player.h"
 #include "platform/log.h"
+#include "tools/zorvex-bot/challenge_bot.h"
 
 using namespace zorvex;
 using namespace zorvex::launcher;
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Each round gets its share of the time unless --seconds says otherwise.
-    if (!options.seconds) options.seconds = std::min(3600.0, 30.0 + 90.0 * options.rounds);
+    if (!options.seconds)
+        options.seconds = options.challenges() ? 600.0 + options.waitTurn : std::min(3600.0, 30.0 + 90.0 * options.rounds);
     if (!options.verbose) Log::setMinimumLevel(LogLevel::Error);
     const Printer print = [](const std::string& line) {
         std::fputs((line + "\n").c_str(), stdout);
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     }
     print(std::string(app.localServer() ? "local mode: " : "server: ") + app.serverUrl());
     app.scenes().loadScene(kStartScene);
+    if (options.challenges()) return RunChallengeBot(app, print);
 
     board::BoardPlayer::Options p;
     p.rounds = options.rounds;

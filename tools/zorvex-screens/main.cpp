@@ -8,6 +8,7 @@
 //                 --top-panel: the menu top's screens only, --window: in the real window)
 //   zorvex-screens --tutorial [--out DIR]   the first game's tutorial, step by step
 //   zorvex-screens --challenges [--window] [--out DIR]   the challenge row in every state
+//   zorvex-screens --challenge-round [--out DIR]   a challenge round: its dialog, the strip, the menu after
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -38,6 +39,7 @@
 #include "tools/zorvex-screens/speedplay_screens.h"
 #include "tutorial_screens.h"
 #include "tools/zorvex-screens/challenge_screens.h"
+#include "tools/zorvex-screens/challenge_round_screens.h"
 #include "tools/zorvex-screens/contacts_screens.h"
 #include "tools/zorvex-screens/top_panel_screens.h"
 #include "tools/screens_session.h"
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--top-panel") return TopPanelScreens(out, print, window);
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--challenges") return ChallengeScreens(out, print, window);
+        if (std::string(argv[i]) == "--challenge-round") return ChallengeRoundScreens(out, print);
         if (std::string(argv[i]) == "--contacts") return ContactsScreens(out, print);
     }
     const std::filesystem::path data = tools::ScratchDataFolder("zorvex-screens-");
