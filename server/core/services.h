@@ -39,6 +39,9 @@ struct Services {
     // Told when a challenge round ends: (tx, game id, user id, challenge id, points).
     std::function<void(StoreTx&, std::int64_t gameId, std::int64_t userId, std::int64_t challengeId, int points)>
         challengeRoundEnded;
+    // Whether a challenge's result is final (settled, or no longer played): an undo in one of its
+    // rounds could only take the player's undos without changing anything. Unset: never.
+    std::function<bool(StoreTx&, std::int64_t challengeId)> challengeDecided;
     // Other modules' periodic work (challenge expiry), run by the server's periodic tick after
     // the day close and before the feeds are rebuilt.
     std::vector<std::function<void()>> periodicWork;

@@ -212,6 +212,7 @@ public:
                 return;
             }
             if (!g.undoPossible()) throw ApiError(ERROR_USING_UNDO, "No undo is possible now.");
+            refuseUndoOfDecidedChallenge(tx, g);
             const int cost = g.undoCost();
             if (user.undos < cost) throw ApiError(ERROR_NO_UNDOS, "You do not have enough undos.");
             if (!takeUndos(tx, user.id, cost)) throw ApiError(ERROR_NO_UNDOS, "You do not have enough undos.");
@@ -239,6 +240,7 @@ public:
             const UserRow user = requireUser(tx, r.form);
             GameRow g = requireGame(tx, r.form, user, s_.clock.nowMs());
             if (!g.undoPossible() || g.freeUndoUsed) throw ApiError(ERROR_ADDING_UNDO, "No free undo is available now.");
+            refuseUndoOfDecidedChallenge(tx, g);
             const auto cost = static_cast<std::int64_t>(g.undoCost());
             // Only on the ad network's signed word that an advertisement was shown for it.
             claimAdReward(tx, s_, r.form, user, cost);
@@ -249,6 +251,14 @@ public:
             saveGame(tx, g);
         });
         return Answer::data(json::_string("OK"));
+    }
+
+    // The last round of a challenge settles it as it ends: an undo bought after that would cost the
+    // player undos and change nothing, so it is refused before anything is charged.
+    void refuseUndoOfDecidedChallenge(StoreTx& tx, const GameRow& g) {
+        if (g.challengeId != 0 && s_.challengeDecided && s_.challengeDecided(tx, g.challengeId)) {
+            throw ApiError(ERROR_USING_UNDO, "This challenge is already decided, so an undo cannot change it.");
+        }
     }
 
     Answer speedplay(const ActionRequest& r) {

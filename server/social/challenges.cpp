@@ -226,6 +226,12 @@ public:
         settleIfDone(tx, *c);
     }
 
+    // Settled (or never played any more): its rounds' scores no longer move.
+    bool decided(StoreTx& tx, std::int64_t challengeId) {
+        const auto c = loadChallenge(tx, challengeId);
+        return !c || c->status != "ACTIVE";
+    }
+
 private:
     Answer answerRequest(const ActionRequest& r, bool accepting) {
         std::string id;
@@ -377,6 +383,7 @@ void registerChallengeActions(Router& router, Services& services) {
     services.challengeSeed = [ch](StoreTx& tx, std::int64_t userId, std::int64_t challengeId) {
         return ch->seedFor(tx, userId, challengeId);
     };
+    services.challengeDecided = [ch](StoreTx& tx, std::int64_t challengeId) { return ch->decided(tx, challengeId); };
     services.periodicWork.push_back([ch] {
         ch->sweep();
         ch->settleAbandoned();

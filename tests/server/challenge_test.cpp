@@ -141,6 +141,53 @@ TEST_F(ChallengeTest, ThreeRoundsEachWithTheSameNumbersAndTheWagersSettled) {
     EXPECT_EQ(record.getString("challenges_played"), "1");
 }
 
+// The last round settles the challenge as it ends, lost or won: an undo of it afterwards is
+// refused before it is charged, while a lost round of a challenge still in play can be undone.
+TEST_F(ChallengeTest, AnUndoAfterTheLastRoundSettledIsRefusedUncharged) {
+    const Player a = player("2125550121", 10);
+    const Player b = player("2125550122", 10);
+    const std::string id = request(a, b, 2);
+    ASSERT_NE(answer("challenge_accept", b, id), "null");
+    const auto lastGame = [&](const Player& p) {
+        std::pair<std::int64_t, std::string> g;
+        server_->storage().read([&](StoreTx& tx) {
+            const auto row = tx.one("SELECT id, state FROM games WHERE user_id = ? AND challenge_id = ? ORDER BY id DESC LIMIT 1",
+                                    {p.id, std::stoll(id)});
+            if (row) g = {row->i64(0), row->text(1)};
+        });
+        return g;
+    };
+    const auto undo = [&](const Player& p, std::int64_t game) {
+        return http_->post("actions/game.php", {{"action", "undo"}, {"user_key", p.key}, {"game_id", std::to_string(game)}})
+            .doc();
+    };
+    for (int round = 0; round < 3; ++round) playRound(a, id);
+    playRound(b, id);
+    // A lost round while the challenge is in play: the undo is sold and reopens it.
+    auto [first, firstState] = lastGame(b);
+    if (firstState == "L") {
+        const int before = undos(b.id);
+        EXPECT_TRUE(undo(b, first).has("data"));
+        EXPECT_EQ(undos(b.id), before - 1);
+        playRound(b, id);  // the reopened round is abandoned for the next one, as a player may
+    }
+    while (challengeOf(a, id).getString("status") == "ACTIVE" && lastGame(b).first != 0) {
+        const auto played = challengeOf(a, id).getArray("rounds").length();
+        playRound(b, id);
+        if (challengeOf(a, id).getArray("rounds").length() == played) break;  // no round was made
+    }
+    const json settled = challengeOf(a, id);
+    ASSERT_EQ(settled.getString("status"), "FINISHED") << settled.stringify();
+    const auto [last, lastState] = lastGame(b);
+    ASSERT_EQ(lastState, "L") << "the scripted placing loses its rounds";
+    const int before = undos(b.id);
+    const json refused = undo(b, last);
+    EXPECT_FALSE(refused.has("data")) << refused.stringify();
+    EXPECT_EQ(undos(b.id), before) << "nothing is charged for an undo that cannot change the result";
+    EXPECT_EQ(lastGame(b).second, "L") << "the round stays over";
+    EXPECT_EQ(challengeOf(a, id).getString("winner_id"), settled.getString("winner_id"));
+}
+
 TEST_F(ChallengeTest, EqualTotalsGiveBothWagersBack) {
     const Player a = player("2125550111", 5);
     const Player b = player("2125550112", 5);
