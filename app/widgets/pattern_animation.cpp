@@ -1,5 +1,7 @@
 #include "app/widgets/pattern_animation.h"
 
+#include <cmath>
+
 #include "platform/scene/layout_file.h"
 #include "platform/scene/scene_manager.h"
 
@@ -22,7 +24,7 @@ void PatternAnimation::awake() {
     std::vector<PatternProperties*> found;
     node().getComponentsInChildren(found, true);
     for (PatternProperties* p : found) {
-        objects.push_back({p->node().handle(), -p->rotation, p->speed, 0});
+        objects.push_back({p->node().handle(), -p->rotation, p->speed, 0, p->node().transform().anchoredPosition});
         p->setEnabled(false);  // read once: the shape is the animation's now
     }
 }
@@ -43,10 +45,12 @@ void PatternAnimation::update() {
 }
 
 void PatternAnimation::step(double seconds) {
+    const scene::SceneManager* scenes = scene::SceneManager::current();
+    const float perUnit = scenes ? scenes->pixelsPerUnit : 0.f;
     for (PatternObject& o : objects) {
         scene::Node* n = o.trans.get();
         if (!n) continue;
-        scene::Vec2& p = n->transform().anchoredPosition;
+        scene::Vec2& p = o.at;
         p.x += static_cast<float>(o.speed * seconds * 3);
         p.y += static_cast<float>(o.speed * seconds * 5);
         if (p.y > 2000) {
@@ -54,6 +58,15 @@ void PatternAnimation::step(double seconds) {
             p.y = -p.y;
         }
         o.angle += static_cast<float>(o.speed * seconds * o.rotation);
+        scene::Vec2& shown = n->transform().anchoredPosition;
+        if (perUnit <= 0) {
+            shown = p;
+            continue;
+        }
+        // Whole pixels from the layout's place: the edges move only when they cross one.
+        const float pixel = 1.f / perUnit;
+        auto onGrid = [&](float from, float to) { return from + std::round((to - from) / pixel) * pixel; };
+        shown = {onGrid(shown.x, p.x), onGrid(shown.y, p.y)};
     }
 }
 

@@ -8,7 +8,8 @@
 //
 // It is ambient motion, like the backdrop's ambient tweens: it moves in whole steps of the scene
 // manager's ambient rate and rests while the player has left the screen alone, so an idle screen
-// is not drawn again.
+// is not drawn again. In a window the shapes stand on whole pixels: a drift of less than one
+// pixel since the last change leaves them where they are, so such a step is not drawn either.
 #include <vector>
 
 #include "platform/scene/behaviour.h"
@@ -29,6 +30,7 @@ public:
         float rotation = 0;  // degrees a second at speed 1 (the property's, negated)
         float speed = 1;
         float angle = 0;     // degrees turned so far
+        scene::Vec2 at{};    // where the drift has taken it (the node shows it on the pixel grid)
     };
 
     static void registerTypes();

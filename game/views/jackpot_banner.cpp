@@ -1,6 +1,7 @@
 #include "game/views/jackpot_banner.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/sound/sound_manager.h"
 #include "game/board/board_control.h"
@@ -16,6 +17,7 @@ JackpotBanner* JackpotBanner::instance = nullptr;
 
 namespace {
 constexpr double kBlinkSeconds = 0.45;
+constexpr double kBlinkStep = 1.0 / 30;
 const Prizes* prizes() {
     const Payload& p = Game::payload();
     if (!p.game || !p.game->config || !p.game->config->prizes) return nullptr;
@@ -102,9 +104,11 @@ void JackpotBanner::update() {
         else ShowSuperJackpot();
         jackpotIndex = jackpotIndex == 0 ? 1 : 0;
     }
-    // Each change blinks in: the texts fade up from nothing.
+    // Each change blinks in: the texts fade up from nothing, in steps of kBlinkStep (smooth to
+    // the eye, and half the frames drawn of a fade that changed every frame).
     if (blinkStart_ >= 0) {
-        const float a = static_cast<float>(std::clamp((time() - blinkStart_) / kBlinkSeconds, 0.0, 1.0));
+        const double shown = std::floor((time() - blinkStart_) / kBlinkStep + 1e-6) * kBlinkStep;
+        const float a = static_cast<float>(std::clamp(shown / kBlinkSeconds, 0.0, 1.0));
         if (title_) title_->color.a = a;
         if (value_) value_->color.a = a;
         if (a >= 1) blinkStart_ = -1;

@@ -176,6 +176,10 @@ public:
     // Seconds since the last input of any kind (pointer, key, text, wheel).
     double idleSeconds() const { return time_ - lastInputTime_; }
     bool ambientPaused() const { return ambientIdlePause > 0 && idleSeconds() >= ambientIdlePause; }
+    // Screen pixels per reference unit of the window showing the scenes (0 when none, headless):
+    // slow ambient drift moves in whole pixels, so a step that would move a shape by less than
+    // one changes nothing on screen and is not drawn.
+    float pixelsPerUnit = 0;
 
     // --- drawing and hits ---
     // Everything visible, in drawing order (sorting order, then hierarchy).

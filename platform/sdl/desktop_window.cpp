@@ -161,6 +161,9 @@ void DesktopWindow::pump() {
 
 void DesktopWindow::render() {
     if (!drawer_) return;
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    scenes_.pixelsPerUnit = SceneRenderer::fit(outW, outH).scale;
     // An idle screen is not drawn again: the loop then only sleeps between frames.
     const std::uint64_t sig = SceneRenderer::signature(scenes_);
     if (sig == shown_ && !mustDraw_ && capture_.empty()) return;
