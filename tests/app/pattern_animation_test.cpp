@@ -63,5 +63,23 @@ TEST_F(PatternAnimationTest, ItMovesInAmbientStepsAndRestsWhileIdle) {
     EXPECT_FLOAT_EQ(at("Fast").y, rested);
 }
 
+// In a window of 0.5 pixels a unit, a shape stands on whole pixels: a drift of less than one
+// leaves it where it was (nothing to draw), yet over time it follows the exact drift.
+TEST_F(PatternAnimationTest, InAWindowShapesMoveInWholePixels) {
+    ui.scenes().pixelsPerUnit = 0.5f;
+    const scene::Vec2 start = at("Fast");
+    const struct {
+        double seconds;
+        float dy;  // units moved since the start, at speed 2 (10 units a second)
+    } steps[] = {{0.08, 0}, {0.08, 2}, {0.08, 2}, {0.08, 4}, {1.0, 14}};
+    for (const auto& s : steps) {
+        animation->step(s.seconds);
+        EXPECT_FLOAT_EQ(at("Fast").y - start.y, s.dy);
+    }
+    // x: 6 units a second, 7.92 exact after 1.32 s, shown on the 2-unit grid.
+    EXPECT_FLOAT_EQ(at("Fast").x - start.x, 8);
+    EXPECT_NEAR(animation->objects[1].at.y - start.y, 13.2, 1e-3) << "the exact place is kept";
+}
+
 }  // namespace
 }  // namespace zorvex
