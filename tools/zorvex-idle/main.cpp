@@ -2,14 +2,14 @@
 // display, e.g. `xvfb-run -s "-screen 0 1080x1920x24"`) for a while, then the process CPU time
 // (getrusage: user + system, every thread) over a measured stretch, per second of real time.
 //
-//   zorvex-idle [--warmup S] [--seconds N] [--active] [--game] [game flags: --data DIR, ...]
+//   zorvex-idle [--warmup S] [--seconds N] [--active] [--game] [--shot FILE] [game flags: --data DIR, ...]
 //
 // --warmup: real seconds before measuring (sign-in, loading, first animations; default 8).
 // --seconds: the measured stretch (default 10). --active: a player who keeps moving the pointer
 // (a motion event every half second), so ambient motion never pauses; without it the player
 // leaves the screen alone from the start. --game: once the menu is up, PLAY is tapped (as a
 // player would) and the measurement is of the game screen, its warm-up counted from the moment
-// the board is playing. Sign up once first (`zorvex --headless --demo --data
+// the board is playing. --shot FILE: the window as a PNG at the end. Sign up once first (`zorvex --headless --demo --data
 // DIR`) so the run with the same --data opens on the game screen rather than the sign-up.
 #include <sys/resource.h>
 
@@ -78,7 +78,8 @@ Routine openGame(Launcher& app, bool& opened) {
                      60, opened);
 }
 
-Routine measure(Launcher& app, double warmup, double seconds, bool active, bool game, Sample& from, Sample& to) {
+Routine measure(Launcher& app, double warmup, double seconds, bool active, bool game, const std::string& shot,
+                Sample& from, Sample& to) {
     Engine& engine = app.engine();
     sdl::DesktopWindow* window = app.window();
     auto sample = [&] {
@@ -113,6 +114,10 @@ Routine measure(Launcher& app, double warmup, double seconds, bool active, bool 
     from = sample();
     co_await wait(seconds);
     to = sample();
+    if (!shot.empty() && window) {
+        window->captureNextFrame(shot);
+        co_await nextFrame();
+    }
     engine.quit();
 }
 
@@ -121,6 +126,7 @@ Routine measure(Launcher& app, double warmup, double seconds, bool active, bool 
 int main(int argc, char** argv) {
     double warmup = 8, seconds = 10;
     bool active = false, game = false;
+    std::string shot;
     std::vector<const char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -133,6 +139,7 @@ int main(int argc, char** argv) {
             else if (a == "--seconds") number(seconds);
             else if (a == "--active") active = true;
             else if (a == "--game") game = true;
+            else if (a == "--shot" && i + 1 < argc) shot = argv[++i];
             else rest.push_back(argv[i]);
         } catch (const std::invalid_argument& e) {
             std::fprintf(stderr, "zorvex-idle: %s\n", e.what());
@@ -147,10 +154,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::printf("usage: zorvex-idle [--warmup S] [--seconds N] [--active] [--game] [game flags]\n"
+        std::printf("usage: zorvex-idle [--warmup S] [--seconds N] [--active] [--game] [--shot FILE] [game flags]\n"
                     "Runs the game in its window (under xvfb-run where there is no display) and prints the\n"
                     "process CPU per second of real time over N seconds after S seconds of warm-up.\n"
-                    "--game taps the menu's PLAY and measures the game screen.\n\n%s",
+                    "--game taps the menu's PLAY and measures the game screen; --shot FILE saves the window\n"
+                    "(PNG) at the end.\n\n%s",
                     LaunchUsage(Program::Game).c_str());
         return 0;
     }
@@ -167,7 +175,7 @@ int main(int argc, char** argv) {
     app.scenes().loadScene(kStartScene);
     Sample from, to;
     RoutineOwner owner(app.engine());
-    owner.start(measure(app, warmup, seconds, active, game, from, to));
+    owner.start(measure(app, warmup, seconds, active, game, shot, from, to));
     app.engine().run();
     const double real = to.real - from.real;
     if (real <= 0) {
