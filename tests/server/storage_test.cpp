@@ -186,6 +186,56 @@ TEST(Storage, QueuedWritesShareOneCommit) {
     EXPECT_EQ(st.commits, 2u);
 }
 
+// A write in a shared batch that needs a transaction of its own (it locks several players' rows)
+// is dropped from the batch, undone, and run again alone right after it, once; the batch's other
+// writes commit as usual. SQLite's one writer never asks for that.
+TEST(Storage, AWriteThatNeedsItsOwnTransactionRunsAgainAlone) {
+    Db d;
+    d.writerConnections = 1;
+    auto s = d.open();
+    std::promise<void> release, started;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread blocker([&] {
+        s->write([&](StoreTx& tx) {
+            insertUser(tx, "first");
+            started.set_value();
+            released.wait();
+        });
+    });
+    started.get_future().wait();
+    std::atomic<int> runs{0}, sharedRuns{0}, undone{0};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 5; ++i) {
+        writers.emplace_back([&, i] {
+            s->write([&, i](StoreTx& tx) {
+                insertUser(tx, "w" + std::to_string(i));
+                if (i != 2) return;
+                ++runs;
+                if (tx.shared()) ++sharedRuns;
+                tx.onRollback([&] { ++undone; });
+                tx.needOwnTransaction();
+            });
+        });
+    }
+    while (s->stats().queued < 5) std::this_thread::yield();
+    release.set_value();
+    blocker.join();
+    for (auto& w : writers) w.join();
+    std::int64_t rows = -1, asked = -1;
+    s->read([&](StoreTx& tx) {
+        rows = tx.scalar("SELECT COUNT(*) FROM users");
+        asked = tx.scalar("SELECT COUNT(*) FROM users WHERE username = 'w2'");
+    });
+    EXPECT_EQ(rows, 6);
+    EXPECT_EQ(asked, 1) << "the first attempt was undone";
+    const bool rowLocks = d.db.postgres();
+    EXPECT_EQ(runs.load(), rowLocks ? 2 : 1);
+    EXPECT_EQ(sharedRuns.load(), rowLocks ? 1 : 0);
+    EXPECT_EQ(undone.load(), rowLocks ? 1 : 0);
+    EXPECT_EQ(s->stats().writes, 6u);
+    EXPECT_EQ(s->stats().commits, rowLocks ? 3u : 2u);
+}
+
 // With several writer connections (PostgreSQL), a batch held up (by a lock another server holds,
 // by its flush) does not hold up the writes that arrive meanwhile: another connection commits them.
 TEST(Storage, AnotherWriterConnectionCommitsWhileOneBatchIsHeld) {
