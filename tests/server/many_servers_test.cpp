@@ -330,7 +330,8 @@ TEST_F(TwoServers, PlayersSentToBothServersAtOnceNeverDeadlock) {
 // they were sent on one server while their challenger answers theirs on the other, all at once.
 // A decline pays the challenger back, so each answer locks both players' rows, and the two of a
 // pair take them from opposite ends: without one order for every write they deadlock, and the
-// database breaks that only after its deadlock timeout (a second) with a "try again".
+// database breaks that only after its deadlock timeout (a second) with a "try again". Then each
+// adds the other as a friend at once, which writes the pair's two friend rows.
 TEST_F(TwoServers, PlayersAnsweringEachOthersChallengesAtOnceNeverDeadlock) {
     constexpr int kPairs = 8, kUndos = 20, kWager = 3;
     std::vector<Twin> twins = signUpTwins(*this, 2 * kPairs);
@@ -348,15 +349,9 @@ TEST_F(TwoServers, PlayersAnsweringEachOthersChallengesAtOnceNeverDeadlock) {
         servers[1]->storage().read([&](StoreTx& tx) { n = tx.scalar("SELECT undos FROM users WHERE id = ?", {std::stoll(t.id)}); });
         return n;
     };
-    for (const char* answer : {"challenge_decline", "challenge_accept"}) {
-        // sent[i]: the challenge twin i sent to its partner.
-        std::vector<std::string> sent(twins.size());
-        for (std::size_t i = 0; i < twins.size(); ++i) {
-            const Twin& partner = twins[i ^ 1];
-            sent[i] = user(i % 2, {{"action", "challenge_request"}, {"userkey", twins[i].key}, {"opponent_id", partner.id},
-                                   {"undo_wager", std::to_string(kWager)}});
-            ASSERT_NE(sent[i], "0") << answer;
-        }
+    // Every twin's request (on the server of its index) at the same moment; a bound on a stall,
+    // not a speed goal: one deadlock alone costs a second.
+    auto atOnce = [&](const std::function<Fields(std::size_t)>& fields) {
         std::vector<std::string> answers(twins.size());
         std::atomic<int> ready{0};
         std::vector<std::thread> senders;
@@ -366,15 +361,25 @@ TEST_F(TwoServers, PlayersAnsweringEachOthersChallengesAtOnceNeverDeadlock) {
                 HttpClient http(url(i % 2));
                 ++ready;
                 while (ready.load() < static_cast<int>(twins.size())) std::this_thread::yield();
-                answers[i] = http.post("actions/user.php", {{"action", answer}, {"userkey", twins[i].key},
-                                                            {"challenge_id", sent[i ^ 1]}})
-                                 .body;
+                answers[i] = http.post("actions/user.php", fields(i)).body;
             });
         }
         for (auto& th : senders) th.join();
-        const auto took = std::chrono::steady_clock::now() - began;
-        // A bound on a stall, not a speed goal: one deadlock alone costs a second.
-        EXPECT_LT(took, 900ms) << answer;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 900ms) << fields(0)[0].second;
+        return answers;
+    };
+    for (const char* answer : {"challenge_decline", "challenge_accept"}) {
+        // sent[i]: the challenge twin i sent to its partner.
+        std::vector<std::string> sent(twins.size());
+        for (std::size_t i = 0; i < twins.size(); ++i) {
+            const Twin& partner = twins[i ^ 1];
+            sent[i] = user(i % 2, {{"action", "challenge_request"}, {"userkey", twins[i].key}, {"opponent_id", partner.id},
+                                   {"undo_wager", std::to_string(kWager)}});
+            ASSERT_NE(sent[i], "0") << answer;
+        }
+        const std::vector<std::string> answers = atOnce([&](std::size_t i) {
+            return Fields{{"action", answer}, {"userkey", twins[i].key}, {"challenge_id", sent[i ^ 1]}};
+        });
         const bool accepting = std::string_view(answer) == "challenge_accept";
         for (std::size_t i = 0; i < twins.size(); ++i) {
             ASSERT_NE(answers[i].find(accepting ? "\"ACTIVE\"" : "\"DECLINED\""), std::string::npos)
@@ -383,6 +388,24 @@ TEST_F(TwoServers, PlayersAnsweringEachOthersChallengesAtOnceNeverDeadlock) {
             EXPECT_EQ(undosOf(twins[i]), accepting ? kUndos - 2 * kWager : kUndos) << answer << " of twin " << i;
         }
     }
+    // Adding each other as friends writes the pair's two friend rows from opposite ends.
+    std::vector<std::string> codes(twins.size());
+    servers[0]->storage().read([&](StoreTx& tx) {
+        for (std::size_t i = 0; i < twins.size(); ++i) {
+            codes[i] = tx.one("SELECT referral_code FROM users WHERE id = ?", {std::stoll(twins[i].id)})->text(0);
+        }
+    });
+    const std::vector<std::string> added = atOnce([&](std::size_t i) {
+        return Fields{{"action", "add_friend"}, {"user_key", twins[i].key}, {"code", codes[i ^ 1]}};
+    });
+    for (std::size_t i = 0; i < twins.size(); ++i) {
+        // The later of a pair finds the friendship made already.
+        EXPECT_TRUE(added[i].find("\"data\"") != std::string::npos || added[i].find("already your friend") != std::string::npos)
+            << "add_friend of twin " << i << ": " << added[i];
+    }
+    servers[1]->storage().read([&](StoreTx& tx) {
+        EXPECT_EQ(tx.scalar("SELECT COUNT(*) FROM friends"), static_cast<std::int64_t>(twins.size()));
+    });
 }
 
 std::string toBase64(const unsigned char* bytes, std::size_t size) {
