@@ -193,6 +193,8 @@ public:
         const std::string name = r.form.text("username", 256);
         const std::string password = r.form.get("password").value_or("");
         const std::string key = foldCase(name);
+        // A sign-in carries no user key: its writes sort in a batch by its name instead.
+        const WriteOrder order("name:" + key);
         // A flood that fills the hash threads is told "busy" before its attempt costs a write.
         hashing_.checkRoom();
         std::int64_t waitMs = 0;
@@ -243,6 +245,9 @@ public:
         std::string answerKey;
         bool sendCode = false;
         std::string newCode;
+        // Without a key this signs in: its writes sort in a batch by the phone instead.
+        std::optional<WriteOrder> order;
+        if (!withKey) order.emplace("phone:" + phone);
         s_.storage.write([&](StoreTx& tx) {
             std::optional<UserRow> keyUser;
             if (withKey) keyUser = requireUser(tx, r.form, "userkey", "user_key");
@@ -329,6 +334,8 @@ public:
 
     Answer mergeAccounts(const ActionRequest& r) {
         s_.storage.write([&](StoreTx& tx) {
+            // Both accounts' rows first, in the one order every server keeps.
+            lockUsers(tx, {peekUserId(tx, r.form, "old_userkey"), peekUserId(tx, r.form, "new_userkey")});
             const UserRow from = requireUser(tx, r.form, "old_userkey");
             const UserRow into = requireUser(tx, r.form, "new_userkey");
             if (from.id == into.id) return;
@@ -471,6 +478,7 @@ bool verifyPassword(std::string_view hash, std::string_view password) {
 }
 
 void registerAccountActions(Router& router, Services& services) {
+    router.writeOrderOf([](std::string_view key) { return writeOrderOfKey(key); });
     auto accounts = std::make_shared<Accounts>(router, services);
     const std::string user = "actions/user.php";
     auto bind = [&](const char* name, AnswerStyle style, Answer (Accounts::*fn)(const ActionRequest&)) {

@@ -54,6 +54,7 @@ Answer socialLogin(Services& s, const ActionRequest& r) {
     const social::SocialToken& t = checked.token;
     std::string key;
     bool created = false;
+    const WriteOrder order("social:" + t.userId);  // a sign-in's place in a batch (it has no user key)
     s.storage.write([&](StoreTx& tx) {
         if (auto bound = tx.one("SELECT user_id FROM social_accounts WHERE social_id = ?", {t.userId})) {
             const std::int64_t id = bound->i64(0);

@@ -185,7 +185,7 @@ Answer Router::post(std::string_view script, const Form& form, std::string_view 
             break;
         }
     }
-    const WriteOrder order(userKey);
+    const WriteOrder order = orderOf_ ? WriteOrder(userKey.empty() ? 0 : orderOf_(userKey)) : WriteOrder(userKey);
     try {
         return entry.fn(ActionRequest{form, script, a->first, peer, cookies});
     } catch (const ApiError& e) {

@@ -108,6 +108,10 @@ public:
     // feeds): the HTTP front runs it on its network thread instead of handing it to a request thread.
     void quickPage(const std::string& path, Page fn);
     void userRecordFiller(UserRecordFiller fn) { fillers_.push_back(std::move(fn)); }
+    // How a request's user key becomes its WriteOrder (unset: the key's own hash): the accounts
+    // module makes it the order its writes that lock several players take their rows in.
+    using WriteOrderOf = std::function<std::uint64_t(std::string_view userKey)>;
+    void writeOrderOf(WriteOrderOf fn) { orderOf_ = std::move(fn); }
 
     bool hasScript(std::string_view script) const;
     bool isDevPage(std::string_view path) const { return devPages_.find(path) != devPages_.end(); }
@@ -133,6 +137,7 @@ private:
     std::set<std::string, std::less<>> devPages_;
     std::set<std::string, std::less<>> quickPages_;
     std::vector<UserRecordFiller> fillers_;
+    WriteOrderOf orderOf_;
 };
 
 }  // namespace zorvex::server

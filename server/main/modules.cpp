@@ -3,6 +3,7 @@
 
 #include "server/accounts/accounts.h"
 #include "server/accounts/code_sender.h"
+#include "server/core/random.h"
 #include "server/core/services.h"
 #include "server/game/feeds.h"
 #include "server/game/game.h"
@@ -17,6 +18,16 @@ namespace {
 
 void registerDevPages(Router& router, Services& s) {
     if (!s.config.devMode) return;
+    // Development only: this process's commit counts, for the load tool behind a balancer (the
+    // id tells apart the servers that answer).
+    router.devPage("dev/storage", [&s, id = randomHex(8)](const PageRequest&) {
+        const StorageStats st = s.storage.stats();
+        json doc = json::_object();
+        doc._set("server", id);
+        doc._set("commits", static_cast<double>(st.commits));
+        doc._set("writes", static_cast<double>(st.writes));
+        return Answer::ofJson(doc);
+    });
     // Development only: the confirmation code last sent to a phone, for tools and bots.
     std::function<std::optional<std::string>(const std::string&)> latestFor;
     if (auto* shared = dynamic_cast<SharedOutbox*>(&s.codes)) {

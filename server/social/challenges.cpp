@@ -97,7 +97,14 @@ public:
     // Gives back the wagers of requests nobody accepted within 7 days.
     void expire(StoreTx& tx) {
         const std::int64_t cutoff = s_.clock.nowMs() - kExpiryMs;
-        for (const auto& row : tx.query("SELECT id FROM challenges WHERE status = 'REQUESTED' AND created_ms <= ?", {cutoff})) {
+        const auto due = tx.query("SELECT id, challenger_id FROM challenges WHERE status = 'REQUESTED' AND created_ms <= ?",
+                                  {cutoff});
+        if (due.empty()) return;
+        // The challengers' rows before the challenges' (the order every challenge write keeps).
+        std::vector<std::int64_t> challengers;
+        for (const auto& row : due) challengers.push_back(row.i64(1));
+        lockUsers(tx, challengers);
+        for (const auto& row : due) {
             if (tx.exec("UPDATE challenges SET status = 'EXPIRED', answered_ms = ? WHERE id = ? AND status = 'REQUESTED'",
                         {s_.clock.nowMs(), row.i64(0)}) == 1) {
                 const ChallengeRow c = *loadChallenge(tx, row.i64(0));
@@ -109,29 +116,56 @@ public:
 
     // A round left before its first placement ends without points when the player starts
     // another game, and no round record is made for it; a later attempt at the challenge is
-    // refused, which undoes whatever that attempt recorded. Here, in a transaction of its own,
-    // such rounds count with 0 points, so a challenge whose six rounds are all over is settled.
+    // refused, which undoes whatever that attempt recorded. Here such rounds count with 0 points,
+    // so a challenge whose six rounds are all over is settled (as is one whose settling waited,
+    // see settleIfDone). Found in a read; each is then settled in a write of its own that takes
+    // its two players' rows first.
     void settleAbandoned() {
-        s_.storage.write([&](StoreTx& tx) {
+        std::vector<std::int64_t> due;
+        s_.storage.read([&](StoreTx& tx) {
             for (const auto& row : tx.query("SELECT id FROM challenges WHERE status = 'ACTIVE'")) {
                 const auto c = loadChallenge(tx, row.i64(0));
                 if (!c) continue;
+                bool work = true;  // every round recorded: only the settling is left
                 for (const std::int64_t user : {c->challenger, c->opponent}) {
-                    const auto games = tx.query("SELECT id, state FROM games WHERE challenge_id = ? AND user_id = ? "
-                                                "ORDER BY id LIMIT ?",
-                                                {c->id, user, static_cast<std::int64_t>(kRounds)});
-                    bool over = games.size() == static_cast<std::size_t>(kRounds);
-                    for (const auto& g : games) over = over && g.text(1) != "P";
-                    if (!over) continue;
-                    for (std::size_t i = 0; i < games.size(); ++i) {
-                        tx.exec("INSERT OR IGNORE INTO challenge_rounds (challenge_id, user_id, round, game_id, score, "
-                                "ended_ms) VALUES (?, ?, ?, ?, 0, ?)",
-                                {c->id, user, static_cast<std::int64_t>(i + 1), games[i].i64(0), s_.clock.nowMs()});
-                    }
+                    if (recordedRounds(tx, c->id, user) >= kRounds) continue;
+                    work = work && !unrecordedRounds(tx, c->id, user).empty();
                 }
-                settleIfDone(tx, *c);
+                if (work) due.push_back(c->id);
             }
         });
+        for (const std::int64_t id : due) settleAbandoned(id);
+    }
+
+    void settleAbandoned(std::int64_t challengeId) {
+        s_.storage.write([&](StoreTx& tx) {
+            if (const auto ahead = loadChallenge(tx, challengeId)) lockUsers(tx, {ahead->challenger, ahead->opponent});
+            const auto c = loadChallenge(tx, challengeId);
+            if (!c || c->status != "ACTIVE") return;
+            for (const std::int64_t user : {c->challenger, c->opponent}) {
+                const auto games = unrecordedRounds(tx, c->id, user);
+                for (std::size_t i = 0; i < games.size(); ++i) {
+                    tx.exec("INSERT OR IGNORE INTO challenge_rounds (challenge_id, user_id, round, game_id, score, "
+                            "ended_ms) VALUES (?, ?, ?, ?, 0, ?)",
+                            {c->id, user, static_cast<std::int64_t>(i + 1), games[i].i64(0), s_.clock.nowMs()});
+                }
+            }
+            settleIfDone(tx, *c, 0);
+        });
+    }
+
+    std::int64_t recordedRounds(StoreTx& tx, std::int64_t challengeId, std::int64_t user) const {
+        return tx.scalar("SELECT COUNT(*) FROM challenge_rounds WHERE challenge_id = ? AND user_id = ?", {challengeId, user});
+    }
+
+    // The player's round games when all of them are over (none when any is still being played).
+    std::vector<SqlRow> unrecordedRounds(StoreTx& tx, std::int64_t challengeId, std::int64_t user) const {
+        auto games = tx.query("SELECT id, state FROM games WHERE challenge_id = ? AND user_id = ? ORDER BY id LIMIT ?",
+                              {challengeId, user, static_cast<std::int64_t>(kRounds)});
+        bool over = games.size() == static_cast<std::size_t>(kRounds);
+        for (const auto& g : games) over = over && g.text(1) != "P";
+        if (!over) games.clear();
+        return games;
     }
 
     // "challenge_request": answers the new challenge's id, or "0" when it cannot be made.
@@ -188,8 +222,9 @@ public:
     }
 
     // The game engine asks for the seed of a new round; refusing throws ApiError.
+    // (Expiry is left to sweep(): it changes only requests, never a challenge being played, and
+    // would lock other challengers' rows after this player's.)
     std::string seedFor(StoreTx& tx, std::int64_t userId, std::int64_t challengeId) {
-        expire(tx);
         auto c = loadChallenge(tx, challengeId);
         if (!c || (c->challenger != userId && c->opponent != userId)) {
             throw ApiError(ERROR_INVALID_GAME, "Challenge not available.");
@@ -205,7 +240,7 @@ public:
                      s_.clock.nowMs()});
         }
         if (games.size() >= static_cast<std::size_t>(kRounds)) {
-            settleIfDone(tx, *c);
+            settleIfDone(tx, *c, userId);
             throw ApiError(ERROR_GAME_OVER, "You have played every round of this challenge.");
         }
         return roundSeed(c->seed, static_cast<int>(games.size()) + 1);
@@ -223,7 +258,7 @@ public:
                 "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (challenge_id, user_id, round) "
                 "DO UPDATE SET score = excluded.score, ended_ms = excluded.ended_ms",
                 {challengeId, userId, round, gameId, static_cast<std::int64_t>(points), s_.clock.nowMs()});
-        settleIfDone(tx, *c);
+        settleIfDone(tx, *c, userId);
     }
 
     // Settled (or never played any more): its rounds' scores no longer move.
@@ -238,8 +273,13 @@ private:
         sweep();
         try {
             s_.storage.write([&](StoreTx& tx) {
-                const UserRow me = requireUser(tx, r.form, "userkey", "user_key");
                 const std::int64_t challengeId = r.form.integer("challenge_id", 1, INT64_MAX);
+                // Both players' rows first (a decline pays the challenger back), then the challenge's.
+                if (const auto ahead = loadChallenge(tx, challengeId);
+                    ahead && ahead->opponent == peekUserId(tx, r.form, "userkey", "user_key")) {
+                    lockUsers(tx, {ahead->challenger, ahead->opponent});
+                }
+                const UserRow me = requireUser(tx, r.form, "userkey", "user_key");
                 auto c = loadChallenge(tx, challengeId);
                 if (!c || c->opponent != me.id) throw ApiError(ERROR_INVALID_PARAMS, "not this player's challenge");
                 if (c->status != "REQUESTED") throw ApiError(ERROR_INVALID_USE, "the challenge was already answered");
@@ -273,12 +313,10 @@ private:
         return Answer::ofJson(doc);
     }
 
-    // Once both players have ended three rounds: the higher total takes both wagers.
-    void settleIfDone(StoreTx& tx, const ChallengeRow& c) {
-        auto roundsOf = [&](std::int64_t user) {
-            return tx.scalar("SELECT COUNT(*) FROM challenge_rounds WHERE challenge_id = ? AND user_id = ?", {c.id, user});
-        };
-        if (roundsOf(c.challenger) < kRounds || roundsOf(c.opponent) < kRounds) return;
+    // Once both players have ended three rounds: the higher total takes both wagers. `caller` is
+    // the player whose row the write holds already (0: the write took both players' rows first).
+    void settleIfDone(StoreTx& tx, const ChallengeRow& c, std::int64_t caller) {
+        if (recordedRounds(tx, c.id, c.challenger) < kRounds || recordedRounds(tx, c.id, c.opponent) < kRounds) return;
         auto totalOf = [&](std::int64_t user) {
             return tx.scalar("SELECT COALESCE(SUM(score), 0) FROM challenge_rounds WHERE challenge_id = ? AND user_id = ?",
                              {c.id, user});
@@ -286,6 +324,20 @@ private:
         const std::int64_t a = totalOf(c.challenger);
         const std::int64_t b = totalOf(c.opponent);
         const std::int64_t winner = a > b ? c.challenger : b > a ? c.opponent : 0;
+        // The other player's row before the challenge's, taken at once if no other write holds
+        // it. Waited for only where that keeps the one order (its id the higher, in a transaction
+        // of its own): elsewhere waiting could close a circle with a write that holds it and waits
+        // for the caller. Held: the periodic pass settles the challenge a moment later.
+        if (caller != 0) {
+            const std::int64_t other = caller == c.challenger ? c.opponent : c.challenger;
+            if (!tryLockUser(tx, other)) {
+                if (other < caller || tx.shared()) {
+                    Log::log("server: challenge " + std::to_string(c.id) + " settles on the next pass (its other player is busy)");
+                    return;
+                }
+                lockUsers(tx, {other});
+            }
+        }
         if (tx.exec("UPDATE challenges SET status = 'FINISHED', finished_ms = ?, winner_id = ? WHERE id = ? AND "
                     "status = 'ACTIVE'",
                     {s_.clock.nowMs(), winner, c.id}) != 1) {

@@ -166,11 +166,16 @@ public:
         std::optional<ApiError> refused;
         s_.storage.write([&](StoreTx& tx) {
             refused.reset();
-            const UserRow me = requireUser(tx, r.form);
             std::string code = r.form.text("code", 32);
             for (char& c : code) {
                 if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
             }
+            // Both players' rows first: two players adding each other at once write the two
+            // friend rows in opposite orders.
+            if (const auto ahead = tx.one("SELECT id FROM users WHERE referral_code = ?", {code})) {
+                lockUsers(tx, {peekUserId(tx, r.form), ahead->i64(0)});
+            }
+            const UserRow me = requireUser(tx, r.form);
             const std::int64_t now = s_.clock.nowMs();
             const std::string subject = "friend_code:" + std::to_string(me.id);
             const std::int64_t windowStart = now - kFriendCodeWindowMs;

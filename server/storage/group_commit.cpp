@@ -26,7 +26,7 @@ GroupCommitWriter::GroupCommitWriter(std::vector<WriterSession*> sessions, int m
 GroupCommitWriter::~GroupCommitWriter() { stop(); }
 
 void GroupCommitWriter::write(const std::function<void(StoreTx&)>& fn) {
-    Job job{&fn, WriteOrder::current(), {}, false, {}};
+    Job job{&fn, WriteOrder::current(), {}, false, false, {}};
     {
         std::lock_guard lock(mutex_);
         if (stopping_) throw StorageError("storage is closed");
@@ -82,12 +82,17 @@ void GroupCommitWriter::loop(WriterSession& session) {
         }
         // One lock order for every batch (see WriteOrder).
         std::stable_sort(batch.begin(), batch.end(), [](const Job* a, const Job* b) { return a->order < b->order; });
-        runBatch(session, batch);
+        const std::vector<Job*> alone = runBatch(session, batch);
         batch.clear();
+        for (Job* job : alone) {
+            std::deque<Job*> own{job};
+            runBatch(session, own);
+        }
     }
 }
 
-void GroupCommitWriter::runBatch(WriterSession& session, std::deque<Job*>& batch) {
+std::vector<GroupCommitWriter::Job*> GroupCommitWriter::runBatch(WriterSession& session, std::deque<Job*>& batch) {
+    std::vector<Job*> alone;
     std::exception_ptr batchError;
     try {
         session.begin();
@@ -105,6 +110,7 @@ void GroupCommitWriter::runBatch(WriterSession& session, std::deque<Job*>& batch
         StoreTx& tx = session.tx();
         tx.collectUndo(&jobUndo);
         tx.collectCommitted(&jobCommitted);
+        tx.setShared(batch.size() > 1 && session.rowLocks());
         for (Job* job : batch) {
             try {
                 session.savepoint();
@@ -123,6 +129,15 @@ void GroupCommitWriter::runBatch(WriterSession& session, std::deque<Job*>& batch
                 jobCommitted.clear();
             } catch (...) {
                 job->error = std::current_exception();
+                if (tx.shared()) {
+                    try {
+                        std::rethrow_exception(job->error);
+                    } catch (const NeedsOwnTransaction&) {
+                        job->error = nullptr;
+                        job->alone = true;
+                    } catch (...) {
+                    }
+                }
                 undo(jobUndo);
                 jobCommitted.clear();
                 try {
@@ -143,6 +158,7 @@ void GroupCommitWriter::runBatch(WriterSession& session, std::deque<Job*>& batch
         }
         tx.collectUndo(nullptr);
         tx.collectCommitted(nullptr);
+        tx.setShared(false);
         jobCommitted.clear();
         if (batchError) {
             // Undone while the batch still holds its rows: a batch on another writer connection
@@ -158,19 +174,26 @@ void GroupCommitWriter::runBatch(WriterSession& session, std::deque<Job*>& batch
             for (auto& c : batchCommitted) c();
         }
     }
+    // What asked for a transaction of its own did nothing here, whatever became of the batch.
+    for (Job* job : batch) {
+        if (job->alone) alone.push_back(job);
+    }
     if (!batchError) {
         std::lock_guard lock(mutex_);
         ++stats_.commits;
-        stats_.writes += batch.size();
+        stats_.writes += batch.size() - alone.size();
     }
     {
         std::lock_guard lock(doneMutex_);
         for (Job* job : batch) {
+            if (job->alone) continue;
             if (batchError) job->error = batchError;
             finished_.push_back(job);
         }
     }
-    finishedWake_.notify_one();
+    if (alone.size() < batch.size()) finishedWake_.notify_one();
+    for (Job* job : alone) job->alone = false;
+    return alone;
 }
 
 void GroupCommitWriter::wakeLoop() {

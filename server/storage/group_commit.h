@@ -30,6 +30,9 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual StoreTx& tx() = 0;
+    // Whether writes on other connections (or servers) can hold rows this one waits for. SQLite
+    // has one writer for the whole database: there nothing needs a transaction of its own.
+    virtual bool rowLocks() const { return true; }
 };
 
 // One writer thread per session, all taking batches from one queue: with one session a batch
@@ -57,11 +60,13 @@ private:
         const std::function<void(StoreTx&)>* fn;
         std::uint64_t order;  // WriteOrder of the caller
         std::exception_ptr error;
+        bool alone = false;               // to run again in a transaction of its own
         bool done = false;                // under doneMutex_
         std::condition_variable woken;    // with doneMutex_
     };
     void loop(WriterSession& session);
-    void runBatch(WriterSession& session, std::deque<Job*>& batch);
+    // Runs and commits the batch; returns the jobs that asked for a transaction of their own.
+    std::vector<Job*> runBatch(WriterSession& session, std::deque<Job*>& batch);
     void wakeLoop();
 
     std::vector<WriterSession*> sessions_;

@@ -70,8 +70,13 @@ public:
         auto it = cache_.find(key);
         if (it != cache_.end()) return it->second;
         // A write's row lock: SQLite's one write transaction holds the whole database already.
-        constexpr std::string_view kLock = " FOR UPDATE";
-        if (sql.size() > kLock.size() && sql.substr(sql.size() - kLock.size()) == kLock) sql.remove_suffix(kLock.size());
+        // (so a lock that skips rows other writes hold never skips one here).
+        for (std::string_view lock : {std::string_view(" FOR UPDATE SKIP LOCKED"), std::string_view(" FOR UPDATE")}) {
+            if (sql.size() > lock.size() && sql.substr(sql.size() - lock.size()) == lock) {
+                sql.remove_suffix(lock.size());
+                break;
+            }
+        }
         sqlite3_stmt* stmt = nullptr;
         const char* tail = nullptr;
         if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
@@ -190,6 +195,7 @@ public:
     void commit() override { c_.run("COMMIT"); }
     void rollback() override { c_.run("ROLLBACK"); }
     StoreTx& tx() override { return tx_; }
+    bool rowLocks() const override { return false; }
 
 private:
     Connection& c_;

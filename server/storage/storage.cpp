@@ -36,6 +36,10 @@ std::int64_t StoreTx::scalar(std::string_view sql, const std::vector<SqlValue>& 
     return row->i64(0);
 }
 
+void StoreTx::needOwnTransaction() const {
+    if (shared_) throw NeedsOwnTransaction();
+}
+
 namespace {
 thread_local std::uint64_t tWriteOrder = 0;
 }  // namespace
@@ -46,6 +50,8 @@ WriteOrder::WriteOrder(std::string_view userKey) : previous_(tWriteOrder) {
     for (unsigned char c : userKey) h = (h ^ c) * 1099511628211ull;
     tWriteOrder = userKey.empty() ? 0 : (h == 0 ? 1 : h);
 }
+
+WriteOrder::WriteOrder(std::uint64_t order) : previous_(tWriteOrder) { tWriteOrder = order; }
 
 WriteOrder::~WriteOrder() { tWriteOrder = previous_; }
 

@@ -54,9 +54,16 @@ struct StorageBusy : StorageError {
 // The key is set for the writes a thread starts while a WriteOrder lives (the router sets it
 // from the request's user key); writes without one (sign-ups, the periodic work) sort first.
 // Writes of equal key keep their arrival order.
+// Thrown by StoreTx::needOwnTransaction; only the writer catches it.
+class NeedsOwnTransaction : public std::exception {
+public:
+    const char* what() const noexcept override { return "the write needs a transaction of its own"; }
+};
+
 class WriteOrder {
 public:
     explicit WriteOrder(std::string_view userKey);
+    explicit WriteOrder(std::uint64_t order);  // a key made elsewhere (0: none)
     ~WriteOrder();
     WriteOrder(const WriteOrder&) = delete;
     WriteOrder& operator=(const WriteOrder&) = delete;
@@ -98,7 +105,19 @@ public:
     void collectUndo(std::vector<std::function<void()>>* log) { undo_ = log; }
     void collectCommitted(std::vector<std::function<void()>>* log) { committed_ = log; }
 
+    // Inside a write that is about to lock several players' rows: they must be the first rows its
+    // transaction locks, or a batch could take them in another order than a batch elsewhere. In a
+    // transaction that other writes share (on a database with row locks), this throws
+    // NeedsOwnTransaction before the write has locked anything: the writer drops what it did and
+    // runs it again in a transaction of its own right after the batch. A write calls it before
+    // anything it cannot simply do twice.
+    void needOwnTransaction() const;
+    // Whether other writes share this transaction (set by the writer; false in a read).
+    bool shared() const { return shared_; }
+    void setShared(bool shared) { shared_ = shared; }
+
 private:
+    bool shared_ = false;
     std::vector<std::function<void()>>* undo_ = nullptr;
     std::vector<std::function<void()>>* committed_ = nullptr;
 };

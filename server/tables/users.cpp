@@ -106,6 +106,54 @@ UserRow requireUser(StoreTx& tx, const Form& form, std::string_view field, std::
     return *user;
 }
 
+std::int64_t peekUserId(StoreTx& tx, const Form& form, std::string_view field, std::string_view otherField) {
+    std::optional<std::string> key = form.get(field);
+    if (!key && !otherField.empty()) key = form.get(otherField);
+    if (!key || !isWellFormedKey(*key)) return 0;
+    return tx.scalar("SELECT id FROM users WHERE key_hash = ?", {keyHash(*key)}, 0);
+}
+
+void lockUsers(StoreTx& tx, std::vector<std::int64_t> ids) {
+    tx.needOwnTransaction();
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    ids.erase(std::remove(ids.begin(), ids.end(), 0), ids.end());
+    if (ids.empty()) return;
+    std::string sql = "SELECT id, COALESCE(key_hash, '') FROM users WHERE id IN (?";
+    std::vector<SqlValue> params{ids.front()};
+    for (std::size_t i = 1; i < ids.size(); ++i) {
+        sql += ", ?";
+        params.emplace_back(ids[i]);
+    }
+    sql += ")";
+    std::vector<std::pair<std::uint64_t, std::int64_t>> order;  // (place, id): ties by id
+    for (const auto& row : tx.query(sql, params)) order.emplace_back(writeOrderOfKeyHash(row.text(1)), row.i64(0));
+    std::sort(order.begin(), order.end());
+    for (const auto& [place, id] : order) tx.query("SELECT id FROM users WHERE id = ? FOR UPDATE", {id});
+}
+
+std::uint64_t writeOrderOfKey(std::string_view key) {
+    return isWellFormedKey(key) ? writeOrderOfKeyHash(keyHash(key)) : 0;
+}
+
+std::uint64_t writeOrderOfKeyHash(std::string_view keyHashHex) {
+    // The hash's first 64 bits; 0 stays "none" (an account without a key, a malformed key).
+    std::uint64_t place = 0;
+    std::size_t digits = 0;
+    for (char c : keyHashHex.substr(0, 16)) {
+        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (v < 0) return 0;
+        place = place << 4 | static_cast<std::uint64_t>(v);
+        ++digits;
+    }
+    if (digits < 16) return 0;
+    return place == 0 ? 1 : place;
+}
+
+bool tryLockUser(StoreTx& tx, std::int64_t id) {
+    return tx.one("SELECT id FROM users WHERE id = ? FOR UPDATE SKIP LOCKED", {id}).has_value();
+}
+
 std::string issueKey(StoreTx& tx, std::int64_t userId, std::int64_t nowMs, PlayerCache* players) {
     const std::string key = newUserKey();
     tx.exec("UPDATE users SET key_hash = ?, last_login_ms = ? WHERE id = ?", {keyHash(key), nowMs, userId});

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/json/json.h"
 
@@ -53,6 +54,22 @@ std::optional<UserRow> findUserByName(StoreTx& tx, std::string_view name);  // b
 // the key is missing, malformed or not the account's live key.
 UserRow requireUser(StoreTx& tx, const Form& form, std::string_view field = "user_key",
                     std::string_view otherField = {});
+
+// A write that locks more than one player's row takes them all first, in one order for every
+// server and writer connection (lowest id first), before it locks anything else: two such writes
+// crossing (A answers B while B answers A) then wait for each other instead of deadlocking.
+// `peekUserId` finds the caller's id without a lock (0 when the key is missing or not live), so
+// the write can learn whom it touches; requireUser afterwards checks the key under the lock.
+std::int64_t peekUserId(StoreTx& tx, const Form& form, std::string_view field = "user_key",
+                        std::string_view otherField = {});
+void lockUsers(StoreTx& tx, std::vector<std::int64_t> ids);
+// That one order, which a batch sorts its writes by too (Router::writeOrderOf): the player's place
+// by the stored hash of their key, so a request knows it from its key and a write from the row.
+std::uint64_t writeOrderOfKey(std::string_view key);
+std::uint64_t writeOrderOfKeyHash(std::string_view keyHashHex);
+// For a write that already holds other rows and finds it needs one more player's, out of order:
+// locks that row only if no other write holds it (never waits); false when one does.
+bool tryLockUser(StoreTx& tx, std::int64_t id);
 
 // Gives the account a fresh key, which replaces its previous one; returns it. `players` (the
 // server's player cache, or null) forgets the old key once the write is committed.

@@ -24,12 +24,8 @@ constexpr const char* SCREEN = "MenuCanvas/CircleScreen";
 class CircleE2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::vector<std::string> args{"zorvex", "--headless", "--data", data.path().string()};
-        std::vector<const char*> argv;
-        for (const auto& a : args) argv.push_back(a.c_str());
-        auto o = launcher::ParseLaunchOptions(static_cast<int>(argv.size()), argv.data(), launcher::Program::Game);
-        app = std::make_unique<launcher::Launcher>(o, SourceAssets());
-        ASSERT_TRUE(app->start()) << app->error();
+        app = StartGameWithoutScene(data);
+        ASSERT_TRUE(app);
     }
     void TearDown() override { app.reset(); }
     scene::Automation& ui() { return app->automation(); }

@@ -46,8 +46,9 @@ private:
 
 inline std::filesystem::path SourceAssets() { return std::filesystem::path(ZORVEX_SOURCE_DIR) / "assets"; }
 
-// Starts a headless game on `data`; extra flags as on the command line (settings flags too).
-inline std::unique_ptr<launcher::Launcher> StartGame(const DataFolder& data, std::vector<std::string> flags = {}) {
+// Starts a headless game on `data` with no scene open yet, for a test that opens the screen it
+// needs itself; extra flags as on the command line (settings flags too).
+inline std::unique_ptr<launcher::Launcher> StartGameWithoutScene(const DataFolder& data, std::vector<std::string> flags = {}) {
     std::vector<std::string> args{"zorvex", "--headless", "--data", data.path().string()};
     args.insert(args.end(), flags.begin(), flags.end());
     std::vector<const char*> argv;
@@ -59,7 +60,13 @@ inline std::unique_ptr<launcher::Launcher> StartGame(const DataFolder& data, std
         ADD_FAILURE() << "the game did not start: " << app->error();
         return nullptr;
     }
-    app->scenes().loadScene(launcher::kStartScene);
+    return app;
+}
+
+// Starts a headless game on `data` at its start scene, as the zorvex program does.
+inline std::unique_ptr<launcher::Launcher> StartGame(const DataFolder& data, std::vector<std::string> flags = {}) {
+    auto app = StartGameWithoutScene(data, std::move(flags));
+    if (app) app->scenes().loadScene(launcher::kStartScene);
     return app;
 }
 

@@ -326,6 +326,88 @@ TEST_F(TwoServers, PlayersSentToBothServersAtOnceNeverDeadlock) {
     }
 }
 
+// Players in pairs, each of whom has challenged the other: every player answers the challenge
+// they were sent on one server while their challenger answers theirs on the other, all at once.
+// A decline pays the challenger back, so each answer locks both players' rows, and the two of a
+// pair take them from opposite ends: without one order for every write they deadlock, and the
+// database breaks that only after its deadlock timeout (a second) with a "try again". Then each
+// adds the other as a friend at once, which writes the pair's two friend rows.
+TEST_F(TwoServers, PlayersAnsweringEachOthersChallengesAtOnceNeverDeadlock) {
+    constexpr int kPairs = 8, kUndos = 20, kWager = 3;
+    std::vector<Twin> twins = signUpTwins(*this, 2 * kPairs);
+    servers[0]->storage().write([&](StoreTx& tx) {
+        tx.exec("UPDATE users SET undos = ?", {static_cast<std::int64_t>(kUndos)});
+        for (std::size_t i = 0; i < twins.size(); ++i) {
+            twins[i].id = std::to_string(tx.scalar("SELECT id FROM users WHERE username_lc = ?", {"twin" + std::to_string(i)}));
+        }
+    });
+    auto user = [&](std::size_t server, const Fields& fields) {
+        return HttpClient(url(server)).post("actions/user.php", fields).body;
+    };
+    auto undosOf = [&](const Twin& t) {
+        std::int64_t n = -1;
+        servers[1]->storage().read([&](StoreTx& tx) { n = tx.scalar("SELECT undos FROM users WHERE id = ?", {std::stoll(t.id)}); });
+        return n;
+    };
+    // Every twin's request (on the server of its index) at the same moment; a bound on a stall,
+    // not a speed goal: one deadlock alone costs a second.
+    auto atOnce = [&](const std::function<Fields(std::size_t)>& fields) {
+        std::vector<std::string> answers(twins.size());
+        std::atomic<int> ready{0};
+        std::vector<std::thread> senders;
+        const auto began = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < twins.size(); ++i) {
+            senders.emplace_back([&, i] {
+                HttpClient http(url(i % 2));
+                ++ready;
+                while (ready.load() < static_cast<int>(twins.size())) std::this_thread::yield();
+                answers[i] = http.post("actions/user.php", fields(i)).body;
+            });
+        }
+        for (auto& th : senders) th.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 900ms) << fields(0)[0].second;
+        return answers;
+    };
+    for (const char* answer : {"challenge_decline", "challenge_accept"}) {
+        // sent[i]: the challenge twin i sent to its partner.
+        std::vector<std::string> sent(twins.size());
+        for (std::size_t i = 0; i < twins.size(); ++i) {
+            const Twin& partner = twins[i ^ 1];
+            sent[i] = user(i % 2, {{"action", "challenge_request"}, {"userkey", twins[i].key}, {"opponent_id", partner.id},
+                                   {"undo_wager", std::to_string(kWager)}});
+            ASSERT_NE(sent[i], "0") << answer;
+        }
+        const std::vector<std::string> answers = atOnce([&](std::size_t i) {
+            return Fields{{"action", answer}, {"userkey", twins[i].key}, {"challenge_id", sent[i ^ 1]}};
+        });
+        const bool accepting = std::string_view(answer) == "challenge_accept";
+        for (std::size_t i = 0; i < twins.size(); ++i) {
+            ASSERT_NE(answers[i].find(accepting ? "\"ACTIVE\"" : "\"DECLINED\""), std::string::npos)
+                << answer << " of twin " << i << ": " << answers[i];
+            // Declined: every wager went back. Accepted: each holds its own wager and its partner's.
+            EXPECT_EQ(undosOf(twins[i]), accepting ? kUndos - 2 * kWager : kUndos) << answer << " of twin " << i;
+        }
+    }
+    // Adding each other as friends writes the pair's two friend rows from opposite ends.
+    std::vector<std::string> codes(twins.size());
+    servers[0]->storage().read([&](StoreTx& tx) {
+        for (std::size_t i = 0; i < twins.size(); ++i) {
+            codes[i] = tx.one("SELECT referral_code FROM users WHERE id = ?", {std::stoll(twins[i].id)})->text(0);
+        }
+    });
+    const std::vector<std::string> added = atOnce([&](std::size_t i) {
+        return Fields{{"action", "add_friend"}, {"user_key", twins[i].key}, {"code", codes[i ^ 1]}};
+    });
+    for (std::size_t i = 0; i < twins.size(); ++i) {
+        // The later of a pair finds the friendship made already.
+        EXPECT_TRUE(added[i].find("\"data\"") != std::string::npos || added[i].find("already your friend") != std::string::npos)
+            << "add_friend of twin " << i << ": " << added[i];
+    }
+    servers[1]->storage().read([&](StoreTx& tx) {
+        EXPECT_EQ(tx.scalar("SELECT COUNT(*) FROM friends"), static_cast<std::int64_t>(twins.size()));
+    });
+}
+
 std::string toBase64(const unsigned char* bytes, std::size_t size) {
     std::string text(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL), '\0');
     sodium_bin2base64(text.data(), text.size(), bytes, size, sodium_base64_VARIANT_ORIGINAL);

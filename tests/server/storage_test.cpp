@@ -151,22 +151,37 @@ TEST(Storage, FailingWriteUndoesOnlyItself) {
     EXPECT_EQ(count, 80);
 }
 
+// A write that holds its writer (inserting `name`) from construction until release().
+struct HeldWriter {
+    HeldWriter(Storage& s, const std::string& name) {
+        std::shared_future<void> released = release_.get_future().share();
+        std::promise<void> started;
+        std::future<void> running = started.get_future();
+        thread_ = std::thread([&s, name, released, started = std::move(started)]() mutable {
+            s.write([&](StoreTx& tx) {
+                insertUser(tx, name);
+                started.set_value();
+                released.wait();
+            });
+        });
+        running.wait();
+    }
+    ~HeldWriter() { release(); }
+    void release() {
+        if (!thread_.joinable()) return;
+        release_.set_value();
+        thread_.join();
+    }
+    std::promise<void> release_;
+    std::thread thread_;
+};
+
 TEST(Storage, QueuedWritesShareOneCommit) {
     Db d;
     d.writerConnections = 1;  // with more, another connection would take the queued writes
     auto s = d.open();
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
     // The first write holds the writer; the others queue up behind it.
-    std::promise<void> started;
-    std::thread blocker([&] {
-        s->write([&](StoreTx& tx) {
-            insertUser(tx, "first");
-            started.set_value();
-            released.wait();
-        });
-    });
-    started.get_future().wait();
+    HeldWriter blocker(*s, "first");
     std::vector<std::thread> writers;
     for (int i = 0; i < 10; ++i) {
         writers.emplace_back([&, i] { s->write([&](StoreTx& tx) { insertUser(tx, "w" + std::to_string(i)); }); });
@@ -178,12 +193,51 @@ TEST(Storage, QueuedWritesShareOneCommit) {
     s->read([&](StoreTx& tx) { seen = tx.scalar("SELECT COUNT(*) FROM users"); });
     EXPECT_EQ(seen, 0);
 
-    release.set_value();
-    blocker.join();
+    blocker.release();
     for (auto& w : writers) w.join();
     const StorageStats st = s->stats();
     EXPECT_EQ(st.writes, 11u);
     EXPECT_EQ(st.commits, 2u);
+}
+
+// A write in a shared batch that needs a transaction of its own (it locks several players' rows)
+// is dropped from the batch, undone, and run again alone right after it, once; the batch's other
+// writes commit as usual. SQLite's one writer never asks for that.
+TEST(Storage, AWriteThatNeedsItsOwnTransactionRunsAgainAlone) {
+    Db d;
+    d.writerConnections = 1;
+    auto s = d.open();
+    HeldWriter blocker(*s, "first");
+    std::atomic<int> runs{0}, sharedRuns{0}, undone{0};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 5; ++i) {
+        writers.emplace_back([&, i] {
+            s->write([&, i](StoreTx& tx) {
+                insertUser(tx, "w" + std::to_string(i));
+                if (i != 2) return;
+                ++runs;
+                if (tx.shared()) ++sharedRuns;
+                tx.onRollback([&] { ++undone; });
+                tx.needOwnTransaction();
+            });
+        });
+    }
+    while (s->stats().queued < 5) std::this_thread::yield();
+    blocker.release();
+    for (auto& w : writers) w.join();
+    std::int64_t rows = -1, asked = -1;
+    s->read([&](StoreTx& tx) {
+        rows = tx.scalar("SELECT COUNT(*) FROM users");
+        asked = tx.scalar("SELECT COUNT(*) FROM users WHERE username = 'w2'");
+    });
+    EXPECT_EQ(rows, 6);
+    EXPECT_EQ(asked, 1) << "the first attempt was undone";
+    const bool rowLocks = d.db.postgres();
+    EXPECT_EQ(runs.load(), rowLocks ? 2 : 1);
+    EXPECT_EQ(sharedRuns.load(), rowLocks ? 1 : 0);
+    EXPECT_EQ(undone.load(), rowLocks ? 1 : 0);
+    EXPECT_EQ(s->stats().writes, 6u);
+    EXPECT_EQ(s->stats().commits, rowLocks ? 3u : 2u);
 }
 
 // With several writer connections (PostgreSQL), a batch held up (by a lock another server holds,
@@ -193,23 +247,13 @@ TEST(Storage, AnotherWriterConnectionCommitsWhileOneBatchIsHeld) {
     if (!d.db.postgres()) GTEST_SKIP() << "SQLite has one writer";
     d.writerConnections = 2;
     auto s = d.open();
-    std::promise<void> release, started;
-    std::shared_future<void> released = release.get_future().share();
-    std::thread blocker([&] {
-        s->write([&](StoreTx& tx) {
-            insertUser(tx, "held");
-            started.set_value();
-            released.wait();
-        });
-    });
-    started.get_future().wait();
+    HeldWriter blocker(*s, "held");
     auto other = std::async(std::launch::async, [&] { s->write([](StoreTx& tx) { insertUser(tx, "meanwhile"); }); });
     const bool committed = other.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     EXPECT_TRUE(committed) << "the second write waited for the held batch";
     std::int64_t seen = -1;
     if (committed) s->read([&](StoreTx& tx) { seen = tx.scalar("SELECT COUNT(*) FROM users"); });
-    release.set_value();
-    blocker.join();
+    blocker.release();
     other.get();
     EXPECT_EQ(seen, 1);  // the held one was not committed yet
     EXPECT_EQ(s->stats().commits, 2u);

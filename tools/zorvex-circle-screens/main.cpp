@@ -22,6 +22,7 @@
 #include "platform/scene/layout_file.h"
 #include "server/accounts/code_sender.h"
 #include "server/main/game_server.h"
+#include "tools/screens_accounts.h"
 #include "tools/screens_session.h"
 
 using namespace zorvex;
@@ -49,27 +50,10 @@ int main(int argc, char** argv) {
             if (SaveShot(app, file, print)) print("wrote " + file);
             else status = 1;
         };
-        auto call = [&](auto start) {
-            auto got = std::make_shared<std::optional<ConnectionResponse>>();
-            start([got](ConnectionResponse r) { *got = std::move(r); });
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!got->has_value() && std::chrono::steady_clock::now() < end) ui.frame();
-            return got->value_or(ConnectionResponse{});
-        };
-        auto record = [&] {
-            ConnectionResponse info = call([](auto cb) { Connection::GetUserInfo(cb); });
-            Connection::fetchResponse(info);
-            const auto* user = info.dataAs<FullUserPayload>();
-            return user ? *user : FullUserPayload{};
-        };
-        auto signUp = [&](const std::string& phone, const std::string& name) {
-            call([&](auto cb) { Connection::NewSignup(phone, cb); });
-            call([&](auto cb) { Connection::ValidatePhone(phone, cb); });
-            const auto code = app.localServer()->outbox()->latestFor(phone);
-            call([&](auto cb) { Connection::ConfirmCode(phone, code.value_or(""), cb); });
-            call([&](auto cb) { Connection::UpdateUsername(name, cb); });
-            return record();
-        };
+        tools::ScreenRequests requests(app, false);
+        auto call = [&](auto start) { return requests.call(start); };
+        auto record = [&] { return requests.record(); };
+        auto signUp = [&](const std::string& phone, const std::string& name) { return requests.signUp(phone, name); };
         const FullUserPayload nadia = signUp("6673100011", "Nadia");
         const std::string nadiaKey = Game::settings().userKey;
         const FullUserPayload omar = signUp("6673100022", "Omar");

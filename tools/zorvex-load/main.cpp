@@ -16,6 +16,7 @@
 #include <libpq-fe.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <netinet/in.h>
@@ -72,7 +73,7 @@ void usage() {
     std::puts(
         "zorvex-load [options]\n"
         "  --players N         simulated players, one connection each (64); also --clients\n"
-        "  --feed-clients N    connections fetching cron/payload.json (8)\n"
+        "  --feed-clients N    connections fetching cron/payload.json (8; 0: no feed at all)\n"
         "  --seconds S         length of the game load (10)\n"
         "  --feed-seconds S    length of each feed-only measurement (3)\n"
         "  --commit-seconds S  length of each raw commit loop, before and after the load (1.5)\n"
@@ -101,7 +102,7 @@ bool parse(int argc, char** argv, Options& o) {
             return argv[++i];
         };
         if (a == "--players" || a == "--clients") o.players = std::clamp(std::stoi(next()), 1, 2000);
-        else if (a == "--feed-clients") o.feedClients = std::clamp(std::stoi(next()), 1, 500);
+        else if (a == "--feed-clients") o.feedClients = std::clamp(std::stoi(next()), 0, 500);
         else if (a == "--seconds") o.seconds = std::clamp(std::stod(next()), 0.5, 600.0);
         else if (a == "--feed-seconds") o.feedSeconds = std::clamp(std::stod(next()), 0.5, 600.0);
         else if (a == "--commit-seconds") o.commitSeconds = std::clamp(std::stod(next()), 0.2, 600.0);
@@ -134,7 +135,36 @@ bool parse(int argc, char** argv, Options& o) {
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// One kept-alive connection.
+// CPU time (user and system) this process has used, all its threads.
+double ownCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return sec(u.ru_utime) + sec(u.ru_stime);
+}
+
+// CPU time a running child has used so far, from /proc (getrusage sees a child only once it is
+// reaped); -1 when it cannot be read.
+double childCpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return -1;
+    // The name (field 2) may hold spaces: count fields after its closing parenthesis.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int n = 3; rest >> field; ++n) {
+        if (n == 14) utime = std::stoull(field);
+        if (n == 15) {
+            stime = std::stoull(field);
+            return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        }
+    }
+    return -1;
+}
+
 class Http {
 public:
     explicit Http(std::string base) : base_(std::move(base)), curl_(curl_easy_init()) {
@@ -281,6 +311,31 @@ void playerLoop(const std::string& base, const std::string& key, const std::atom
 }
 
 // Fetches `path` over `clients` connections for `seconds`; returns completed fetches per second.
+// Commit counts of the servers behind `base` from their dev page, by server: asked a few times,
+// so that a balancer hands the question to each of them.
+struct ServerCommits {
+    std::string id;
+    std::uint64_t commits = 0, writes = 0;
+};
+std::vector<ServerCommits> remoteCommits(const std::string& base, int asks) {
+    std::vector<ServerCommits> seen;
+    for (int i = 0; i < asks; ++i) {
+        Http http(base);
+        if (!http.get("dev/storage")) continue;
+        try {
+            const json doc = json::JSONParse(http.body());
+            ServerCommits c{doc.getString("server"), static_cast<std::uint64_t>(doc.getNumber("commits")),
+                            static_cast<std::uint64_t>(doc.getNumber("writes"))};
+            if (c.id.empty()) continue;
+            auto it = std::find_if(seen.begin(), seen.end(), [&](const ServerCommits& s) { return s.id == c.id; });
+            if (it == seen.end()) seen.push_back(c);
+        } catch (const zorvex::JsonError&) {
+        }
+    }
+    return seen;
+}
+
+// One kept-alive connection.
 double fetchRate(const std::string& base, const std::string& path, int clients, double seconds, std::size_t& bytes,
                  long& failures, const std::atomic<bool>* externalStop = nullptr) {
     std::atomic<long> done{0};
@@ -445,6 +500,7 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     zorvex::server::StorageStats stats() {
         zorvex::server::StorageStats st;
         const char ask = 's';
@@ -686,6 +742,10 @@ int run(const Options& o) {
     std::printf("game load: %d players and %d feed connections for %.1f s ...\n", o.players, o.feedClients, o.seconds);
     std::fflush(stdout);
     const auto statsBefore = storageStats();
+    // Another server's commit counts, from its dev page (each server behind a balancer, by its id).
+    const std::vector<ServerCommits> remoteBefore = server ? std::vector<ServerCommits>{} : remoteCommits(base, 16);
+    const double serverCpuBefore = server ? childCpuSeconds(server->pid()) : -1;
+    const double ownCpuBefore = ownCpuSeconds();
     std::atomic<bool> stop{false};
     std::atomic<long> total{0};
     std::vector<PlayerStats> stats(static_cast<std::size_t>(o.players));
@@ -704,7 +764,11 @@ int run(const Options& o) {
     stop.store(true);
     for (auto& t : players) t.join();
     const double loadSeconds = secondsSince(loadStart);
+    const double ownCpu = ownCpuSeconds() - ownCpuBefore;
+    const double serverCpuAfter = server ? childCpuSeconds(server->pid()) : -1;
+    const double serverCpu = serverCpuBefore >= 0 && serverCpuAfter >= 0 ? serverCpuAfter - serverCpuBefore : -1;
     const auto statsAfter = storageStats();
+    const std::vector<ServerCommits> remoteAfter = server ? std::vector<ServerCommits>{} : remoteCommits(base, 16);
 
     std::printf("commit loops again ...\n");
     std::fflush(stdout);
@@ -723,10 +787,13 @@ int run(const Options& o) {
     const float p50 = percentile(latency, 0.50);
     const float p99 = percentile(latency, 0.99);
 
-    std::printf("feed alone: %d connections for %.1f s ...\n", o.feedClients, o.feedSeconds);
-    std::fflush(stdout);
     long feedAloneFailures = 0;
-    const double feedAlone = fetchRate(base, "cron/payload.json", o.feedClients, o.feedSeconds, feedBytes, feedAloneFailures);
+    double feedAlone = 0;
+    if (o.feedClients > 0) {
+        std::printf("feed alone: %d connections for %.1f s ...\n", o.feedClients, o.feedSeconds);
+        std::fflush(stdout);
+        feedAlone = fetchRate(base, "cron/payload.json", o.feedClients, o.feedSeconds, feedBytes, feedAloneFailures);
+    }
 
     // The same bytes from nginx, over as many connections.
     const fs::path staticDir = root / "static";
@@ -741,7 +808,7 @@ int run(const Options& o) {
     double nginxRate = 0;
     std::size_t nginxBytes = 0;
     long nginxFailures = 0;
-    {
+    if (o.feedClients > 0) {
         Nginx nginx(staticDir, root / "nginx");
         if (nginx.running()) {
             std::printf("nginx: %d connections for %.1f s ...\n", o.feedClients, o.feedSeconds);
@@ -752,8 +819,18 @@ int run(const Options& o) {
     if (server) server->stop();
     curl_global_cleanup();
 
-    const auto commits = statsAfter.commits - statsBefore.commits;
-    const auto writes = statsAfter.writes - statsBefore.writes;
+    auto commits = statsAfter.commits - statsBefore.commits;
+    auto writes = statsAfter.writes - statsBefore.writes;
+    // Another server's: summed over the servers seen both before and after the load.
+    std::size_t remoteServers = 0;
+    for (const ServerCommits& a : remoteAfter) {
+        for (const ServerCommits& b : remoteBefore) {
+            if (a.id != b.id) continue;
+            commits += a.commits - b.commits;
+            writes += a.writes - b.writes;
+            ++remoteServers;
+        }
+    }
     const double batchedMean = (before.batched + after.batched) / 2;
     std::printf("\n");
     const char* db = postgres ? "PostgreSQL" : (o.syncFull ? "SQLite synchronous=FULL, WAL" : "SQLite synchronous=NORMAL, WAL");
@@ -769,16 +846,34 @@ int run(const Options& o) {
     std::printf("getnumber exchanges      %10ld in %.1f s, %ld rounds, %ld undos, %ld failures\n", exchanges, loadSeconds,
                 rounds, undosUsed, failures);
     std::printf("getnumber rate           %10.0f /s   latency p50 %.2f ms, p99 %.2f ms\n", getnumberRate, p50, p99);
-    if (server) std::printf("server commits           %10llu for %llu request writes (%.1f writes a commit)\n",
-                static_cast<unsigned long long>(commits), static_cast<unsigned long long>(writes),
-                commits ? static_cast<double>(writes) / static_cast<double>(commits) : 0.0);
+    if (server || remoteServers > 0) {
+        std::printf("server commits           %10llu for %llu request writes (%.1f writes a commit)", static_cast<unsigned long long>(commits),
+                    static_cast<unsigned long long>(writes), commits ? static_cast<double>(writes) / static_cast<double>(commits) : 0.0);
+        if (!server) std::printf(", %zu server%s", remoteServers, remoteServers == 1 ? "" : "s");
+        std::printf("\n");
+    } else {
+        std::printf("server commits           not known: the server has no dev/storage page (start it with --dev)\n");
+    }
+    // Cores: CPU seconds over the load's wall-clock seconds.
+    if (serverCpu >= 0) {
+        std::printf("CPU during the game load server %.2f cores (%.1f s), load players %.2f cores (%.1f s)\n", serverCpu / loadSeconds,
+                    serverCpu, ownCpu / loadSeconds, ownCpu);
+    } else {
+        std::printf("CPU during the game load load players %.2f cores (%.1f s); the server's is not known here (%s)\n",
+                    ownCpu / loadSeconds, ownCpu, server ? "its /proc entry could not be read" : "it runs elsewhere");
+    }
     std::printf("raw single-row commits   %10.0f /s before the load, %.0f /s after\n", before.single, after.single);
     std::printf("raw 100-row commits      %10.0f rows/s before the load, %.0f rows/s after\n", before.batched, after.batched);
     std::printf("  ratio getnumber / 100-row rows       %6.2fx (goal >= 0.3x)\n", getnumberRate / batchedMean);
     std::printf("  ratio getnumber / single-row commits %6.2fx\n", getnumberRate / ((before.single + after.single) / 2));
-    std::printf("feed under the game load %10.0f /s   (%zu bytes, %ld failures)\n", feedUnderLoad, feedBytes, feedFailures);
-    std::printf("feed alone               %10.0f /s   (%ld failures)\n", feedAlone, feedAloneFailures);
-    if (nginxRate > 0) {
+    if (o.feedClients == 0) {
+        std::printf("feed                     not measured (--feed-clients 0)\n");
+    } else {
+        std::printf("feed under the game load %10.0f /s   (%zu bytes, %ld failures)\n", feedUnderLoad, feedBytes, feedFailures);
+        std::printf("feed alone               %10.0f /s   (%ld failures)\n", feedAlone, feedAloneFailures);
+    }
+    if (o.feedClients == 0) {
+    } else if (nginxRate > 0) {
         std::printf("nginx, the same bytes    %10.0f /s   (%zu bytes, %ld failures)\n", nginxRate, nginxBytes, nginxFailures);
         std::printf("  ratio feed alone / nginx             %6.2fx (goal >= 0.5x)\n", feedAlone / nginxRate);
     } else {

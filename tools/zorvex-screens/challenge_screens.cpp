@@ -24,6 +24,7 @@
 #include "platform/scene/layout_file.h"
 #include "server/accounts/code_sender.h"
 #include "server/main/game_server.h"
+#include "tools/screens_accounts.h"
 #include "tools/screens_session.h"
 
 namespace zorvex::launcher {
@@ -95,32 +96,10 @@ int ChallengeScreens(const std::string& out, const Printer& print, bool window) 
             if (SaveShot(app, file, print)) print("wrote " + file);
             else status = 1;
         };
-        auto waitFor = [&](const std::function<bool()>& done, int seconds) {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-            while (!done() && std::chrono::steady_clock::now() < end) {
-                ui.frame();
-                if (window) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            return done();
-        };
-        auto call = [&](auto start) {
-            auto got = std::make_shared<std::optional<ConnectionResponse>>();
-            start([got](ConnectionResponse r) { *got = std::move(r); });
-            waitFor([got] { return got->has_value(); }, 30);
-            return got->value_or(ConnectionResponse{});
-        };
-        auto record = [&] {
-            ConnectionResponse info = call([](auto cb) { Connection::GetUserInfo(cb); });
-            Connection::fetchResponse(info);
-        };
+        tools::ScreenRequests requests(app, window);
+        auto waitFor = [&](const std::function<bool()>& done, int seconds) { return requests.waitFor(done, seconds); };
         auto signUp = [&](const std::string& phone, const std::string& name, const Picture& picture) {
-            call([&](auto cb) { Connection::NewSignup(phone, cb); });
-            call([&](auto cb) { Connection::ValidatePhone(phone, cb); });
-            const auto code = app.localServer()->outbox()->latestFor(phone);
-            call([&](auto cb) { Connection::ConfirmCode(phone, code.value_or(""), cb); });
-            call([&](auto cb) { Connection::UpdateUsername(name, cb); });
-            if (auto png = PictureCodec::current().encodePng(picture)) call([&](auto cb) { Connection::UploadPhoto(*png, cb); });
-            record();
+            requests.signUp(phone, name, &picture);
             return Other{Game::userID, name, Game::userPortrait()};
         };
         const Other nadia = signUp("6673100011", "Nadia", face(240, 130, 60));
