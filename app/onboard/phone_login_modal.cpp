@@ -116,6 +116,15 @@ bool PhoneLoginModal::FillCode(const std::string& value) {
     return true;
 }
 
+bool PhoneLoginModal::PrefillNumber(const std::string& digits) {
+    if (locked || !view1Active || digits.size() != static_cast<std::size_t>(kPhoneDigits)) return false;
+    for (char c : digits)
+        if (c < '0' || c > '9') return false;
+    phoneNumber = digits;
+    refreshNumber();
+    return true;
+}
+
 void PhoneLoginModal::Init() {
     if (shift <= 0) start();
     backButton->node().setActive(backButtonActive);

@@ -67,6 +67,10 @@ public:
     void LoginWithFacebook();
     void Close();
 
+    // Puts a known number into view 1 (the number the account was just made with), ready for the
+    // next button; ignored unless it is a whole number of digits and view 1 is showing.
+    bool PrefillNumber(const std::string& digits);
+
     // Types a whole code into view 2 (a tapped code notification); ignored while locked, on
     // view 1, or for anything but six digits. True when it was taken.
     bool FillCode(const std::string& value);

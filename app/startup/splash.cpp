@@ -11,6 +11,7 @@
 #include "app/onboard/onboard.h"
 #include "app/onboard/phone_login_modal.h"
 #include "app/startup/set_payload.h"
+#include "app/startup/signup_phone.h"
 #include "app/utils/kelvo_utils.h"
 #include "game/session/game.h"
 #include "net/ads/ad_manager.h"
@@ -388,6 +389,8 @@ void Splash::phoneLogin(Action action) {
             if (!modal || !Game::payload().user) return;
             if (modal->title) modal->title->setText(TITLE_ADD_PHONE);
             modal->HideBackButtonAndOldSignin();
+            // A number the account was made with a moment ago need not be typed again.
+            modal->PrefillNumber(SignupPhone::prefillFor(*Game::payload().user));
         })
         .SetButtonCallback(guarded([this](scene::Node& node) {
             PhoneLoginModal* modal = phoneModal(node);
@@ -405,11 +408,12 @@ void Splash::phoneLogin(Action action) {
                                [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
                 if (lower.find("not a valid phone") != std::string::npos) return;
                 // Not registered yet: the number makes a new account.
-                Connection::NewSignup(phone, guarded([this](ConnectionResponse s) {
+                Connection::NewSignup(phone, guarded([this, phone](ConnectionResponse s) {
                     if (!s.hasData()) {
                         errorDialogWithHelp(s.message.value_or(Connection::MSG_SIGNUP_PROBLEM));
                         return;
                     }
+                    SignupPhone::remember(phone);
                     setVisible(onboard_, false);
                     setVisible(loginGroup_, false);
                     restart();
@@ -434,6 +438,7 @@ void Splash::phoneLogin(Action action) {
                     if (m && m->errorMessage) m->errorMessage->node().setActive(true);
                     return;
                 }
+                SignupPhone::forget();
                 if (answer->size() > 2) {
                     AppSettings& settings = Game::settings();
                     settings.userKey = *answer;

@@ -2,6 +2,7 @@
 
 #include "app/sound/sound_manager.h"
 #include "app/utils/claim_page.h"
+#include "app/utils/js_execute.h"
 #include "platform/in_app_browser.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
@@ -33,6 +34,8 @@ void WinProcess::SetCallback(std::function<void()> callback) {
 
 void WinProcess::onEnable() {
     opened_ = false;
+    methodChosen_ = false;
+    hideAt_ = -1;
     shownAt_ = time();
     InAppBrowser& browser = InAppBrowser::current();
     browser.clearCache();
@@ -40,8 +43,9 @@ void WinProcess::onEnable() {
     browserEvents_ += browser.closedEvent.subscribe([this] {
         if (opened_) closed();
     });
-    browserEvents_ += browser.messageEvent.subscribe([](const std::string& message) {
+    browserEvents_ += browser.messageEvent.subscribe([this](const std::string& message) {
         Log::log("Received Message from JS: " + message);
+        if (JSExecute::AcceptedMethod(message)) methodChosen_ = true;
         InAppBrowser::current().close();
         Preferences::current().deleteKey("game_id");
         Preferences::current().save();
@@ -51,6 +55,11 @@ void WinProcess::onEnable() {
 void WinProcess::onDisable() { browserEvents_.clear(); }
 
 void WinProcess::update() {
+    if (hideAt_ >= 0) {
+        scene::SceneManager* scenes = scene::SceneManager::current();
+        if (time() >= hideAt_ || (scenes && scenes->pointerPressedThisFrame())) finish();
+        return;
+    }
     // The celebration shows a moment before a press opens the claim page.
     scene::SceneManager* scenes = scene::SceneManager::current();
     if (!opened_ && time() - shownAt_ > 1.0 && scenes && scenes->pointerPressedThisFrame()) OpenClaimPage();
@@ -65,10 +74,21 @@ void WinProcess::OpenClaimPage() {
 }
 
 void WinProcess::closed() {
+    opened_ = false;
+    if (methodChosen_) {
+        // The label under the block now names the chosen method: let the winner read it.
+        methodChosen_ = false;
+        hideAt_ = time() + kChoiceSeconds;
+        return;
+    }
+    finish();
+}
+
+void WinProcess::finish() {
     // The closing action runs once and is forgotten.
+    hideAt_ = -1;
     std::function<void()> action = std::move(callback_);
     callback_ = nullptr;
-    opened_ = false;
     node().setActive(false);
     if (action) action();
 }

@@ -51,6 +51,7 @@ SlotState SlotStateFor(const ChallengeActivePayload& c, std::int32_t myId, const
     }
     if (s.myScore > s.theirScore) return {"WON", k.wonLabel, k.wonColor, 1};
     if (s.myScore < s.theirScore) return {"LOSE", k.loseLabel, k.loseColor, 1};
+    if (IsSettledTie(c)) return {kTieLabel, k.tieLabel, k.tieColor, 1};
     return {"Waiting", k.selectedLabel, k.selectedColor, 1};
 }
 
@@ -65,6 +66,27 @@ std::string ExpiredMessage(const ChallengeActivePayload& c, std::int32_t myId) {
                              : c.undo_wager == "1" ? "Your 1 Undo came back to you."
                                                    : "Your " + c.undo_wager + " Undos came back to you.";
     return "Your challenge to " + name + " expired before it was accepted.\n" + back;
+}
+
+bool IsSettledTie(const ChallengeActivePayload& c) {
+    const int rounds = ChallengeActivePayload::MAX_ROUNDS;
+    return c.status == "FINISHED" && c.winner_id.empty() && c.challengerRounds() >= rounds &&
+           c.opponentRounds() >= rounds && c.challengerTotalScore() == c.opponentTotalScore();
+}
+
+std::string TieMessage(const ChallengeActivePayload& c, std::int32_t myId) {
+    const bool mine = c.challenger_id == myId;
+    const auto& other = mine ? c.opponent : c.challenger;
+    const std::string name = other && !other->username.empty() ? other->username : std::string("your opponent");
+    const std::string score = std::to_string(mine ? c.challengerTotalScore() : c.opponentTotalScore());
+    const std::string back = c.undo_wager.empty()   ? "Both wagers came back."
+                             : c.undo_wager == "1" ? "Both wagers came back: your 1 Undo is yours again."
+                                                   : "Both wagers came back: your " + c.undo_wager + " Undos are yours again.";
+    return "Your challenge with " + name + " ended in a tie, " + score + " to " + score + ".\n" + back;
+}
+
+bool IsOwnExpiredRequest(const ChallengeActivePayload& c, std::int32_t myId) {
+    return IsExpired(c) && c.challenger_id == myId;
 }
 
 bool CanPlayRound(const ChallengeActivePayload& c, std::int32_t myId) {

@@ -25,6 +25,9 @@ struct SlotColours {
     scene::Color wonColor{0.3529412f, 0.8901961f, 0.02745098f, 1};
     scene::Color loseLabel = scene::Color::white();
     scene::Color loseColor{0.7372549f, 0.2196078f, 0.1647059f, 1};
+    // A settled tie: white on slate, apart from the yellow of a challenge still in play.
+    scene::Color tieLabel = scene::Color::white();
+    scene::Color tieColor{0.3137255f, 0.3764706f, 0.4392157f, 1};
 };
 
 struct SlotState {
@@ -36,6 +39,7 @@ struct SlotState {
 
 inline constexpr int kMaxSlots = 5;
 inline constexpr const char* kExpiredLabel = "Expired";
+inline constexpr const char* kTieLabel = "TIE";
 
 // 2 for a request not yet answered, 1 for a declined or finished challenge, 3 for one in play.
 std::int32_t ChallengePriority(const ChallengeActivePayload& c);
@@ -51,6 +55,14 @@ bool IsExpired(const ChallengeActivePayload& c);
 // What a tap on an expired challenge tells the player `myId`: the challenger that the wager came
 // back, the opponent that the challenge can no longer be accepted.
 std::string ExpiredMessage(const ChallengeActivePayload& c, std::int32_t myId);
+
+// A challenge the server settled with equal totals: finished, no winner, both wagers returned.
+bool IsSettledTie(const ChallengeActivePayload& c);
+// What a tap on a settled tie tells the player.
+std::string TieMessage(const ChallengeActivePayload& c, std::int32_t myId);
+
+// A request of the player `myId` that expired: its wager is due back on the player's balance.
+bool IsOwnExpiredRequest(const ChallengeActivePayload& c, std::int32_t myId);
 
 // The rounds played and total score of the player `myId` and of the other party.
 struct ChallengeSides {

@@ -208,6 +208,7 @@ void ChallengeSlotsControl::SetParent(scene::Node* parent) {
 
 void ChallengeSlotsControl::Refresh() {
     SortByPriority(slots);
+    refundCheck_.look(slots, myId());
     const std::size_t n = std::min<std::size_t>(slots.size(), kMaxSlots);
     for (std::size_t i = 0; i < n; ++i) {
         const ChallengeActivePayload& c = slots[i];
@@ -250,6 +251,10 @@ void ChallengeSlotsControl::onSlotProfile(ChallengeSlotControl& slot) {
         SoundManager::PlayClick();
         PopupWindowControl::ShowSimpleDialog(kChallengeTitle, ExpiredMessage(*c, myId()), [] { SoundManager::PlayClick(); },
                                              {}, PopupWindowControl::NONE);
+    } else if (IsSettledTie(*c)) {
+        SoundManager::PlayClick();
+        PopupWindowControl::ShowSimpleDialog(kChallengeTitle, TieMessage(*c, myId()), [] { SoundManager::PlayClick(); }, {},
+                                             PopupWindowControl::NONE);
     } else if (c->status == "REQUESTED" || c->status == "DECLINED") {
         SoundManager::PlayClip(Clip::TileDeselect, 1);
     } else {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "home/challenges/challenge_rules.h"
+#include "home/challenges/expired_refund.h"
 #include "home/neighbours.h"
 #include "net/records/challenge_payload.h"
 #include "net/records/user_info.h"
@@ -98,6 +99,7 @@ private:
     void answer(const std::string& id, bool accept);
 
     SlotPopIn popIn_;
+    ExpiredRefundCheck refundCheck_;
     std::shared_ptr<ChallengeScreens> screens_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -44,6 +44,19 @@ TEST_F(OnboardTest, NumberEntryKeepsTenDigitsAndEnablesNextOnlyAtTen) {
     EXPECT_EQ(clicks(), 10 + 1 + 13) << "every key clicks";
 }
 
+TEST_F(OnboardTest, AKnownNumberIsPutInOnlyWhenItIsAWholeNumber) {
+    PhoneLoginModal& m = openPhone();
+    for (const char* bad : {"555123456", "55512345678", "555123456x", ""}) {
+        EXPECT_FALSE(m.PrefillNumber(bad)) << bad;
+        EXPECT_EQ(m.phoneNumber, "") << bad;
+    }
+    EXPECT_TRUE(m.PrefillNumber("5551234567"));
+    EXPECT_EQ(m.displayedNumber(), " (555) 123-4567");
+    EXPECT_TRUE(m.nextEnabled());
+    del();
+    EXPECT_EQ(m.phoneNumber, "555123456") << "the player may still change it";
+}
+
 TEST_F(OnboardTest, CodeEntryFillsTheBoxesAndSubmitsSixDigits) {
     std::shared_ptr<ModalInfo> info;
     PhoneLoginModal& m = openPhone(&info);

@@ -162,6 +162,24 @@ TEST_F(ChallengeE2E, ASuggestedOpponentIsChallengedAndAnUnansweredRequestGivesTh
     EXPECT_NE(theirs.find("The challenge from Ben expired before it was accepted."), std::string::npos) << theirs;
 }
 
+TEST_F(ChallengeE2E, AnExpiredRequestShownBeforeItsRefundIsShownWithTheRefundedBalance) {
+    const Player ann = signUp("6672400030", "Ann");
+    const Player ben = signUp("6672400040", "Ben");
+    ASSERT_EQ(call([&](auto cb) { Connection::RequestChallenge(ann.id, 2, cb); }).hasData(), true);
+    // The week passes but the server's periodic work has not run yet: the record the menu
+    // arrives with already reads the request expired, its balance still lacks the wager.
+    app->localServer()->storage().write([](server::StoreTx& tx) {
+        tx.exec("UPDATE challenges SET created_ms = created_ms - ? WHERE status = 'REQUESTED'", {8 * kDayMs});
+    });
+    arrive();
+    EXPECT_EQ(slotLabel(0), "Expired");
+    ASSERT_TRUE(ui().waitUntil([] { return Game::userUndos() == 3; }, 30)) << "shown: " << Game::userUndos();
+    EXPECT_EQ(serverUndos(ben.id), 3);
+    ASSERT_TRUE(ui().tap(std::string(ROW) + "/Slot0")) << ui().lastError();
+    EXPECT_NE(dialogMessage().find("Your 2 Undos came back to you."), std::string::npos);
+    PopupWindow::CloseAll();
+}
+
 TEST_F(ChallengeE2E, AnOpponentAcceptingARequestThatExpiredOnScreenIsToldWhy) {
     const Player ann = signUp("6672400030", "Ann");
     const Player ben = signUp("6672400040", "Ben");

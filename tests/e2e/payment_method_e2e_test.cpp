@@ -89,11 +89,20 @@ TEST(PaymentMethodE2E, TheWinBlocksClaimPageChoiceIsShownOnTheBlock) {
         onPage();
         ASSERT_TRUE(ui.waitUntil([&] { return !browser->isOpen(); }, 30)) << "the page's message closes the browser";
     };
+    int summaries = 0;
+    board::WinProcess::SetCallback([&] { ++summaries; });
     choose([&] {
         ASSERT_TRUE(browser->submitForm({{"method", "paypal"}, {"paypal_email", "w@example.com"}, {"first_name", "Wyn"},
                                          {"last_name", "Ner"}}));
     });
     EXPECT_EQ(ui.text(block + "/Winnings"), "Pay me via PayPal");
+    // The choice stays in view a moment before the summary takes over.
+    ui.advance(board::WinProcess::kChoiceSeconds / 2);
+    EXPECT_TRUE(ui.isActive(block)) << "the chosen method is read before the block goes";
+    EXPECT_EQ(summaries, 0);
+    ui.advance(board::WinProcess::kChoiceSeconds);
+    EXPECT_FALSE(ui.isActive(block));
+    EXPECT_EQ(summaries, 1);
     EXPECT_EQ(Game::payload().user->payment_method, "PayPal");
     EXPECT_EQ(Preferences::current().getString(prefs::PAYMENT_METHOD), "PayPal");
     EXPECT_FALSE(ui.find(block + "/Winnings").getComponent<scene::Text>()->richText());
@@ -102,6 +111,8 @@ TEST(PaymentMethodE2E, TheWinBlocksClaimPageChoiceIsShownOnTheBlock) {
     ui.advance(1);
     choose([&] { browser->sendMessage("<color=red>Wire it to me</color>"); });
     EXPECT_EQ(ui.text(block + "/Winnings"), "Pay me via PayPal");
+    ui.frames(2);  // the browser's closing reaches the block in a later frame
+    EXPECT_FALSE(ui.isActive(block)) << "nothing new to read: the block goes at once";
     EXPECT_EQ(Preferences::current().getString(prefs::PAYMENT_METHOD), "PayPal");
 }
 

@@ -174,11 +174,32 @@ TEST_F(StartupE2E, AWrongCodeShowsTheModalsErrorAndTheRightOneGoesOn) {
     EXPECT_EQ(Game::payload().user->phone_verified, "1");
 }
 
+TEST_F(StartupE2E, TheNumberANewAccountWasMadeWithIsNotAskedForAgain) {
+    auto app = StartGame(data);
+    ASSERT_TRUE(app);
+    StartupPlayer player(app->automation());
+    // The number made the account; the add-a-phone step of that account opens with it in.
+    ASSERT_TRUE(Drive(*app, player, [] {
+        PhoneLoginModal* m = PhoneModal();
+        return m && Game::payload().user.has_value() && m->view1Active && m->title &&
+               m->title->text().find("Add a phone number") != std::string::npos;
+    }));
+    PhoneLoginModal* m = PhoneModal();
+    EXPECT_EQ(m->phoneNumber, player.phone());
+    EXPECT_TRUE(m->nextEnabled());
+    EXPECT_EQ(Game::payload().user->phone_verified, "0") << "the code is still to be confirmed";
+    ASSERT_TRUE(Drive(*app, player, InMenu));
+    EXPECT_EQ(Game::payload().user->phone_verified, "1");
+    EXPECT_EQ(Game::payload().user->phone_number, player.phone());
+}
+
 TEST_F(StartupE2E, AUserNameAccountThatClosesThePhoneStepReachesTheMenuAndIsAskedAgainNextTime) {
     SignUpToMenu(StartupPlayer::Route::UserName);
     auto app = StartGame(data);
     ASSERT_TRUE(app);
     ASSERT_TRUE(app->automation().waitUntil([] { return PhoneModal() != nullptr; }, 30)) << "the add-a-phone form";
+    app->automation().frames(2);  // the form has opened
+    EXPECT_TRUE(PhoneModal()->phoneNumber.empty()) << "no number was given on this device";
     EXPECT_FALSE(InMenu());
 }
 

@@ -58,6 +58,9 @@ TEST(ChallengeSlotState, FollowsTheTableFromEitherSide) {
         {challenge("ACTIVE", {100, 100, 100}, {50, 50, 50}), kChallenger, "WON", k.wonColor, 1},
         {challenge("ACTIVE", {100, 100, 100}, {50, 50, 50}), kOpponent, "LOSE", k.loseColor, 1},
         {challenge("ACTIVE", {10, 20, 30}, {30, 20, 10}), kOpponent, "Waiting", k.selectedColor, 1},  // a tie
+        // The server settled the tie: finished, no winner, the wagers back.
+        {challenge("FINISHED", {10, 20, 30}, {30, 20, 10}), kOpponent, "TIE", k.tieColor, 1},
+        {challenge("FINISHED", {10, 20, 30}, {30, 20, 10}), kChallenger, "TIE", k.tieColor, 1},
         // An unknown status is a challenge in play.
         {challenge("FINISHED", {100, 100, 100}, {50, 50, 50}), kOpponent, "LOSE", k.loseColor, 1},
     };
@@ -69,8 +72,8 @@ TEST(ChallengeSlotState, FollowsTheTableFromEitherSide) {
         EXPECT_FLOAT_EQ(s.alpha, c.alpha);
         const bool waitingText = c.c.status == "REQUESTED" || c.c.status == "DECLINED";
         // Finished challenges have label colours of their own, for contrast on their frames.
-        const scene::Color finished = s.label == "LOSE" ? k.loseLabel : k.wonLabel;
-        EXPECT_EQ(s.text, waitingText ? k.waitingLabel : s.label == "LOSE" || s.label == "WON" ? finished : k.selectedLabel);
+        const scene::Color finished = s.label == "LOSE" ? k.loseLabel : s.label == "TIE" ? k.tieLabel : k.wonLabel;
+        EXPECT_EQ(s.text, waitingText ? k.waitingLabel : s.label == "LOSE" || s.label == "WON" || s.label == "TIE" ? finished : k.selectedLabel);
     }
 }
 
@@ -85,6 +88,23 @@ TEST(ChallengeSlotState, AnExpiredChallengeTellsEachSideWhatHappened) {
     EXPECT_FALSE(IsExpired(challenge("DECLINED"))) << "a decline by the opponent";
     // A declined or expired challenge is finished business: it sorts with the finished ones.
     EXPECT_EQ(ChallengePriority(expired()), 1);
+}
+
+TEST(ChallengeSlotState, OnlyATieTheServerSettledIsFinished) {
+    ChallengeActivePayload tie = challenge("FINISHED", {10, 20, 30}, {30, 20, 10});
+    tie.opponent.emplace();
+    tie.opponent->username = "Bob";
+    EXPECT_TRUE(IsSettledTie(tie));
+    EXPECT_EQ(TieMessage(tie, kChallenger),
+              "Your challenge with Bob ended in a tie, 60 to 60.\nBoth wagers came back: your 3 Undos are yours again.");
+    EXPECT_EQ(ChallengePriority(tie), 1) << "finished business sorts last";
+    ChallengeActivePayload won = tie;
+    won.winner_id = "11";  // a record that names a winner is not a tie, whatever the totals say
+    EXPECT_FALSE(IsSettledTie(won));
+    EXPECT_FALSE(IsSettledTie(challenge("ACTIVE", {10, 20, 30}, {30, 20, 10}))) << "not settled yet";
+    EXPECT_FALSE(IsSettledTie(challenge("FINISHED", {10, 20}, {30})));
+    EXPECT_TRUE(IsOwnExpiredRequest(expired(), kChallenger));
+    EXPECT_FALSE(IsOwnExpiredRequest(expired(), kOpponent));
 }
 
 TEST(ChallengeSlotOrder, PutsChallengesInPlayFirstThenRequestsThenTheRest) {

@@ -236,5 +236,19 @@ TEST_F(ChallengeRow, AnExpiredChallengeSaysWhyWhenTapped) {
     EXPECT_FALSE(PopupWindow::IsVisible());
 }
 
+TEST_F(ChallengeRow, ASettledTieReadsFinishedAndSaysBothWagersCameBack) {
+    ChallengeSlotsControl::AddActiveSlot(challenge("tie", "FINISHED", 8, kMe, {40, 40, 40}, {60, 30, 30}));
+    EXPECT_EQ(label(0), "TIE");
+    EXPECT_EQ(slot(0).labelImage->color, SlotColours{}.tieColor);
+    ui.automation().advance(2);
+    ASSERT_TRUE(ui.automation().tap("MenuCanvas/ChallengeSlots/Slot0")) << ui.automation().lastError();
+    ASSERT_TRUE(ui.automation().waitUntil([] { return board::TopDialog().has_value(); }, 2));
+    EXPECT_EQ(board::TopDialog()->title, "Challenge");
+    EXPECT_NE(board::TopDialog()->message.find("ended in a tie, 120 to 120"), std::string::npos) << board::TopDialog()->message;
+    EXPECT_NE(board::TopDialog()->message.find("Both wagers came back"), std::string::npos);
+    EXPECT_FALSE(PopupWindow::LastTypeIs(PopupType::ChallengePlay)) << "no round to play";
+    PopupWindow::CloseAll();
+}
+
 }  // namespace
 }  // namespace zorvex::home

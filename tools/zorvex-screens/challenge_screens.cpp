@@ -181,7 +181,8 @@ int ChallengeScreens(const std::string& out, const Printer& print, bool window) 
                      auto c = challenge("old", "DECLINED", me, nadia, true);
                      c.reason = "EXPIRED";
                      return c;
-                 }()});
+                 }(),
+                 challenge("tie", "FINISHED", me, omar, false, {40, 50, 60}, {60, 50, 40})});
         shot("46_challenges_finished");
         // The expired one, wherever the sort put it.
         for (int i = 0; i < home::kMaxSlots; ++i) {
@@ -191,6 +192,15 @@ int ChallengeScreens(const std::string& out, const Printer& print, bool window) 
         waitFor([] { return board::TopDialog().has_value(); }, 10);
         ui.advance(1);
         shot("47_challenge_expired");
+        PopupWindow::CloseAll();
+        // The settled tie: both wagers came back.
+        for (int i = 0; i < home::kMaxSlots; ++i) {
+            if (row.visibleSlots[static_cast<std::size_t>(i)]->ID != "tie") continue;
+            ui.tap(slots + "/Slot" + std::to_string(i));
+        }
+        waitFor([] { return board::TopDialog().has_value(); }, 10);
+        ui.advance(1);
+        shot("47b_challenge_tie");
         PopupWindow::CloseAll();
 
         // The real menu: its arrival hands the server's suggestions to the row on the home

@@ -178,7 +178,10 @@ int main(int argc, char** argv) {
         // The claim page opens in the in-app browser; the player is done with it.
         ui.waitUntil([] { return board::WinProcess::PageOpen(); }, 5);
         ui.advance(1.0);
-        InAppBrowser::current().close();
+        // The page sends the chosen method and closes: the block shows it a moment.
+        InAppBrowser::current().messageEvent.raise("PayPal");
+        ui.advance(1.0);
+        shot("09b_win_payment_method");
         ui.waitUntil([] { return board::NewGameOverControl::Revealed(); }, 30);
         ui.advance(0.5);
         shot("10_summary_win");

@@ -1,7 +1,8 @@
 // One screenshot per state of the start screen, headless against the reference server on
 // loopback: the start screen of a first launch, the sign-in choices, the sign-up form, the
 // choose-a-user-name dialog, the first-run welcome, the loading indicator of a returning player,
-// and the offline dialog of an unreachable server.
+// the offline dialog of an unreachable server, and the add-a-phone step of an account just made
+// by phone.
 //
 //   zorvex-startup-screens [--out DIR]      (default build/release/screens/startup)
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "app/dialogs/popup_window.h"
 #include "app/launcher/game_effects.h"
 #include "app/onboard/modal_manager.h"
+#include "app/settings/app_settings.h"
 #include "app/onboard/phone_login_modal.h"
 #include "app/launcher/launch_options.h"
 #include "app/launcher/launcher.h"
@@ -129,6 +131,39 @@ int main(int argc, char** argv) {
             print("zorvex-startup-screens: no offline dialog");
             status = 1;
         }
+    }
+    {
+        // A new player signing up by phone: the add-a-phone step that follows already holds the
+        // number the account was made with.
+        AppSettings::SetOverrides(SettingsOverrides{});  // not the unreachable server of the last one
+        const std::filesystem::path fresh = tools::ScratchDataFolder("zorvex-startup-screens-");
+        auto app = startGame(fresh);
+        if (!app) return 1;
+        scene::Automation& ui = app->automation();
+        startup::StartupPlayer player(ui, nullptr, startup::StartupPlayer::Route::Phone);
+        auto addPhone = [] {
+            ModalManager* m = ModalManager::instance;
+            if (!m || m->queue().empty() || !m->queue()[0]->obj || !Game::payload().user) return false;
+            auto* modal = m->queue()[0]->obj->getComponent<PhoneLoginModal>();
+            return modal && modal->view1Active && modal->title &&
+                   modal->title->text().find("Add a phone number") != std::string::npos;
+        };
+        if (ui.waitUntil([&] {
+                if (addPhone()) return true;
+                player.step();
+                return false;
+            }, 60)) {
+            ui.advance(0.8);
+            const std::string file = out + "/08_add_phone_prefilled.png";
+            if (SaveShot(*app, file, print)) print("wrote " + file);
+            else status = 1;
+        } else {
+            print("zorvex-startup-screens: no add-a-phone form");
+            status = 1;
+        }
+        app.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(fresh, ec);
     }
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
