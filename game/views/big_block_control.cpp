@@ -55,7 +55,9 @@ void BigBlockControl::start() {
 
 void BigBlockControl::onDestroy() {
     events_.clear();
-    if (spinSource) spinSource->stop();
+    // The spin sound's player belongs to the sound manager, which a closing game may have
+    // destroyed first (the window closed mid-spin): then it is gone and silent already.
+    if (spinSource && SoundManager::instance) spinSource->stop();
     spinSource = nullptr;
     if (instance == this) instance = nullptr;
 }

@@ -14,6 +14,7 @@
 #include "e2e_fixture.h"
 #include "game/session/game.h"
 #include "game/summary/new_game_over_control.h"
+#include "game/views/big_block_control.h"
 #include "game/views/bonus_zone_control.h"
 #include "net/connection/connection.h"
 #include "platform/log.h"
@@ -174,6 +175,22 @@ TEST_F(GameScreenE2E, ASecondLaunchKeepsTheAccountAndTheDayTotal) {
     } else {
         EXPECT_GE(total, firstTotal + second);
     }
+}
+
+// The window closed while the tile spins: the spin sound's player goes with the sound manager,
+// and the board's teardown must not stop it after that.
+TEST_F(GameScreenE2E, ClosingTheGameMidSpinEndsCleanly) {
+    auto app = StartGame(data);
+    ASSERT_TRUE(app);
+    signIn(*app);
+    scene::Automation& ui = app->automation();
+    ASSERT_TRUE(ui.waitUntil([&] { return ui.isInteractable(paths::SPIN); }, 30)) << ui.lastError();
+    ASSERT_TRUE(ui.tap(paths::SPIN)) << ui.lastError();
+    ui.frame();
+    ASSERT_NE(board::BigBlockControl::instance, nullptr);
+    ASSERT_NE(board::BigBlockControl::instance->spinSource, nullptr) << "the spin sound plays";
+    app.reset();  // as the window's close does
+    EXPECT_EQ(board::BigBlockControl::instance, nullptr);
 }
 
 TEST_F(GameScreenE2E, AWinWithAscendingNumbersShowsTheCelebrationAndTheSummary) {
