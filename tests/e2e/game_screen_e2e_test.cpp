@@ -68,6 +68,7 @@ protected:
         scene::Automation& ui = app.automation();
         EXPECT_TRUE(ui.tap(paths::SPIN));
         EXPECT_TRUE(ui.waitUntil([] { return BoardControl::instance->currentNumber != 0; }, 30));
+        PutAwaySpeedPlayOffer(ui);  // a first number ending in 33 brings its offer over the board
         EXPECT_TRUE(ui.tap(paths::Slot(16)));
         return BoardControl::instance->numberArray[16];
     }
@@ -252,6 +253,7 @@ TEST_F(GameScreenE2E, HintsAndHighlightsFollowTheSettings) {
     ASSERT_TRUE(ui.tap(paths::SPIN));
     ASSERT_TRUE(ui.waitUntil([] { return !BoardControl::IsGenerating(); }, 30));
     if (BoardControl::State() != board::GameState::Playing) GTEST_SKIP() << "the second number ended the round";
+    PutAwaySpeedPlayOffer(ui);  // a number ending in 33 brings its offer over the board
     const int second = BoardControl::instance->currentNumber;
     const int legal = second >= first ? 24 : 8, illegal = second >= first ? 0 : 32;
 
