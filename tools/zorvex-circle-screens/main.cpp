@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--out") out = argv[i + 1];
     std::filesystem::create_directories(out);
-    const Printer print = [](const std::string& s) { std::printf("%s\n", s.c_str()); };
+    const Printer print = tools::StdoutPrinter();
     const std::filesystem::path data = tools::ScratchDataFolder("zorvex-circle-screens-");
     int status = 0;
     {
