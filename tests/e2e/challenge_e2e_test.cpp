@@ -13,6 +13,7 @@
 #include "game/board/board_control.h"
 #include "game/session/game.h"
 #include "game/views/board_challenge_control.h"
+#include "home/challenges/challenge_rules.h"
 #include "home/menu/challenge_player.h"
 #include "home/menu/menu_control.h"
 #include "net/connection/connection_effects.h"
@@ -199,8 +200,8 @@ TEST_F(ChallengeJourneyE2E, TwoPlayersChallengeAcceptPlayThreeRoundsEachAndTheWa
     ASSERT_EQ(roundsA, 3);
     ASSERT_EQ(roundsB, 3);
     if (totalA == totalB) {
-        EXPECT_TRUE(has(a3.slots, "Waiting"));
-        EXPECT_TRUE(has(b3.slots, "Waiting"));
+        EXPECT_TRUE(has(a3.slots, home::kTieLabel));
+        EXPECT_TRUE(has(b3.slots, home::kTieLabel));
         EXPECT_EQ(undosOf(a0.id), 10 - spent) << "a tie gives both wagers back";
         EXPECT_EQ(undosOf(b0.id), 10);
     } else {
@@ -231,7 +232,7 @@ TEST_F(ChallengeJourneyE2E, TwoPlayersChallengeAcceptPlayThreeRoundsEachAndTheWa
             toMenu.step();
             return toMenu.done();
         }, 60));
-        EXPECT_TRUE(has(toMenu.slotLabels(), totalA == totalB ? "Waiting" : totalA > totalB ? "WON" : "LOSE"));
+        EXPECT_TRUE(has(toMenu.slotLabels(), totalA == totalB ? home::kTieLabel : totalA > totalB ? "WON" : "LOSE"));
     }
     board::BoardChallengeControl::challengeInfo.reset();
     home::MainMenuSceneControl::StartGame(id);
