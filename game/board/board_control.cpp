@@ -583,6 +583,9 @@ Routine BoardControl::generateRandom() {
             generating = 0;
             co_return;
         }
+        // Making the game closed any round left open (on an earlier launch, say): the day total
+        // starts from the server's figure, which counts it.
+        if (Game::data.todayScore) initialDailyScore = *Game::data.todayScore;
         result.gamestatus = GAME_PLAYING;
         result.number = Game::data.initialValue;
         result.totalscore = initialDailyScore;

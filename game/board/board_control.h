@@ -135,7 +135,7 @@ public:
     double generatingTimer = 0;
     int currentNumber = 0;
     std::chrono::system_clock::time_point SpeedPlayTimer{};
-    int initialDailyScore = 0;
+    int initialDailyScore = 0;  // today's total before this round: the user record's, then the new game's
     int lowestIndex = 0, highestIndex = SLOTS - 1;
     BlockControl* lastBox = nullptr;
     double undoTimer = 0;

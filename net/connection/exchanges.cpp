@@ -334,6 +334,13 @@ std::optional<GameData> readGameData(const json& data, const std::optional<std::
     if (std::optional<std::string> speed = TextMember(data, "speedplay")) {
         if (auto end = ParseRoundTripTime(*speed)) game.speedPlay = *end;
     }
+    // Today's total is optional (an older server leaves it out); a figure that is not a day's total is ignored.
+    const json today = data.has("today") ? data.getType("today", jsonType::_object) : json();
+    if (today.type() == jsonType::_object && today.has("score") &&
+        today.getType("score", jsonType::_number).type() == jsonType::_number) {
+        const std::int32_t score = NumberToInt32(today.getNumber("score"));
+        if (score >= 0) game.todayScore = score;
+    }
     if (challengeID && !challengeID->empty()) game.challengeID = challengeID;
     return game;
 }

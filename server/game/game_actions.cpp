@@ -92,6 +92,7 @@ public:
                     data._set("gameId", made->id);
                     data._set("value", made->pending);
                     if (made->speedOfferMs > now) data._set("speedplay", isoUtc(made->speedOfferMs));
+                    data._set("today", todayStanding(tx, user.id, made->day));
                     return;
                 }
             }
@@ -117,6 +118,8 @@ public:
             data._set("gameId", g.id);
             data._set("value", g.pending);
             if (g.speedOfferMs > now) data._set("speedplay", isoUtc(g.speedOfferMs));
+            // The rounds just closed count on their own days: a round opened yesterday adds nothing here.
+            data._set("today", todayStanding(tx, user.id, g.day));
         });
         return Answer::data(data);
     }
@@ -502,13 +505,18 @@ private:
         if (g.challengeId && s_.challengeRoundEnded) s_.challengeRoundEnded(tx, g.id, userId, g.challengeId, points);
     }
 
-    void statusExtras(StoreTx& tx, const GameRow& g, std::int64_t userId, json& data) {
-        syncRanking(tx, s_.rankings, g.day);
-        const DayStanding me = dayStanding(tx, s_.rankings, g.day, userId);
+    // The player's total and rank on `day`'s board as it stands now: {"score","rank"}.
+    json todayStanding(StoreTx& tx, std::int64_t userId, const std::string& day) {
+        syncRanking(tx, s_.rankings, day);
+        const DayStanding me = dayStanding(tx, s_.rankings, day, userId);
         json today = json::_object();
         today._set("score", me.total);
         today._set("rank", me.rank);
-        data._set("today", today);
+        return today;
+    }
+
+    void statusExtras(StoreTx& tx, const GameRow& g, std::int64_t userId, json& data) {
+        data._set("today", todayStanding(tx, userId, g.day));
         json top = json::_object();
         const auto leader = dayLeader(tx, g.day);
         top._set("user_id", leader ? leader->userId : 0);

@@ -178,6 +178,54 @@ TEST_F(GameScreenE2E, ASecondLaunchKeepsTheAccountAndTheDayTotal) {
     }
 }
 
+// The game closed in the middle of a round: the next launch's first round closes that round on
+// the server, where its points join today's total, and the summary's day total must say the same.
+TEST_F(GameScreenE2E, ARoundLeftOpenOnTheLastLaunchCountsInTheNextSummarysDayTotal) {
+    {
+        auto app = StartGame(data);
+        ASSERT_TRUE(app);
+        // Numbers 20, 50, 80, ...: each fits the slot after the last one, and none ends in 33.
+        app->localServer()->services().drawNumber = [](const std::string&, std::int64_t index) {
+            return static_cast<int>(20 + 30 * index);
+        };
+        signIn(*app);
+        scene::Automation& ui = app->automation();
+        // Three tiles placed, and the fourth spin (which sends the third) answered.
+        for (int slot = 0; slot < 4; ++slot) {
+            ASSERT_TRUE(ui.waitUntil([&] { return ui.isInteractable(paths::SPIN); }, 30)) << "spin " << slot + 1;
+            ASSERT_TRUE(ui.tap(paths::SPIN)) << ui.lastError();
+            ASSERT_TRUE(ui.waitUntil([&] { return BoardControl::instance->currentNumber == 20 + 30 * slot; }, 30))
+                << "spin " << slot + 1;
+            if (slot < 3) {
+                ASSERT_TRUE(ui.tap(paths::Slot(slot)));
+            }
+        }
+        ASSERT_EQ(BoardControl::State(), board::GameState::Playing);
+        const FullUserPayload before = InstallUserRecord(ui);
+        EXPECT_EQ(before.stats && before.stats->today ? before.stats->today->score : 0, 0)
+            << "what the next launch reads at start: the open round counts nothing yet";
+    }  // closed with the round open
+    auto app = StartGame(data);
+    ASSERT_TRUE(app);
+    BoardPlayer::Options o = rounds(1);
+    o.takeUndo = false;
+    BoardPlayer player(app->automation(), o);
+    Play(*app, player);
+    ASSERT_TRUE(player.done());
+    ASSERT_FALSE(player.failed()) << player.failure();
+    ASSERT_EQ(player.results().size(), 1u);
+    ASSERT_TRUE(board::NewGameOverControl::Revealed());
+    std::string shown = summary(*app, "Rows/Today/Total");
+    shown.erase(std::remove(shown.begin(), shown.end(), ','), shown.end());  // thousands separators
+    const FullUserPayload record = InstallUserRecord(app->automation());
+    ASSERT_TRUE(record.stats && record.stats->today);
+    EXPECT_EQ(shown, std::to_string(record.stats->today->score)) << "the server's day total";
+    const int round = player.results()[0].score;
+    if (round < 15) {
+        EXPECT_EQ(shown, std::to_string(3 + round)) << "the three tiles left open, then this round";
+    }
+}
+
 // The window closed while the tile spins: the spin sound's player goes with the sound manager,
 // and the board's teardown must not stop it after that.
 TEST_F(GameScreenE2E, ClosingTheGameMidSpinEndsCleanly) {

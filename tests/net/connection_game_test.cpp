@@ -13,6 +13,7 @@ TEST_F(ConnectionTest, NewGameReadsTheGame) {
         int value;
         int position;
         bool speedPlay;
+        std::optional<int> today = std::nullopt;
     };
     const std::vector<Case> cases = {
         {"plain", R"({"data":{"gameId":1234,"value":17}})", "1234", 17, 0, false},
@@ -21,6 +22,11 @@ TEST_F(ConnectionTest, NewGameReadsTheGame) {
         {"unreadable speed play", R"({"data":{"gameId":9,"value":1,"speedplay":"soon"}})", "9", 1, 0, false},
         {"numbers beyond range", R"({"data":{"gameId":1e30,"value":1000,"position":-1e12}})", "9223372036854775807",
          1000, -2147483648, false},
+        {"today's total", R"({"data":{"gameId":3,"value":8,"today":{"score":41,"rank":2}}})", "3", 8, 0, false, 41},
+        {"today's total of nothing yet", R"({"data":{"gameId":3,"value":8,"today":{"score":0,"rank":0}}})", "3", 8, 0, false, 0},
+        {"today's total as text", R"({"data":{"gameId":3,"value":8,"today":{"score":"41"}}})", "3", 8, 0, false},
+        {"today's total below zero", R"({"data":{"gameId":3,"value":8,"today":{"score":-5}}})", "3", 8, 0, false},
+        {"today not an object", R"({"data":{"gameId":3,"value":8,"today":41}})", "3", 8, 0, false},
     };
     for (const Case& c : cases) {
         server.script("/actions/game.php", {FakeReply::json(c.body)});
@@ -33,11 +39,12 @@ TEST_F(ConnectionTest, NewGameReadsTheGame) {
         EXPECT_EQ(game->initialValue, c.value) << c.name;
         EXPECT_EQ(game->initialPosition, c.position) << c.name;
         EXPECT_EQ(game->speedPlay != std::chrono::system_clock::time_point{}, c.speedPlay) << c.name;
+        EXPECT_EQ(game->todayScore, c.today) << c.name;
         EXPECT_FALSE(game->challengeID.has_value());
         EXPECT_EQ(Game::data.gameID, c.gameID) << "installed as the session's game";
         EXPECT_EQ(Connection::count, 0);
     }
-    EXPECT_FALSE(logs.containsText("Out of bounds")) << "an answer without \"position\" or \"speedplay\" is ordinary";
+    EXPECT_FALSE(logs.containsText("Out of bounds")) << "an answer without \"position\", \"speedplay\" or \"today\" is ordinary";
     server.script("/actions/game.php", {FakeReply::json(R"({"data":{"gameId":5,"value":2}})")});
     Calls challenge;
     Connection::StartNewGame("31", challenge.callback(), false);

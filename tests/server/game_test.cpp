@@ -444,6 +444,73 @@ TEST_F(Games, AnUnfinishedRoundCountsWhenTheNextStarts) {
     EXPECT_EQ(code(r.place(4)), 13);  // the old round is over
 }
 
+// "newgame" says what today's total is once the rounds left open are closed: where the board
+// starts the new round's day total. A round closes on the day it was played.
+TEST_F(Games, ANewGameTellsTodaysTotalAfterClosingTheRoundsLeftOpen) {
+    scriptNumbers({100, 200, 300, 400});
+    const std::string key = signUp("returner");
+    const auto id = static_cast<std::int64_t>(userinfo(key).getNumber("id"));
+    auto today = [](const json& answer) { return answer.getObject("data").getObject("today"); };
+    Round first = round(key);
+    const json fresh = today(first.start());
+    EXPECT_EQ(fresh.getNumber("score"), 0) << "nothing played yet";
+    EXPECT_EQ(fresh.getNumber("rank"), 0) << "not on today's board yet";
+    first.place(1);
+    first.place(2);
+    first.place(3);  // left open with three tiles (the app was closed)
+
+    const Fields chain{{"action", "newgame"}, {"user_key", key}, {"request_key", "after-restart"}};
+    const json opened = game(chain).doc();
+    EXPECT_EQ(today(opened).getNumber("score"), 3) << opened.stringify();
+    EXPECT_EQ(today(opened).getNumber("rank"), 1);
+    EXPECT_EQ(userinfo(key).getNumber("todayScore"), 3) << "the figure the user record gives";
+    const json again = game(chain).doc();
+    EXPECT_EQ(again.getObject("data").getNumber("gameId"), opened.getObject("data").getNumber("gameId"));
+    EXPECT_EQ(today(again).getNumber("score"), 3) << "the chain's repeated request: the same figure";
+
+    // Two tiles placed, then left open past midnight: they count on yesterday's board.
+    Round second{client_.get(), key, std::to_string(static_cast<long long>(opened.getObject("data").getNumber("gameId"))),
+                 100, {}};
+    second.place(1);
+    second.place(2);
+    const std::string yesterday = Calendar().dayOf(clock_->nowMs());
+    clock_->advance(10LL * 3600 * 1000);  // 01:00 in New York, the next day
+    server_->tick();
+    Round third = round(key);
+    EXPECT_EQ(today(third.start()).getNumber("score"), 0) << "yesterday's round adds nothing to today";
+    std::int64_t yesterdayTotal = -1;
+    server_->storage().read([&](StoreTx& tx) {
+        yesterdayTotal = tx.scalar("SELECT total FROM day_scores WHERE user_id = ? AND day = ?", {id, yesterday}, -1);
+    });
+    EXPECT_EQ(yesterdayTotal, 5);
+}
+
+// A challenge round's "newgame" closes the plain round left open too, and says the same day total;
+// so does the later player's round, whose own points never reach the day's board.
+TEST_F(Games, AChallengeRoundsNewGameTellsTheDayTotalToo) {
+    scriptNumbers({100, 200, 300, 400});
+    const std::string a = signUp("challenger");
+    const std::string b = signUp("opponent");
+    const auto aId = static_cast<std::int64_t>(userinfo(a).getNumber("id"));
+    const auto bId = static_cast<std::int64_t>(userinfo(b).getNumber("id"));
+    server_->storage().write([&](StoreTx& tx) { tx.exec("UPDATE users SET undos = 10 WHERE id IN (?, ?)", {aId, bId}); });
+    const std::string challenge = user({{"action", "challenge_request"}, {"userkey", a}, {"opponent_id", std::to_string(bId)},
+                                        {"undo_wager", "2"}})
+                                      .body;
+    ASSERT_TRUE(user({{"action", "challenge_accept"}, {"userkey", b}, {"challenge_id", challenge}}).doc().has("id"))
+        << challenge;
+    for (const std::string* key : {&a, &b}) {
+        Round open = round(*key);
+        open.start();
+        open.place(1);
+        open.place(2);  // a plain round left open with two tiles
+        const json started = game({{"action", "newgame"}, {"user_key", *key}, {"challenge_id", challenge}}).doc();
+        ASSERT_TRUE(started.has("data")) << started.stringify();
+        EXPECT_EQ(started.getObject("data").getObject("today").getNumber("score"), 2) << *key;
+        EXPECT_EQ(userinfo(*key).getNumber("todayScore"), 2) << *key;
+    }
+}
+
 TEST_F(Games, AReopenedRoundEndingUnchangedKeepsItsPlaceInATie) {
     scriptNumbers({500, 600, 550});  // every round: two tiles, then a loss
     const std::string first = signUp("first");
