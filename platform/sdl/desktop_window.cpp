@@ -74,6 +74,8 @@ DesktopWindow::DesktopWindow(Engine& engine, scene::SceneManager& scenes, Window
         return;
     }
     drawer_ = std::make_unique<SceneRenderer>(renderer_);
+    if (SDL_RendererInfo info{}; SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::string(info.name) == "software")
+        drawer_->wholePixels = true;
     // Frames at the display's rate; the loop sleeps the rest (and wakes early on input).
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 && mode.refresh_rate > 0)
@@ -198,12 +200,13 @@ void DesktopWindow::render() {
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     scenes_.pixelsPerUnit = SceneRenderer::fit(outW, outH).scale;
     // An idle screen is not drawn again: the loop then only sleeps between frames.
-    const std::uint64_t sig = SceneRenderer::signature(scenes_);
+    const std::vector<scene::DrawItem> items = scenes_.drawList();
+    const std::uint64_t sig = SceneRenderer::signature(scenes_, items);
     if (sig == shown_ && !mustDraw_ && capture_.empty()) return;
     shown_ = sig;
     ++framesDrawn_;
     // Only what changed is painted again; the rest of the picture is kept in the renderer's layer.
-    drawer_->drawChanges(scenes_, mustDraw_);
+    drawer_->drawChanges(scenes_, items, mustDraw_);
     mustDraw_ = false;
     if (!capture_.empty()) {
         int w = 0, h = 0;
