@@ -1,7 +1,8 @@
 // Headless frame cost of the scene graph: input, update, late update with layout, end of frame
 // (no drawing), for the demo layout and for a screen of 1,000 text nodes; and the cost of
 // drawing a frame of the demo layout whose backdrop shapes drift, painted whole or only where it
-// changed (software renderer, 540 x 960).
+// changed (software renderer, 540 x 960); and the window's check on every frame (draw list and
+// signature).
 #include "platform/clock.h"
 #include "platform/engine.h"
 #include "platform/scene/layout_file.h"
@@ -11,7 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,8 +82,12 @@ void TextGrid(benchmark::State& state, bool changing) {
 BENCHMARK_CAPTURE(TextGrid, steady, false);
 BENCHMARK_CAPTURE(TextGrid, every_label_changes, true);
 
-// One drawn frame after two of the backdrop's shapes drifted a step.
-void DriftRepaint(benchmark::State& state, bool onlyChanges) {
+enum class Repaint { Whole, OnlyChanges, AsTheWindow };
+
+// One drawn frame after two of the backdrop's shapes drifted a step: painted whole, only where
+// it changed, or as the window does it (one draw list for the signature and the repaint, copies
+// on whole pixels).
+void DriftRepaint(benchmark::State& state, Repaint mode) {
     view::DemoControl::registerType();
     World w;
     w.ui.scenes().loadScene("demo");
@@ -104,7 +111,9 @@ void DriftRepaint(benchmark::State& state, bool onlyChanges) {
     float painted = 0;
     {
         sdl::SceneRenderer renderer(r);
+        renderer.wholePixels = mode == Repaint::AsTheWindow;
         renderer.drawChanges(w.ui.scenes(), true);
+        std::uint64_t shown = 0;
         for (auto _ : state) {
             state.PauseTiming();
             for (Node* shape : shapes) {
@@ -113,17 +122,48 @@ void DriftRepaint(benchmark::State& state, bool onlyChanges) {
             }
             w.ui.automation().frames(1);
             state.ResumeTiming();
-            if (onlyChanges) painted += renderer.drawChanges(w.ui.scenes(), false);
-            else renderer.draw(w.ui.scenes());
+            if (mode == Repaint::AsTheWindow) {
+                const std::vector<DrawItem> items = w.ui.scenes().drawList();
+                const std::uint64_t sig = sdl::SceneRenderer::signature(w.ui.scenes(), items);
+                if (sig != shown) painted += renderer.drawChanges(w.ui.scenes(), items, false);
+                shown = sig;
+            } else if (mode == Repaint::OnlyChanges) {
+                painted += renderer.drawChanges(w.ui.scenes(), false);
+            } else {
+                renderer.draw(w.ui.scenes());
+            }
             SDL_RenderPresent(r);
         }
     }
-    state.counters["painted_share"] = onlyChanges ? painted / static_cast<float>(state.iterations()) : 1.0;
+    state.counters["painted_share"] = mode != Repaint::Whole ? painted / static_cast<float>(state.iterations()) : 1.0;
     SDL_DestroyRenderer(r);
     SDL_FreeSurface(surface);
 }
-BENCHMARK_CAPTURE(DriftRepaint, whole, false);
-BENCHMARK_CAPTURE(DriftRepaint, only_changes, true);
+BENCHMARK_CAPTURE(DriftRepaint, whole, Repaint::Whole);
+BENCHMARK_CAPTURE(DriftRepaint, only_changes, Repaint::OnlyChanges);
+BENCHMARK_CAPTURE(DriftRepaint, as_the_window, Repaint::AsTheWindow);
+
+// What the window checks on every frame, drawn or not: the draw list and its signature.
+void FrameSignature(benchmark::State& state) {
+    view::DemoControl::registerType();
+    World w;
+    w.ui.scenes().loadScene("demo");
+    w.ui.automation().frames(2);
+    if (!w.ui.scenes().find("Canvas/Panel")) {
+        state.SkipWithError("demo layout did not load (run from the repository root or set ZORVEX_ASSETS)");
+        return;
+    }
+    std::uint64_t sig = 0;
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const std::vector<DrawItem> items = w.ui.scenes().drawList();
+        sig ^= sdl::SceneRenderer::signature(w.ui.scenes(), items);
+        count = items.size();
+    }
+    benchmark::DoNotOptimize(sig);
+    state.counters["items"] = static_cast<double>(count);
+}
+BENCHMARK(FrameSignature);
 
 }  // namespace
 

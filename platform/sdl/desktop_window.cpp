@@ -18,6 +18,24 @@ bool displayAvailable() {
     return ok;
 }
 
+std::string softwareRasteriser(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return {};
+    const std::string name = info.name;
+    if (name.rfind("opengl", 0) != 0) return {};
+    // The renderer's context is current right after it was made.
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return {};
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* text = getString(kGlRenderer);
+    if (!text) return {};
+    const std::string gl = reinterpret_cast<const char*>(text);
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (gl.find(cpu) != std::string::npos) return gl;
+    return {};
+}
+
 DesktopWindow::DesktopWindow(Engine& engine, scene::SceneManager& scenes, WindowOptions options) : engine_(engine), scenes_(scenes) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::error(std::string("no display: ") + SDL_GetError());
@@ -35,12 +53,29 @@ DesktopWindow::DesktopWindow(Engine& engine, scene::SceneManager& scenes, Window
     }
     Uint32 flags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    // SDL_RENDER_DRIVER, when set, picks the renderer and is kept.
+    const bool chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    const std::string rasteriser = renderer_ && !chosen ? softwareRasteriser(renderer_) : std::string();
+    if (!rasteriser.empty()) {
+        // OpenGL drawn by the CPU costs more than SDL's own software renderer (its worker threads
+        // and shader compiler), for the same picture.
+        SDL_DestroyRenderer(renderer_);
+        // The window's own pixels go to the display as they are, not through OpenGL again.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_) Log::log("OpenGL runs on the CPU (" + rasteriser + "): the window draws with the software renderer");
+        else renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (SDL_RendererInfo info{}; renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0)
+        Log::log(std::string("renderer: ") + info.name);
     if (!renderer_) {
         Log::error(std::string("cannot create a renderer: ") + SDL_GetError());
         return;
     }
     drawer_ = std::make_unique<SceneRenderer>(renderer_);
+    if (SDL_RendererInfo info{}; SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::string(info.name) == "software")
+        drawer_->wholePixels = true;
     // Frames at the display's rate; the loop sleeps the rest (and wakes early on input).
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 && mode.refresh_rate > 0)
@@ -165,12 +200,13 @@ void DesktopWindow::render() {
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     scenes_.pixelsPerUnit = SceneRenderer::fit(outW, outH).scale;
     // An idle screen is not drawn again: the loop then only sleeps between frames.
-    const std::uint64_t sig = SceneRenderer::signature(scenes_);
+    const std::vector<scene::DrawItem> items = scenes_.drawList();
+    const std::uint64_t sig = SceneRenderer::signature(scenes_, items);
     if (sig == shown_ && !mustDraw_ && capture_.empty()) return;
     shown_ = sig;
     ++framesDrawn_;
     // Only what changed is painted again; the rest of the picture is kept in the renderer's layer.
-    drawer_->drawChanges(scenes_, mustDraw_);
+    drawer_->drawChanges(scenes_, items, mustDraw_);
     mustDraw_ = false;
     if (!capture_.empty()) {
         int w = 0, h = 0;

@@ -20,6 +20,9 @@ namespace zorvex::sdl {
 // Whether a window can be shown here (a display and a real video driver): the game's main opens
 // the window when it can and plays headless otherwise.
 bool displayAvailable();
+// The OpenGL renderer's name when `renderer` is OpenGL drawn by the CPU (llvmpipe and the like),
+// else empty.
+std::string softwareRasteriser(SDL_Renderer* renderer);
 
 struct WindowOptions {
     int width = 540;

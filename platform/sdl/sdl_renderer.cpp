@@ -47,6 +47,22 @@ SceneRenderer::View SceneRenderer::fit(int width, int height) {
     return v;
 }
 
+SDL_FRect SceneRenderer::onGrid(const SDL_FRect& r) const {
+    if (!wholePixels) return r;
+    const float x0 = std::round(r.x), y0 = std::round(r.y);
+    return SDL_FRect{x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
+}
+
+void SceneRenderer::copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst) {
+    const SDL_FRect d = onGrid(dst);
+    SDL_RenderCopyF(renderer_, texture, src, &d);
+}
+
+void SceneRenderer::fill(const SDL_FRect& dst) {
+    const SDL_FRect d = onGrid(dst);
+    SDL_RenderFillRectF(renderer_, &d);
+}
+
 Vec2 SceneRenderer::toCanvas(float px, float py) const {
     return {(px - view_.offsetX) / view_.scale, scene::kReferenceHeight - (py - view_.offsetY) / view_.scale};
 }
@@ -119,7 +135,7 @@ void SceneRenderer::nineSlice(SDL_Texture* tex, int tw, int th, const float bord
                                static_cast<int>(sy[i + 1] - sy[i])};
             const SDL_FRect d{dx[j], dy[i], dx[j + 1] - dx[j], dy[i + 1] - dy[i]};
             if (src.w <= 0 || src.h <= 0 || d.w <= 0 || d.h <= 0) continue;
-            SDL_RenderCopyF(renderer_, tex, &src, &d);
+            copy(tex, &src, d);
         }
     }
 }
@@ -135,7 +151,7 @@ void SceneRenderer::drawImage(const DrawItem& item) {
     if (!pic && img.sprite.empty() && img.cornerRadius > 0) pic = picture("round");
     if (!pic) {
         SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(alpha));
-        SDL_RenderFillRectF(renderer_, &dst);
+        fill(dst);
         return;
     }
     SDL_SetTextureColorMod(pic->texture, byte(c.r), byte(c.g), byte(c.b));
@@ -167,7 +183,7 @@ void SceneRenderer::drawImage(const DrawItem& item) {
         }
     }
     if (img.type != T::Filled || img.fillAmount >= 1.f) {
-        SDL_RenderCopyF(renderer_, pic->texture, nullptr, &dst);
+        copy(pic->texture, nullptr, dst);
         return;
     }
     const float f = std::clamp(img.fillAmount, 0.f, 1.f);
@@ -191,7 +207,7 @@ void SceneRenderer::drawImage(const DrawItem& item) {
                 d.y = dst.y + dst.h - d.h;
             }
         }
-        SDL_RenderCopyF(renderer_, pic->texture, &src, &d);
+        copy(pic->texture, &src, d);
         return;
     }
     // Radial: a fan from the centre, clockwise from the top, following the box's edges.
@@ -239,7 +255,7 @@ void SceneRenderer::drawTextRuns(const DrawItem& item, const scene::TextLayout& 
             const SDL_FRect d{x, baseline - metrics_.ascent(run.size) * pxPerUnit * 0.92f, w, h};
             SDL_SetTextureColorMod(pic->texture, 255, 255, 255);
             SDL_SetTextureAlphaMod(pic->texture, byte(color.a));
-            SDL_RenderCopyF(renderer_, pic->texture, nullptr, &d);
+            copy(pic->texture, nullptr, d);
             continue;
         }
         const float exact = run.size * pxPerUnit;
@@ -256,7 +272,7 @@ void SceneRenderer::drawTextRuns(const DrawItem& item, const scene::TextLayout& 
         const SDL_FRect d{x - static_cast<float>(outline), baseline - ascent - static_cast<float>(outline),
                           static_cast<float>(e->width - 2 * outline) * k + static_cast<float>(2 * outline),
                           static_cast<float>(e->height - 2 * outline) * k + static_cast<float>(2 * outline)};
-        SDL_RenderCopyF(renderer_, e->texture, nullptr, &d);
+        copy(e->texture, nullptr, d);
     }
 }
 
@@ -294,7 +310,7 @@ void SceneRenderer::drawText(const DrawItem& item, const scene::SceneManager& sc
                         (layout.runs.empty() ? (boxH - lineH) * (1.f - scene::verticalFactor(t.alignment())) : topOffset + lastTop) * view_.scale;
         SDL_SetRenderDrawColor(renderer_, byte(t.color.r), byte(t.color.g), byte(t.color.b), byte(alpha));
         const SDL_FRect caret{x, y, std::max(2.f, 4 * view_.scale), lineH * view_.scale * item.scale.y};
-        SDL_RenderFillRectF(renderer_, &caret);
+        fill(caret);
     }
 }
 
@@ -352,9 +368,11 @@ std::uint64_t SceneRenderer::itemLook(const DrawItem& item) {
     return f.h;
 }
 
-std::uint64_t SceneRenderer::signature(const scene::SceneManager& scenes) {
+std::uint64_t SceneRenderer::signature(const scene::SceneManager& scenes) { return signature(scenes, scenes.drawList()); }
+
+std::uint64_t SceneRenderer::signature(const scene::SceneManager& scenes, const std::vector<DrawItem>& items) {
     Fnv f;
-    for (const DrawItem& item : scenes.drawList()) f.add(itemLook(item));
+    for (const DrawItem& item : items) f.add(itemLook(item));
     if (scenes.focusedField()) f.add(std::fmod(scenes.time(), 1.0) < 0.55);
     f.add(scene::Pictures::revision());
     return f.h;
@@ -492,14 +510,19 @@ void mergeRects(std::vector<SDL_Rect>& rects) {
 }  // namespace
 
 float SceneRenderer::drawChanges(const scene::SceneManager& scenes, bool full) {
+    return drawChanges(scenes, scenes.drawList(), full);
+}
+
+float SceneRenderer::drawChanges(const scene::SceneManager& scenes, const std::vector<DrawItem>& items, bool full) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
+    view_ = fit(w, h);
     if (!ensureLayer(w, h)) {
-        draw(scenes);
+        std::vector<Shown> none;
+        paint(items, none, scenes, nullptr);
+        text_.endFrame();
         return 1;
     }
-    view_ = fit(w, h);
-    const std::vector<DrawItem> items = scenes.drawList();
     std::vector<Shown> now;
     now.reserve(items.size());
     for (const DrawItem& item : items) now.push_back(Shown{itemKey(item), itemLook(item), itemBounds(item)});

@@ -34,10 +34,13 @@ public:
     // exposed). Returns the share of the output painted (0 when nothing changed). Without
     // render targets it draws everything every time.
     float drawChanges(const scene::SceneManager& scenes, bool full);
+    // The same with the scenes' draw list already built (a frame builds it once).
+    float drawChanges(const scene::SceneManager& scenes, const std::vector<scene::DrawItem>& items, bool full);
 
     // A fingerprint of what draw() would show (every item's place, colour, picture, text and
     // the caret's blink): equal fingerprints mean the picture has not changed.
     static std::uint64_t signature(const scene::SceneManager& scenes);
+    static std::uint64_t signature(const scene::SceneManager& scenes, const std::vector<scene::DrawItem>& items);
 
     // Output size in pixels and where the canvas sits in it.
     struct View {
@@ -51,6 +54,10 @@ public:
     scene::Vec2 toCanvas(float px, float py) const;
 
     scene::Color letterbox{0.03f, 0.07f, 0.16f, 1};
+    // Places every copy and fill on whole pixels, rounded to the nearest. SDL's software renderer
+    // cuts the fraction off instead, which puts text and frames up to a pixel up and left of
+    // where OpenGL's filtering shows them.
+    bool wholePixels = false;
     // Installed for layout while this renderer lives.
     const scene::FontMetrics& metrics() const { return metrics_; }
     std::size_t textureCount() const { return pictures_.size() + text_.size(); }
@@ -82,6 +89,9 @@ private:
     void drawTextRuns(const scene::DrawItem& item, const scene::TextLayout& layout, float topOffset, scene::Color color,
                       scene::Vec2 shift, int outline, bool tagged);
     SDL_FRect toPixels(const scene::Rect& canvasRect) const;
+    SDL_FRect onGrid(const SDL_FRect& r) const;
+    void copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst);
+    void fill(const SDL_FRect& dst);
     void nineSlice(SDL_Texture* tex, int tw, int th, const float border[4], const SDL_FRect& dst, float borderScale);
 
     SDL_Renderer* renderer_;

@@ -231,6 +231,51 @@ TEST(SdlPictures, PicturesMadeAtRunTimeAreDrawnAndReplaced) {
     SDL_FreeSurface(surface);
 }
 
+// With whole pixels on (the window's software renderer), a fill whose edge falls inside a
+// pixel column ends at the nearest pixel edge, as OpenGL's filtering shows it, not cut back
+// to the column's left.
+TEST(SdlWholePixels, EdgesRoundToTheNearestPixel) {
+    struct Case {
+        float left, right;  // canvas units; the 54 px wide surface shows 20 units a pixel
+        int firstLit, firstDark;
+    };
+    const Case cases[] = {
+        {0, 214, 0, 11},   // right edge at 10.7 px: column 10 is lit
+        {0, 206, 0, 10},   // at 10.3 px: it stays dark
+        {14, 214, 1, 11},  // left edge at 0.7 px: column 0 dark, 1 lit
+        {6, 214, 0, 11},   // at 0.3 px: column 0 lit
+    };
+    for (const Case& c : cases) {
+        scene::SceneManager scenes;
+        scene::Node& root = scenes.createScene("Main").createRoot("Canvas");
+        root.addComponent<scene::Canvas>();
+        scene::Node* bar = root.addChild("Bar");
+        bar->transform().anchorMin = {0, 0};
+        bar->transform().anchorMax = {0, 1};
+        bar->transform().pivot = {0, 0.5f};
+        bar->transform().anchoredPosition = {c.left, 0};
+        bar->transform().sizeDelta = {c.right - c.left, 0};
+        bar->addComponent<scene::Image>().color = scene::Color{1, 1, 1, 1};
+        scenes.tick(1 / 60.);
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 54, 96, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(r, nullptr);
+        {
+            SceneRenderer renderer(r);
+            renderer.wholePixels = true;
+            renderer.letterbox = scene::Color{0, 0, 0, 1};
+            renderer.drawChanges(scenes, true);
+            const scene::Color white{1, 1, 1, 1};
+            for (int x = 0; x < 20; ++x) {
+                const bool lit = x >= c.firstLit && x < c.firstDark;
+                EXPECT_EQ(near(at(surface, x, 48), white), lit) << "bar " << c.left << ".." << c.right << ", column " << x;
+            }
+        }
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(surface);
+    }
+}
+
 TEST(SdlWindow, MouseAndKeysReachTheScenesInCanvasCoordinates) {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     SimClock clock;
