@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <optional>
 
@@ -205,9 +207,12 @@ TEST_F(CurlHttpTest, AStalledAnswerOrAConnectionNeverMadeFailsWithinItsLimit) {
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - connecting).count();
     ASSERT_TRUE(unconnected);
     EXPECT_FALSE(unconnected->ok());
-    // libcurl names the time it waited ("after 300 ms", or a millisecond more on a busy machine).
-    EXPECT_NE(unconnected->error.find("Failed to connect"), std::string::npos) << unconnected->error;
-    EXPECT_NE(unconnected->error.find("Timeout was reached"), std::string::npos) << unconnected->error;
+    // libcurl words a connect time-out in one of two ways, depending on where in its connect
+    // steps the limit fell: "Failed to connect to … after 300 ms: Timeout was reached" or
+    // "Connection timeout after 300 ms" (a millisecond more on a busy machine).
+    std::string error = unconnected->error;
+    std::transform(error.begin(), error.end(), error.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_NE(error.find("timeout"), std::string::npos) << unconnected->error;
     EXPECT_LT(waited, 5.0) << "the connect limit ended it, not the test's own limit";
     for (int c : fillers) ::close(c);
     ::close(fd);
