@@ -19,6 +19,7 @@ public:
         if (this != &other) {
             reset();
             unsubscribe_ = std::move(other.unsubscribe_);
+            subscribed_ = std::move(other.subscribed_);
         }
         return *this;
     }
@@ -27,19 +28,24 @@ public:
     ~EventToken() { reset(); }
 
     void reset() {
+        subscribed_ = nullptr;
         if (unsubscribe_) {
             auto f = std::move(unsubscribe_);
             unsubscribe_ = nullptr;
             f();
         }
     }
-    bool active() const { return static_cast<bool>(unsubscribe_); }
+    // True while the handler is still subscribed: false once reset, and once the event is gone
+    // (a new event at the same address is another event).
+    bool active() const { return unsubscribe_ && (!subscribed_ || subscribed_()); }
 
 private:
     template <class...>
     friend class Event;
-    explicit EventToken(std::function<void()> unsubscribe) : unsubscribe_(std::move(unsubscribe)) {}
+    EventToken(std::function<void()> unsubscribe, std::function<bool()> subscribed)
+        : unsubscribe_(std::move(unsubscribe)), subscribed_(std::move(subscribed)) {}
     std::function<void()> unsubscribe_;
+    std::function<bool()> subscribed_;
 };
 
 // Keeps several tokens alive together (a controller's subscriptions).
@@ -72,9 +78,14 @@ public:
         const std::uint64_t id = ++state_->nextId;
         state_->entries.push_back({id, std::make_shared<Handler>(std::move(handler))});
         std::weak_ptr<State> weak = state_;
-        return EventToken([weak, id] {
-            if (auto state = weak.lock()) state->remove(id);
-        });
+        return EventToken(
+            [weak, id] {
+                if (auto state = weak.lock()) state->remove(id);
+            },
+            [weak, id] {
+                auto state = weak.lock();
+                return state && state->contains(id);
+            });
     }
 
     // Calls every handler subscribed when the raise began and still subscribed when its turn comes.

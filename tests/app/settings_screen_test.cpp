@@ -1,6 +1,7 @@
 // The settings screen from its prefab and the help dialog, driven headless as a player would:
 // the switches land in the preferences the board reads, the screen closes by button and back
 // key, log-out clears the device, and each help page opens its address.
+#include "app/dialogs/dialog_effects.h"
 #include "app/settings/preference_keys.h"
 #include "app/settings_screen/help_control.h"
 #include "app/settings_screen/settings_control.h"
@@ -31,7 +32,7 @@ protected:
     }
     void TearDown() override {
         InAppBrowser::install(previousBrowser);
-        ConnectionEffects::install(nullptr);
+        InstallDialogEffects();  // the dialog service's, as the app has it from its start
         TutorialHooks::InstallHintsStepReached({});
         Game::ResetState();
         DialogTest::TearDown();

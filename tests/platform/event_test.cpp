@@ -52,7 +52,9 @@ TEST(Event, TokenOutlivingTheEventIsHarmless) {
     {
         Event<> event;
         token = event.subscribe([] {});
+        EXPECT_TRUE(token.active());
     }
+    EXPECT_FALSE(token.active()) << "the event it was subscribed to is gone";
     token.reset();  // the event is gone: nothing to remove, nothing to crash
     EXPECT_FALSE(token.active());
 }
