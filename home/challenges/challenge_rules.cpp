@@ -92,7 +92,7 @@ bool IsOwnExpiredRequest(const ChallengeActivePayload& c, std::int32_t myId) {
 bool CanPlayRound(const ChallengeActivePayload& c, std::int32_t myId) {
     if (c.status == "REQUESTED" || c.status == "DECLINED") return false;
     const ChallengeSides s = SidesOf(c, myId);
-    return s.theirRounds >= s.myRounds && s.myRounds < ChallengeActivePayload::MAX_ROUNDS;
+    return ChallengeActivePayload::mayPlayRound(s.myRounds, s.theirRounds);
 }
 
 std::int32_t WagerUp(std::int32_t wager, std::int32_t myUndos, std::int32_t opponentUndos) {

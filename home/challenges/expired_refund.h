@@ -1,10 +1,11 @@
 #pragma once
-// A request of the player that expired comes back to the player's balance on the server, but the
-// user record the menu arrived with may show the challenge expired a little before its wager is
-// back on the count (the refund is made by the server's periodic work). So once per row, when the
-// row shows such a request, the server is asked for the challenges (which settles the expiries
-// first) and then for the user record, whose undo count replaces the shown one: the player is
-// never told "Your N Undos came back" beside a count that still lacks them. Main thread only.
+// A request of the player that expired comes back to the player's balance on the server. Our
+// server shows a request expired only together with its refund, so the user record the menu
+// arrived with already has the count; a server that refunds on a periodic pass instead may show
+// the expiry a little before the wager is back. So once per row, when the row shows such a
+// request, the server is asked for the challenges (which settles the expiries first) and then for
+// the user record, whose undo count replaces the shown one: the player is never told "Your N
+// Undos came back" beside a count that still lacks them. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <vector>

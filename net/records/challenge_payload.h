@@ -51,6 +51,13 @@ struct ChallengeActivePayload {
     std::int32_t challengerWins() const { return calculateWins(challenger_id); }
     std::int32_t opponentWins() const { return calculateWins(opponent_id); }
 
+    // The turn rule of a challenge, the same on both sides: a player may start a round while they
+    // have played no more rounds than the other player and fewer than MAX_ROUNDS. The client
+    // offers a round by it; the server refuses any round it does not allow.
+    static bool mayPlayRound(std::int64_t myRounds, std::int64_t theirRounds) {
+        return myRounds <= theirRounds && myRounds < MAX_ROUNDS;
+    }
+
     // The number of round places (1 to MAX_ROUNDS) in which userID scored more than the other
     // player. Rounds scoring 0 are skipped; each player's first MAX_ROUNDS scores count; a
     // missing place counts 0; equal scores win for neither.

@@ -373,6 +373,7 @@ public:
 
     Answer userinfo(const ActionRequest& r) {
         json record;
+        router_.prepareUserRecord();
         s_.storage.read([&](StoreTx& tx) {
             const UserRow u = requireUser(tx, r.form);
             record = userRecord(s_, router_, tx, u);

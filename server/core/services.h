@@ -33,7 +33,8 @@ struct Services {
     std::function<int(const std::string& seed, std::int64_t index)> drawNumber;
 
     // Challenge rounds: given (tx, user id, challenge id), the seed of that round's numbers, so
-    // both players of a round get the same sequence. Throws ApiError to refuse. Unset: games with
+    // both players of a round get the same sequence. Throws ApiError to refuse (the whole
+    // request is then undone: a round the player left open stays as it was). Unset: games with
     // a challenge id are refused.
     std::function<std::string(StoreTx&, std::int64_t userId, std::int64_t challengeId)> challengeSeed;
     // Told when a challenge round ends: (tx, game id, user id, challenge id, points).

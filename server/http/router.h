@@ -108,6 +108,10 @@ public:
     // feeds): the HTTP front runs it on its network thread instead of handing it to a request thread.
     void quickPage(const std::string& path, Page fn);
     void userRecordFiller(UserRecordFiller fn) { fillers_.push_back(std::move(fn)); }
+    // Work a module does in writes of its own before the "userinfo" record is read, so that the
+    // record never reports a change whose other half is not made yet (a request shown expired
+    // whose wager is not back).
+    void beforeUserRecord(std::function<void()> fn) { beforeRecord_.push_back(std::move(fn)); }
     // How a request's user key becomes its WriteOrder (unset: the key's own hash): the accounts
     // module makes it the order its writes that lock several players take their rows in.
     using WriteOrderOf = std::function<std::uint64_t(std::string_view userKey)>;
@@ -125,6 +129,9 @@ public:
     Answer get(std::string_view path, const Form& query) const;
     Answer get(std::string_view path, const Form& query, const Form& cookies) const;
     const std::vector<UserRecordFiller>& userRecordFillers() const { return fillers_; }
+    void prepareUserRecord() const {
+        for (const auto& fn : beforeRecord_) fn();
+    }
 
 private:
     struct Entry {
@@ -137,6 +144,7 @@ private:
     std::set<std::string, std::less<>> devPages_;
     std::set<std::string, std::less<>> quickPages_;
     std::vector<UserRecordFiller> fillers_;
+    std::vector<std::function<void()>> beforeRecord_;
     WriteOrderOf orderOf_;
 };
 

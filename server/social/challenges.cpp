@@ -5,13 +5,19 @@
 //   REQUESTED  the challenger's wager is held; the opponent may accept or decline
 //   ACTIVE     both wagers are held; rounds are being played
 //   DECLINED   the opponent declined; the challenger's wager went back
-//   EXPIRED    not accepted within 7 days; the challenger's wager went back (clients see
-//              DECLINED with the reason EXPIRED, a status they all know)
+//   EXPIRED    not accepted within 7 days; the challenger's wager went back in the same write
+//              (clients see DECLINED with the reason EXPIRED, a status they all know). Only this
+//              status reads as expired: a request past its 7 days is swept before the user record
+//              and the challenge list are read, so neither shows an expiry without its refund.
+//
+// Turns: a player may start a round while they have started no more rounds than the other
+// player has ended, and fewer than three (the client's rule, ChallengeActivePayload).
 //   FINISHED   both played three rounds; the winner took both wagers (a tie gave them back)
 #include <sodium.h>
 
 #include <memory>
 
+#include "net/records/challenge_payload.h"
 #include "platform/log.h"
 #include "server/core/calendar.h"
 #include "server/core/random.h"
@@ -89,9 +95,17 @@ public:
     std::string today() const { return s_.calendar.dayOf(s_.clock.nowMs()); }
 
     // Expires old requests in a transaction of its own, so that a refused action that follows
-    // cannot undo the refunds.
+    // cannot undo the refunds. Looked for in a read first: most calls find nothing due and then
+    // cost no write. Whichever server or pass gets to a request first expires it; the others
+    // find it no longer REQUESTED.
     void sweep() {
-        s_.storage.write([&](StoreTx& tx) { expire(tx); });
+        const std::int64_t cutoff = s_.clock.nowMs() - kExpiryMs;
+        bool due = false;
+        s_.storage.read([&](StoreTx& tx) {
+            due = tx.one("SELECT id FROM challenges WHERE status = 'REQUESTED' AND created_ms <= ? LIMIT 1", {cutoff})
+                      .has_value();
+        });
+        if (due) s_.storage.write([&](StoreTx& tx) { expire(tx); });
     }
 
     // Gives back the wagers of requests nobody accepted within 7 days.
@@ -243,6 +257,18 @@ public:
             settleIfDone(tx, *c, userId);
             throw ApiError(ERROR_GAME_OVER, "You have played every round of this challenge.");
         }
+        // The turn. Mine: every round game started, the one this request just closed included;
+        // theirs: the other player's rounds recorded as ended. So a round left open, a replayed or
+        // a second concurrent start never gets ahead of the other player: it is refused, and the
+        // refusal undoes the whole request, leaving the open round as it was. The other player's
+        // rows are only read: a round of theirs ending meanwhile can only make this stricter.
+        const std::int64_t other = userId == c->challenger ? c->opponent : c->challenger;
+        if (!ChallengeActivePayload::mayPlayRound(static_cast<std::int64_t>(games.size()),
+                                                  recordedRounds(tx, challengeId, other))) {
+            throw ApiError(ERROR_INVALID_GAME,
+                           "It is your opponent's turn in this challenge. You can play your next round once they have "
+                           "played theirs.");
+        }
         return roundSeed(c->seed, static_cast<int>(games.size()) + 1);
     }
 
@@ -354,13 +380,10 @@ private:
     }
 
     // The status the client knows: a request nobody accepted in time reads as declined, and its
-    // "reason" says it expired (its wager went back to the challenger).
-    bool expiredNow(const std::string& status, std::int64_t createdMs) const {
-        return status == "EXPIRED" || (status == "REQUESTED" && createdMs <= s_.clock.nowMs() - kExpiryMs);
-    }
-    std::string shownStatus(const std::string& status, std::int64_t createdMs) const {
-        return expiredNow(status, createdMs) ? "DECLINED" : status;
-    }
+    // "reason" says it expired. Only an expiry that was made (its wager went back to the
+    // challenger in the same write) reads so; the callers sweep before they read.
+    static bool expired(const std::string& status) { return status == "EXPIRED"; }
+    static std::string shownStatus(const std::string& status) { return expired(status) ? "DECLINED" : status; }
 
     json challengeRecord(StoreTx& tx, std::int64_t userId) const {
         const std::string day = today();
@@ -394,8 +417,8 @@ private:
             c._set("winner_id", row.i64(6) != 0 ? row.text(6) : "");
             c._set("game_ids", gameIds);
             c._set("undo_wager", row.text(3));
-            c._set("status", shownStatus(row.text(4), row.i64(5)));
-            c._set("reason", expiredNow(row.text(4), row.i64(5)) ? "EXPIRED" : "");
+            c._set("status", shownStatus(row.text(4)));
+            c._set("reason", expired(row.text(4)) ? "EXPIRED" : "");
             c._set("created", sqlUtc(row.i64(5)));
             c._set("opponent", publicUserRecord(tx, row.i64(2), day));
             c._set("challenger", publicUserRecord(tx, row.i64(1), day));
@@ -431,6 +454,7 @@ void registerChallengeActions(Router& router, Services& services) {
     bind("challenge_request", AnswerStyle::Text, &Challenges::request);
     bind("challenge_accept", AnswerStyle::Text, &Challenges::accept);
     bind("challenge_decline", AnswerStyle::Text, &Challenges::decline);
+    router.beforeUserRecord([ch] { ch->sweep(); });
     router.userRecordFiller([ch](StoreTx& tx, std::int64_t userId, json& record) { ch->fill(tx, userId, record); });
     services.challengeSeed = [ch](StoreTx& tx, std::int64_t userId, std::int64_t challengeId) {
         return ch->seedFor(tx, userId, challengeId);

@@ -122,6 +122,46 @@ protected:
     static bool has(const std::vector<std::string>& v, const std::string& label) {
         return std::find(v.begin(), v.end(), label) != v.end();
     }
+    // The id of the challenge sent by `challenger`.
+    std::string challengeOf(std::int32_t challenger) {
+        std::string id;
+        server->storage().read([&](server::StoreTx& tx) {
+            if (auto r = tx.one("SELECT id FROM challenges WHERE challenger_id = ?", {static_cast<std::int64_t>(challenger)}))
+                id = std::to_string(r->i64(0));
+        });
+        return id;
+    }
+    // Opens the game on `device` and, from the menu, starts a round of challenge `id` as if the
+    // row offered it (a view gone stale, a scripted start): the server refuses it, the player
+    // reads `refusal` in the error dialog and is back on the menu. The game stays open; the
+    // answer is the slot labels the menu showed before.
+    std::vector<std::string> refusedRound(const DataFolder& device, const std::string& id, const std::string& refusal) {
+        app = StartGame(device, {"--server", server->baseUrl()});
+        EXPECT_TRUE(app);
+        if (!app) return {};
+        scene::Automation& ui = app->automation();
+        ChallengePlayer::Options o;
+        o.board.takeUndo = false;
+        o.board.signIn = startup::StartupPlayer::Route::UserName;
+        ChallengePlayer toMenu(ui, o);
+        EXPECT_TRUE(waitFor([&] {
+            toMenu.step();
+            return toMenu.done();
+        }, 60));
+        board::BoardChallengeControl::challengeInfo.reset();
+        home::MainMenuSceneControl::StartGame(id);
+        EXPECT_TRUE(waitFor(RoundReady, 60));
+        if (!board::BoardControl::instance) return toMenu.slotLabels();
+        EXPECT_EQ(board::BoardControl::instance->challengeID(), std::optional<std::string>(id));
+        EXPECT_TRUE(ui.tap(board::paths::SPIN));
+        EXPECT_TRUE(waitFor([] { return board::TopDialog() && board::TopDialog()->title == "Error"; }, 60));
+        if (const auto d = board::TopDialog()) {
+            EXPECT_EQ(d->message, refusal);
+        }
+        EXPECT_TRUE(waitFor([&] { return home::MainMenuSceneControl::instance && !ui.findOptional(board::paths::ROOT); }, 60))
+            << "back on the menu";
+        return toMenu.slotLabels();
+    }
 
     DataFolder serverData, deviceA, deviceB;
     std::unique_ptr<server::GameServer> server;
@@ -169,6 +209,19 @@ TEST_F(ChallengeJourneyE2E, TwoPlayersChallengeAcceptPlayThreeRoundsEachAndTheWa
     EXPECT_EQ(undosOf(b0.id), 7);
     EXPECT_EQ(b1.undosInRound, 7) << "the accepted wager is off the balance the game screen shows";
 
+    // A second round of the opponent's before the challenger has played one is refused by the
+    // server; no round is added.
+    const std::string id = challengeOf(a0.id);
+    ASSERT_FALSE(id.empty());
+    EXPECT_TRUE(has(refusedRound(deviceB, id,
+                                 "It is your opponent's turn in this challenge. You can play your next round once they "
+                                 "have played theirs."),
+                    "Waiting"));
+    EXPECT_EQ(roundsOf(b0.id).first, 1);
+    EXPECT_EQ(b1.rounds, 1);
+    app.reset();
+    AppSettings::SetOverrides({});
+
     // Turn by turn: each plays while the other has played at least as many rounds. Both are
     // dealt the same numbers and place them alike, but the challenger takes undos with coins in
     // these two rounds and so goes further.
@@ -215,34 +268,10 @@ TEST_F(ChallengeJourneyE2E, TwoPlayersChallengeAcceptPlayThreeRoundsEachAndTheWa
 
     // A round of the finished challenge, sent again from the device: the server refuses it, the
     // player reads why and is back on the menu; no round is added.
-    std::string id;
-    server->storage().read([&](server::StoreTx& tx) {
-        if (auto r = tx.one("SELECT id FROM challenges WHERE challenger_id = ?", {static_cast<std::int64_t>(a0.id)}))
-            id = std::to_string(r->i64(0));
-    });
-    ASSERT_FALSE(id.empty());
-    app = StartGame(deviceA, {"--server", server->baseUrl()});
+    EXPECT_TRUE(has(refusedRound(deviceA, id, "This challenge is not being played."),
+                    totalA == totalB ? home::kTieLabel : totalA > totalB ? "WON" : "LOSE"));
     ASSERT_TRUE(app);
     scene::Automation& ui = app->automation();
-    {
-        ChallengePlayer::Options o = plain;
-        o.board.signIn = startup::StartupPlayer::Route::UserName;
-        ChallengePlayer toMenu(ui, o);
-        ASSERT_TRUE(waitFor([&] {
-            toMenu.step();
-            return toMenu.done();
-        }, 60));
-        EXPECT_TRUE(has(toMenu.slotLabels(), totalA == totalB ? home::kTieLabel : totalA > totalB ? "WON" : "LOSE"));
-    }
-    board::BoardChallengeControl::challengeInfo.reset();
-    home::MainMenuSceneControl::StartGame(id);
-    ASSERT_TRUE(waitFor(RoundReady, 60));
-    EXPECT_EQ(board::BoardControl::instance->challengeID(), std::optional<std::string>(id));
-    ASSERT_TRUE(ui.tap(board::paths::SPIN));
-    ASSERT_TRUE(waitFor([] { return board::TopDialog() && board::TopDialog()->title == "Error"; }, 60));
-    EXPECT_EQ(board::TopDialog()->message, "This challenge is not being played.");
-    ASSERT_TRUE(waitFor([&] { return home::MainMenuSceneControl::instance && !ui.findOptional(board::paths::ROOT); }, 60))
-        << "back on the menu";
     EXPECT_EQ(roundsOf(a0.id).first, 3);
     // PLAY on the menu is a plain round again (this device's first: the tutorial), without the
     // challenge or its strip.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <array>
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +36,19 @@ protected:
     }
     std::string answer(const char* action, const Player& p, const std::string& challengeId) {
         return user({{"action", action}, {"userkey", p.key}, {"challenge_id", challengeId}}).body;
+    }
+    // The round games `p` has started in the challenge.
+    std::int64_t started(const Player& p, const std::string& id) {
+        std::int64_t n = 0;
+        server_->storage().read([&](StoreTx& tx) {
+            n = tx.scalar("SELECT COUNT(*) FROM games WHERE user_id = ? AND challenge_id = ?", {p.id, std::stoll(id)});
+        });
+        return n;
+    }
+    json newRound(const Player& p, const std::string& id, const std::string& requestKey = "") {
+        Fields f{{"action", "newgame"}, {"user_key", p.key}, {"challenge_id", id}};
+        if (!requestKey.empty()) f.emplace_back("request_key", requestKey);
+        return http_->post("actions/game.php", f).doc();
     }
     json challengeOf(const Player& p, const std::string& id) {
         const json list = user({{"action", "challenges"}, {"user_key", p.key}}).doc().getArray("active");
@@ -161,7 +176,7 @@ TEST_F(ChallengeTest, AnUndoAfterTheLastRoundSettledIsRefusedUncharged) {
         return http_->post("actions/game.php", {{"action", "undo"}, {"user_key", p.key}, {"game_id", std::to_string(game)}})
             .doc();
     };
-    for (int round = 0; round < 3; ++round) playRound(a, id);
+    playRound(a, id);
     playRound(b, id);
     // A lost round while the challenge is in play: the undo is sold and reopens it.
     auto [first, firstState] = lastGame(b);
@@ -171,9 +186,10 @@ TEST_F(ChallengeTest, AnUndoAfterTheLastRoundSettledIsRefusedUncharged) {
         EXPECT_EQ(undos(b.id), before - 1);
         playRound(b, id);  // the reopened round is abandoned for the next one, as a player may
     }
-    while (challengeOf(a, id).getString("status") == "ACTIVE" && lastGame(b).first != 0) {
+    // The rest turn by turn: whoever has started fewer rounds plays next.
+    while (challengeOf(a, id).getString("status") == "ACTIVE") {
         const auto played = challengeOf(a, id).getArray("rounds").length();
-        playRound(b, id);
+        playRound(started(a, id) < 3 && started(a, id) <= started(b, id) ? a : b, id);
         if (challengeOf(a, id).getArray("rounds").length() == played) break;  // no round was made
     }
     const json settled = challengeOf(a, id);
@@ -193,25 +209,19 @@ TEST_F(ChallengeTest, EqualTotalsGiveBothWagersBack) {
     const Player b = player("2125550112", 5);
     const std::string id = request(a, b, 3);
     ASSERT_NE(answer("challenge_accept", b, id), "null");
-    // Start three rounds each, then end them with the points the game engine reports.
-    std::vector<std::pair<const Player*, std::int64_t>> games;
-    for (const Player* p : {&a, &b}) {
-        for (int round = 0; round < 3; ++round) {
-            const json g = http_->post("actions/game.php", {{"action", "newgame"}, {"user_key", p->key},
-                                                            {"challenge_id", id}})
-                               .doc();
-            games.emplace_back(p, static_cast<std::int64_t>(g.getObject("data").getNumber("gameId")));
-        }
-    }
-    const int points[] = {40, 25, 35, 30, 30, 40};  // 100 each
+    // Three rounds each, turn by turn, each ended with the points the game engine reports.
+    const int points[] = {40, 30, 25, 30, 35, 40};  // a, b, a, b, a, b: 100 each
     Services& s = server_->services();
-    for (std::size_t i = 0; i < games.size(); ++i) {
-        server_->storage().write([&](StoreTx& tx) {
-            s.challengeRoundEnded(tx, games[i].second, games[i].first->id, std::stoll(id), points[i]);
-        });
-        if (i == 4) {
+    for (std::size_t i = 0; i < 6; ++i) {
+        const Player& p = i % 2 == 0 ? a : b;
+        const json g = newRound(p, id);
+        ASSERT_TRUE(g.has("data")) << g.stringify();
+        const auto game = static_cast<std::int64_t>(g.getObject("data").getNumber("gameId"));
+        if (i == 5) {
             EXPECT_EQ(undos(a.id), 2) << "nothing is settled before the last round ends";
         }
+        server_->storage().write(
+            [&](StoreTx& tx) { s.challengeRoundEnded(tx, game, p.id, std::stoll(id), points[i]); });
     }
     EXPECT_EQ(undos(a.id), 5);
     EXPECT_EQ(undos(b.id), 5);
@@ -223,8 +233,11 @@ TEST_F(ChallengeTest, ARoundLeftBeforeItsFirstPlacementCountsAsZeroAndTheChallen
     const Player b = player("2125550152", 5);
     const std::string id = request(a, b, 2);
     ASSERT_NE(answer("challenge_accept", b, id), "null");
-    for (int round = 0; round < 3; ++round) playRound(a, id);
-    for (int round = 0; round < 2; ++round) playRound(b, id);
+    for (int round = 0; round < 2; ++round) {
+        playRound(a, id);
+        playRound(b, id);
+    }
+    playRound(a, id);
     // The opponent starts the third round and leaves it for a game of their own at once.
     ASSERT_TRUE(http_->post("actions/game.php", {{"action", "newgame"}, {"user_key", b.key}, {"challenge_id", id}})
                     .doc()
@@ -449,9 +462,212 @@ TEST_F(ChallengeTest, AReplayedRoundRequestGivesNoSecondRound) {
     for (std::size_t i = 0; i < rounds().length(); ++i)
         if (static_cast<std::int64_t>(rounds().value(i).getNumber("user_id")) == a.id) ++mine;
     EXPECT_EQ(mine, 1u);
-    // The next round is a request of its own, with the next round's numbers.
+    // The next round is a request of its own, with the next round's numbers (once the opponent
+    // has played theirs).
+    playRound(b, id);
     const std::vector<int> second = playRound(a, id, Placing::Spread, "round-two");
     EXPECT_NE(second, dealt);
+}
+
+// ---- turns ------------------------------------------------------------------------------------
+
+constexpr const char* kNotYourTurn =
+    "It is your opponent's turn in this challenge. You can play your next round once they have played theirs.";
+
+// Whether a player may start a round, by the rounds each side has played: at most as many as the
+// other side, and fewer than three. The first round is open to both players at once.
+TEST_F(ChallengeTest, TheServerStartsOnlyTheRoundsTheTurnAllows) {
+    const struct {
+        int mine, theirs;
+        bool meChallenger;
+        const char* refusal;  // null: allowed
+    } cases[] = {
+        {0, 0, true, nullptr},   {0, 0, false, nullptr}, {1, 0, true, kNotYourTurn}, {1, 0, false, kNotYourTurn},
+        {0, 1, true, nullptr},   {1, 1, false, nullptr}, {2, 1, true, kNotYourTurn}, {1, 2, false, nullptr},
+        {2, 2, true, nullptr},   {2, 3, false, nullptr},
+        {3, 2, true, "You have played every round of this challenge."},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mine " << c.mine << ", theirs " << c.theirs
+                                        << (c.meChallenger ? ", the challenger" : ", the opponent"));
+        const Player a = player("21255503" + std::to_string(10 + 2 * n), 5);
+        const Player b = player("21255503" + std::to_string(11 + 2 * n), 5);
+        ++n;
+        const std::string id = request(a, b, 1);
+        ASSERT_NE(answer("challenge_accept", b, id), "null");
+        const Player& me = c.meChallenger ? a : b;
+        const Player& them = c.meChallenger ? b : a;
+        // Played in an order the turn allows.
+        int mine = 0, theirs = 0;
+        while (mine < c.mine || theirs < c.theirs) {
+            if (mine < c.mine && mine <= theirs) {
+                playRound(me, id);
+                ++mine;
+            } else {
+                ASSERT_LE(theirs, mine);
+                playRound(them, id);
+                ++theirs;
+            }
+        }
+        const std::int64_t before = started(me, id);
+        const json r = newRound(me, id);
+        if (!c.refusal) {
+            EXPECT_TRUE(r.has("data")) << r.stringify();
+            EXPECT_EQ(started(me, id), before + 1);
+        } else {
+            EXPECT_FALSE(r.has("data"));
+            EXPECT_EQ(r.getString("message"), c.refusal) << r.stringify();
+            EXPECT_EQ(started(me, id), before) << "a refused round leaves no game behind";
+        }
+    }
+}
+
+// A script starting a round several times at once, or again after it was dealt, gets one round;
+// the round it got stays its own to play, and to close by starting the next round in turn.
+TEST_F(ChallengeTest, RoundStartsAtOnceOrAgainNeverOvertakeTheTurn) {
+    // Every round opens on 500 and goes on with 390, so a round whose first number sits in the
+    // middle slot always goes on.
+    server_->services().drawNumber = [](const std::string&, std::int64_t index) {
+        return index == 0 ? 500 : 1 + static_cast<int>((index * 389) % 1000);
+    };
+    const Player a = player("2125550401", 5);
+    const Player b = player("2125550402", 5);
+    const std::string id = request(a, b, 1);
+    ASSERT_NE(answer("challenge_accept", b, id), "null");
+    playRound(a, id);
+    playRound(b, id);
+
+    std::mutex m;
+    std::vector<json> answers;
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 6; ++i) {
+        senders.emplace_back([&, i] {
+            HttpClient client(server_->baseUrl());
+            const json r = client.post("actions/game.php", {{"action", "newgame"}, {"user_key", a.key}, {"challenge_id", id},
+                                                            {"request_key", "start-" + std::to_string(i)}})
+                               .doc();
+            const std::lock_guard<std::mutex> lock(m);
+            answers.push_back(r);
+        });
+    }
+    for (auto& t : senders) t.join();
+    std::string gameId;
+    int value = 0;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        if (answers[i].has("data")) {
+            EXPECT_TRUE(gameId.empty()) << "a second round: " << answers[i].stringify();
+            gameId = std::to_string(static_cast<std::int64_t>(answers[i].getObject("data").getNumber("gameId")));
+            value = static_cast<int>(answers[i].getObject("data").getNumber("value"));
+        } else {
+            EXPECT_EQ(answers[i].getString("message"), kNotYourTurn) << answers[i].stringify();
+        }
+    }
+    ASSERT_FALSE(gameId.empty()) << "one of them starts the round";
+    EXPECT_EQ(started(a, id), 2);
+
+    // The round is played on: its first number placed, it is left open, and a further start is
+    // refused without closing it.
+    ASSERT_EQ(value, 500);
+    const json placed = http_->post("actions/game.php", {{"action", "getnumber"}, {"user_key", a.key}, {"game_id", gameId},
+                                                         {"tile", std::to_string(rules::SLOT_COUNT / 2 + 1)}})
+                            .doc();
+    ASSERT_TRUE(placed.has("data")) << placed.stringify();
+    ASSERT_FALSE(placed.getObject("data").has("status")) << placed.stringify();
+    EXPECT_EQ(newRound(a, id, "start-again").getString("message"), kNotYourTurn);
+    std::string state;
+    server_->storage().read([&](StoreTx& tx) {
+        state = tx.one("SELECT state FROM games WHERE id = ?", {std::stoll(gameId)})->text(0);
+    });
+    EXPECT_EQ(state, "P") << "the open round is still the player's to play";
+    EXPECT_EQ(challengeOf(a, id).getArray("rounds").length(), 2u) << "and nothing of it was recorded";
+
+    // Once the opponent has played their second round, the next start closes the open one with
+    // its tile and deals the third.
+    playRound(b, id);
+    const json third = newRound(a, id);
+    ASSERT_TRUE(third.has("data")) << third.stringify();
+    const json rounds = challengeOf(a, id).getArray("rounds");
+    std::int64_t mine = 0;
+    for (std::size_t i = 0; i < rounds.length(); ++i)
+        if (static_cast<std::int64_t>(rounds.value(i).getNumber("user_id")) == a.id) {
+            ++mine;
+            EXPECT_GT(std::stoll(rounds.value(i).getString("score")), 0);
+        }
+    EXPECT_EQ(mine, 2);
+}
+
+// ---- expiry -----------------------------------------------------------------------------------
+
+// A request past its seven days reads as expired only with its wager back: through the user
+// record before any periodic pass, and exactly once however many requests and passes race for it.
+TEST_F(ChallengeTest, AnExpiryIsShownOnlyWithItsRefundAndRefundedOnce) {
+    const Player a = player("2125550411", 5);
+    const Player b = player("2125550412", 5);
+    std::vector<std::string> ids;
+    for (int i = 0; i < 3; ++i) ids.push_back(request(a, b, 1));
+    ASSERT_EQ(undos(a.id), 2);
+    clock_->advance(7 * kDayMs);
+
+    // The record counts the undos that came back beside every request it shows expired.
+    const auto shownExpired = [&](const json& record) {
+        int n = 0;
+        const json active = record.getObject("challenges").getArray("active");
+        for (std::size_t i = 0; i < active.length(); ++i) {
+            const json c = active.value(i);
+            if (c.getString("reason") == "EXPIRED") {
+                EXPECT_EQ(c.getString("status"), "DECLINED");
+                ++n;
+            }
+        }
+        return n;
+    };
+    std::mutex m;
+    std::vector<json> records;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 6; ++i) {
+        readers.emplace_back([&, i] {
+            HttpClient client(server_->baseUrl());
+            const Player& p = i % 3 == 2 ? b : a;
+            const std::string action = i == 5 ? "challenges" : "userinfo";
+            const json r = client.post("actions/user.php", {{"action", action}, {"user_key", p.key}}).doc();
+            const std::lock_guard<std::mutex> lock(m);
+            if (&p == &a && action == "userinfo") records.push_back(r);
+        });
+    }
+    server_->tick();
+    for (auto& t : readers) t.join();
+    ASSERT_EQ(records.size(), 4u);
+    for (const json& r : records) {
+        EXPECT_EQ(shownExpired(r), 3) << "the record's own read finds every expiry made";
+        EXPECT_EQ(r.getNumber("undo_buttons"), 5) << "and every wager back";
+    }
+    EXPECT_EQ(undos(a.id), 5);
+    server_->tick();
+    const json after = user({{"action", "userinfo"}, {"user_key", b.key}}).doc();
+    EXPECT_EQ(shownExpired(after), 3);
+    EXPECT_EQ(undos(a.id), 5) << "the periodic pass afterwards refunds nothing more";
+    EXPECT_EQ(undos(b.id), 5);
+}
+
+// The first sight of an expiry is the user record, before any periodic pass.
+TEST_F(ChallengeTest, TheUserRecordShowsAnExpiryWithTheRefundedUndos) {
+    const Player a = player("2125550421", 4);
+    const Player b = player("2125550422", 4);
+    const std::string id = request(a, b, 3);
+    ASSERT_NE(id, "0");
+    clock_->advance(7 * kDayMs - 1);
+    json record = user({{"action", "userinfo"}, {"user_key", a.key}}).doc();
+    EXPECT_EQ(record.getNumber("undo_buttons"), 1);
+    EXPECT_EQ(record.getObject("challenges").getArray("active").value(0).getString("status"), "REQUESTED");
+    clock_->advance(1);
+    record = user({{"action", "userinfo"}, {"user_key", a.key}}).doc();
+    const json shown = record.getObject("challenges").getArray("active").value(0);
+    EXPECT_EQ(shown.getString("status"), "DECLINED");
+    EXPECT_EQ(shown.getString("reason"), "EXPIRED");
+    EXPECT_EQ(record.getNumber("undo_buttons"), 4);
+    server_->tick();
+    EXPECT_EQ(undos(a.id), 4);
 }
 
 }  // namespace

@@ -408,6 +408,69 @@ TEST_F(TwoServers, PlayersAnsweringEachOthersChallengesAtOnceNeverDeadlock) {
     });
 }
 
+// Requests nobody answered for seven days, met on both servers at once by every player's user
+// record and by both servers' periodic pass: each wager comes back once, and no record shows a
+// request expired beside a balance that still lacks its wager.
+TEST_F(TwoServers, AnExpiryMetOnBothServersAtOnceIsRefundedOnce) {
+    constexpr std::int64_t kUndos = 5;
+    std::vector<Twin> twins = signUpTwins(*this, 8);
+    servers[0]->storage().write([&](StoreTx& tx) {
+        tx.exec("UPDATE users SET undos = ?", {kUndos});
+        for (std::size_t i = 0; i < twins.size(); ++i) {
+            twins[i].id = std::to_string(tx.scalar("SELECT id FROM users WHERE username_lc = ?", {"twin" + std::to_string(i)}));
+        }
+    });
+    // Each twin challenges its partner for 1 undo and is challenged back.
+    for (std::size_t i = 0; i < twins.size(); ++i) {
+        const std::string sent = HttpClient(url(i % 2)).post("actions/user.php", {{"action", "challenge_request"}, {"userkey", twins[i].key},
+                                                                                 {"opponent_id", twins[i ^ 1].id}, {"undo_wager", "1"}})
+                                     .body;
+        ASSERT_NE(sent, "0");
+    }
+    clock->advance(7LL * 24 * 3600 * 1000);
+
+    std::vector<std::string> records[2];
+    for (auto& r : records) r.resize(twins.size());
+    std::atomic<int> ready{0};
+    const int senders = 2 * static_cast<int>(twins.size()) + 2;
+    std::vector<std::thread> threads;
+    for (std::size_t server : {0u, 1u}) {
+        for (std::size_t i = 0; i < twins.size(); ++i) {
+            threads.emplace_back([&, server, i] {
+                HttpClient http(url(server));
+                ++ready;
+                while (ready.load() < senders) std::this_thread::yield();
+                records[server][i] = http.post("actions/user.php", {{"action", "userinfo"}, {"user_key", twins[i].key}}).body;
+            });
+        }
+        threads.emplace_back([&, server] {
+            ++ready;
+            while (ready.load() < senders) std::this_thread::yield();
+            servers[server]->tick();
+        });
+    }
+    for (auto& th : threads) th.join();
+
+    for (std::size_t i = 0; i < twins.size(); ++i) {
+        for (std::size_t server : {0u, 1u}) {
+            const json record = json::JSONParse(records[server][i]);
+            const json active = record.getObject("challenges").getArray("active");
+            ASSERT_EQ(active.length(), 2u) << records[server][i];
+            for (std::size_t k = 0; k < active.length(); ++k) {
+                EXPECT_EQ(active.value(k).getString("reason"), "EXPIRED") << "swept before the record was read";
+                EXPECT_EQ(active.value(k).getString("status"), "DECLINED");
+            }
+            EXPECT_EQ(record.getNumber("undo_buttons"), kUndos) << "twin " << i << " on server " << server;
+        }
+    }
+    for (std::size_t server : {0u, 1u}) servers[server]->tick();
+    servers[1]->storage().read([&](StoreTx& tx) {
+        EXPECT_EQ(tx.scalar("SELECT COUNT(*) FROM users WHERE undos = ?", {kUndos}), static_cast<std::int64_t>(twins.size()))
+            << "every wager came back once, and later passes gave nothing more";
+        EXPECT_EQ(tx.scalar("SELECT COUNT(*) FROM challenges WHERE status = 'EXPIRED'"), static_cast<std::int64_t>(twins.size()));
+    });
+}
+
 std::string toBase64(const unsigned char* bytes, std::size_t size) {
     std::string text(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL), '\0');
     sodium_bin2base64(text.data(), text.size(), bytes, size, sodium_base64_VARIANT_ORIGINAL);

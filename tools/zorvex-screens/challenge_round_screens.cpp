@@ -1,7 +1,8 @@
 // A challenge round as two players live it, headless, against a reference server of its own:
 // both sign up on devices of their own, one challenges the other from the follow view's card,
 // the other accepts and plays the first round. Written: the round dialog, the game screen with
-// the challenge strip during the round, and the menu (the profile screen's slots) after it.
+// the challenge strip during the round, the menu (the profile screen's slots) after it, and the
+// error a second round out of turn gets from the server.
 #include "tools/zorvex-screens/challenge_round_screens.h"
 
 #include <chrono>
@@ -13,6 +14,8 @@
 #include "app/launcher/game_effects.h"
 #include "app/settings/app_settings.h"
 #include "game/board/board_control.h"
+#include "game/board/board_player.h"
+#include "game/tutorial/tutorial.h"
 #include "game/session/game.h"
 #include "home/menu/challenge_player.h"
 #include "home/menu/menu_control.h"
@@ -54,6 +57,13 @@ bool Sit(const std::filesystem::path& device, const std::string& server, home::C
     }
     AppSettings::SetOverrides({});
     return ok;
+}
+
+// Frames until `done` holds, at most `seconds` of real time.
+bool WaitFor(Launcher& app, const std::function<bool()>& done, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < end) app.automation().frame();
+    return done();
 }
 
 }  // namespace
@@ -111,6 +121,33 @@ int ChallengeRoundScreens(const std::string& out, const Printer& print) {
         });
         if (!played || !roundShot) {
             print("zorvex-screens: the challenge round did not go through");
+            status = 1;
+        }
+
+        // The opponent starts a second round before the challenger has played one (as a stale
+        // row or a script would): the server's refusal over the board.
+        std::string id;
+        server->storage().read([&](server::StoreTx& tx) {
+            if (auto r = tx.one("SELECT id FROM challenges WHERE challenger_id = ?", {static_cast<std::int64_t>(idA)}))
+                id = std::to_string(r->i64(0));
+        });
+        bool outOfTurnShot = false;
+        const bool refused = !id.empty() && Sit(b, url, {}, nullptr, print, [&](Launcher& app, const home::ChallengePlayer&) {
+            home::MainMenuSceneControl::StartGame(id);
+            const bool ready = WaitFor(app, [] {
+                return board::BoardControl::instance && board::BoardControl::State() == board::GameState::Playing &&
+                       !board::BoardControl::IsGenerating() && !tutorial::Tutorial::IsActive();
+            }, 60);
+            const bool error = ready && app.automation().tap(board::paths::SPIN) && WaitFor(app, [] {
+                return board::TopDialog() && board::TopDialog()->title == "Error";
+            }, 60);
+            if (!error) return;
+            app.automation().advance(0.6);  // fully open
+            shot(app, "challenge_round_out_of_turn");
+            outOfTurnShot = true;
+        });
+        if (!refused || !outOfTurnShot) {
+            print("zorvex-screens: the round out of turn was not refused");
             status = 1;
         }
         AppSettings::SetOverrides({});
