@@ -1,13 +1,30 @@
 #include "home/challenges/challenge_rules.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
+
+#include "net/records/lenient_int.h"
 
 namespace zorvex::home {
 
+namespace {
+
+// The winner the server settled a finished challenge for, when it names one. A round given up
+// before its first tile scores 0 and is not counted among the rounds played, so the round counts
+// of a finished challenge can fall short of three: its result is the server's.
+std::optional<std::int32_t> SettledWinner(const ChallengeActivePayload& c) {
+    if (c.status != "FINISHED" || c.winner_id.empty()) return std::nullopt;
+    const std::int64_t id = lenientInt(c.winner_id);
+    if (id <= 0) return std::nullopt;
+    return static_cast<std::int32_t>(id);
+}
+
+}  // namespace
+
 std::int32_t ChallengePriority(const ChallengeActivePayload& c) {
     if (c.status == "REQUESTED") return 2;
-    if (c.status == "DECLINED" || (c.challengerRounds() > 2 && c.opponentRounds() > 2)) return 1;
+    if (c.status == "DECLINED" || SettledWinner(c) || (c.challengerRounds() > 2 && c.opponentRounds() > 2)) return 1;
     return 3;
 }
 
@@ -43,6 +60,10 @@ SlotState SlotStateFor(const ChallengeActivePayload& c, std::int32_t myId, const
     }
     if (IsExpired(c)) return {kExpiredLabel, k.waitingLabel, k.waitingColor, 0.7f};
     if (c.status == "DECLINED") return {"Declined", k.waitingLabel, k.waitingColor, 0.7f};
+    if (const auto winner = SettledWinner(c)) {
+        if (*winner == myId) return {"WON", k.wonLabel, k.wonColor, 1};
+        return {"LOSE", k.loseLabel, k.loseColor, 1};
+    }
     const ChallengeSides s = SidesOf(c, myId);
     const int rounds = ChallengeActivePayload::MAX_ROUNDS;
     if (s.myRounds < rounds || s.theirRounds < rounds) {
@@ -90,7 +111,7 @@ bool IsOwnExpiredRequest(const ChallengeActivePayload& c, std::int32_t myId) {
 }
 
 bool CanPlayRound(const ChallengeActivePayload& c, std::int32_t myId) {
-    if (c.status == "REQUESTED" || c.status == "DECLINED") return false;
+    if (c.status == "REQUESTED" || c.status == "DECLINED" || c.status == "FINISHED") return false;
     const ChallengeSides s = SidesOf(c, myId);
     return ChallengeActivePayload::mayPlayRound(s.myRounds, s.theirRounds);
 }

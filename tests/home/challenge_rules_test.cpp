@@ -24,6 +24,13 @@ ChallengeActivePayload challenge(std::string status, std::vector<int> challenger
     return c;
 }
 
+// A challenge the server finished for `winner`, as it sends it.
+ChallengeActivePayload settled(std::vector<int> challengerScores, std::vector<int> opponentScores, std::int32_t winner) {
+    ChallengeActivePayload c = challenge("FINISHED", std::move(challengerScores), std::move(opponentScores));
+    c.winner_id = std::to_string(winner);
+    return c;
+}
+
 // A request nobody accepted in time, as the server sends it.
 ChallengeActivePayload expired() {
     ChallengeActivePayload c = challenge("DECLINED");
@@ -63,6 +70,12 @@ TEST(ChallengeSlotState, FollowsTheTableFromEitherSide) {
         {challenge("FINISHED", {10, 20, 30}, {30, 20, 10}), kChallenger, "TIE", k.tieColor, 1},
         // An unknown status is a challenge in play.
         {challenge("FINISHED", {100, 100, 100}, {50, 50, 50}), kOpponent, "LOSE", k.loseColor, 1},
+        // Settled by the server with a round given up at 0 (not counted as played): its winner
+        // decides, not the round counts.
+        {settled({100, 0, 100}, {50, 50, 50}, kChallenger), kChallenger, "WON", k.wonColor, 1},
+        {settled({100, 0, 100}, {50, 50, 50}, kChallenger), kOpponent, "LOSE", k.loseColor, 1},
+        {settled({10, 10, 10}, {0, 40, 0}, kOpponent), kOpponent, "WON", k.wonColor, 1},
+        {settled({10, 10, 10}, {0, 40, 0}, kOpponent), kChallenger, "LOSE", k.loseColor, 1},
     };
     for (const Case& c : cases) {
         const SlotState s = SlotStateFor(c.c, c.me, k);
@@ -133,6 +146,8 @@ TEST(ChallengeRound, IsPlayableOnlyInTurnAndWhileRoundsRemain) {
     EXPECT_FALSE(CanPlayRound(challenge("ACTIVE", {5}), kChallenger));  // a round ahead
     EXPECT_TRUE(CanPlayRound(challenge("ACTIVE", {5}), kOpponent));
     EXPECT_FALSE(CanPlayRound(challenge("ACTIVE", {5, 5, 5}, {5, 5, 5}), kOpponent));  // all played
+    EXPECT_FALSE(CanPlayRound(settled({5, 0, 5}, {5, 5, 5}, kOpponent), kChallenger)) << "settled with a round at 0";
+    EXPECT_EQ(ChallengePriority(settled({5, 0, 5}, {5, 5, 5}, kOpponent)), 1) << "finished business sorts last";
     const ChallengeSides s = SidesOf(challenge("ACTIVE", {5, 6}, {7}), kOpponent);
     EXPECT_EQ(s.myRounds, 1);
     EXPECT_EQ(s.myScore, 7);
