@@ -81,6 +81,8 @@ void AppSettings::Load() {
 
 void AppSettings::Save() const {
     Preferences& preferences = Preferences::current();
+    if (preferences.getString(prefs::USER_KEY, "") != userKey)
+        for (std::string_view key : prefs::ACCOUNT_BOUND) preferences.deleteKey(key);
     preferences.setString(prefs::USER_KEY, userKey);
     preferences.setInt(prefs::UNDO_TUTORIAL, undoTutorialDone ? 1 : 0);
     preferences.save();

@@ -46,7 +46,8 @@ struct AppSettings {
     // userKey from "user_key" (empty when missing), version from the build, and
     // undoTutorialDone = ("undo_tutorial", default 0) == 1.
     void Load();
-    // Writes "user_key" and "undo_tutorial" (1 or 0) and saves the preferences.
+    // Writes "user_key" and "undo_tutorial" (1 or 0) and saves the preferences. A key other
+    // than the stored one also drops the previous account's preferences (prefs::ACCOUNT_BOUND).
     void Save() const;
     // Clears userKey and undoTutorialDone and saves.
     void Delete();

@@ -1,6 +1,7 @@
 #pragma once
 // Every persistent preference key of the game, named once, with the defaults that go with
 // them and the small readers of the hint and highlight settings.
+#include <array>
 #include <string_view>
 
 #include "platform/preferences.h"
@@ -34,6 +35,10 @@ inline constexpr std::string_view USER_ID = "user_id";
 inline constexpr std::string_view REVIEW_PROMPT = "review_prompt";
 inline constexpr std::string_view UNDO_BUTTONS = "undo_buttons";
 inline constexpr std::string_view GRANTED_FREE_UNDOS = "granted_free_undos";
+inline constexpr std::string_view SIGNUP_PHONE = "signup_phone";  // digits a new account was made with
+// What belongs to the signed-in account alone: dropped whenever the stored user key changes
+// (a logout, another account signing in on this device).
+inline constexpr std::array ACCOUNT_BOUND{SIGNUP_PHONE};
 // Board and game.
 inline constexpr std::string_view UNDO_ALERT = "UndoAlert";  // int 1
 inline constexpr std::string_view DAILY_HIGH_SCORE = "daily_high_score";              // "true"

@@ -269,6 +269,7 @@ void Splash::processFetchResponse(std::optional<Payload> data, const std::string
     SetPayload(*data);
     setTitleEnabled(true);
     const bool verified = data->user && data->user->phone_verified == "1";
+    if (verified) SignupPhone::forget();  // the step is behind this account
     if (skip_ || verified) {
         checkUsername([this] { loadMenu(); });
     } else {
@@ -456,6 +457,7 @@ void Splash::phoneLogin(Action action) {
         }))
         .SetButton4Callback(guarded([this](scene::Node&) { fbLogIn(); }))
         .SetCloseCallback(guarded([this, action](scene::Node&) {
+            SignupPhone::forget();  // skipped: the next launch asks afresh
             skip_ = true;
             if (action) action();
         }));

@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/scene/automation.h"
 
@@ -27,6 +28,8 @@ public:
     int errors() const { return errors_; }
     const std::string& username() const { return username_; }
     const std::string& phone() const { return phone_; }
+    // The same person coming back: their number instead of a new random one.
+    void setPhone(std::string digits) { phone_ = std::move(digits); }
 
 private:
     bool stepPhoneModal();

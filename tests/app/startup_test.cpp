@@ -7,6 +7,7 @@
 #include "app/settings/preference_keys.h"
 #include "app/startup/deep_link_invite.h"
 #include "app/startup/set_payload.h"
+#include "app/startup/signup_phone.h"
 #include "app/utils/claim_page.h"
 #include "game/session/game.h"
 #include "platform/clock.h"
@@ -161,6 +162,46 @@ TEST(InviteLinks, TheInvitationCodeIsTheFirstInvitePartOfTheQuery) {
         {"zorvex://open?invite=ABC#top", "ABC"},
     };
     for (const auto& c : cases) EXPECT_EQ(startup::InviteCodeFromLink(c.link), c.code) << c.link;
+}
+
+
+// The kept number is shown only to the account whose unverified record carries it, stays in the
+// device's preferences durably, and goes with a change of the signed-in account.
+TEST_F(Startup, TheSignupPhoneBelongsToTheAccountItWasKeptFor) {
+    using startup::SignupPhone;
+    auto record = [](std::string number, std::string verified) {
+        FullUserPayload r;
+        r.phone_number = std::move(number);
+        r.phone_verified = std::move(verified);
+        return r;
+    };
+    const MemoryPreferences::Value number{std::string("5551234567")};
+    AppSettings& settings = Game::settings();
+    settings.userKey = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+    settings.Save();
+    SignupPhone::remember("5551234567");
+    ASSERT_TRUE(prefs->saved().count("signup_phone"));
+    EXPECT_EQ(prefs->saved().at("signup_phone"), number);
+    EXPECT_EQ(SignupPhone::prefillFor(record("5551234567", "0")), "5551234567");
+    settings.undoTutorialDone = true;
+    settings.Save();  // the same account saving its settings keeps it
+    EXPECT_EQ(SignupPhone::prefillFor(record("5551234567", "0")), "5551234567");
+
+    // Another account signs in on the device: the number is gone before its record is read.
+    settings.userKey = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
+    settings.Save();
+    EXPECT_FALSE(prefs->saved().count("signup_phone"));
+    EXPECT_EQ(SignupPhone::prefillFor(record("5551234567", "0")), "");
+
+    // A record that does not bear the number out drops it.
+    for (const FullUserPayload& r : {record("5551234567", "1"), record("5550000000", "0"), record("", "0")}) {
+        SignupPhone::remember("5551234567");
+        EXPECT_EQ(SignupPhone::prefillFor(r), "") << r.phone_number << " verified " << r.phone_verified;
+        EXPECT_FALSE(prefs->saved().count("signup_phone")) << r.phone_number << " verified " << r.phone_verified;
+    }
+    SignupPhone::remember("5551234567");
+    settings.Delete();  // signed out
+    EXPECT_FALSE(prefs->saved().count("signup_phone"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/onboard/modal_manager.h"
 #include "app/onboard/phone_login_modal.h"
 #include "app/settings/app_settings.h"
+#include "app/settings_screen/settings_control.h"
 #include "app/startup/splash.h"
 #include "app/startup/startup_player.h"
 #include "game/board/board_player.h"
@@ -191,6 +192,89 @@ TEST_F(StartupE2E, TheNumberANewAccountWasMadeWithIsNotAskedForAgain) {
     ASSERT_TRUE(Drive(*app, player, InMenu));
     EXPECT_EQ(Game::payload().user->phone_verified, "1");
     EXPECT_EQ(Game::payload().user->phone_number, player.phone());
+}
+
+// The add-a-phone step of the account now signed in, showing the number field.
+bool AddPhoneStep() {
+    PhoneLoginModal* m = PhoneModal();
+    return m && Game::payload().user.has_value() && m->view1Active && m->title &&
+           m->title->text().find("Add a phone number") != std::string::npos;
+}
+
+// A new player signs up by phone and the game is closed once the add-a-phone step is up, before
+// they go on; returns their number.
+std::string SignUpByPhoneAndCloseAtThePhoneStep(const DataFolder& data) {
+    auto app = StartGame(data);
+    EXPECT_TRUE(app);
+    if (!app) return {};
+    StartupPlayer player(app->automation());
+    scene::Automation& ui = app->automation();
+    const bool reached = ui.waitUntil([&] {
+        if (AddPhoneStep()) return true;
+        player.step();
+        return false;
+    }, 120);
+    EXPECT_TRUE(reached) << "the add-a-phone step never came";
+    EXPECT_EQ(Preferences::current().getString("signup_phone"), player.phone());
+    return player.phone();
+}
+
+// Opens the game again on the same data folder and waits for its add-a-phone step.
+std::unique_ptr<launcher::Launcher> ReopenAtThePhoneStep(const DataFolder& data) {
+    auto app = StartGame(data);
+    EXPECT_TRUE(app);
+    if (!app) return app;
+    EXPECT_TRUE(app->automation().waitUntil(AddPhoneStep, 60)) << "the add-a-phone step after the restart";
+    app->automation().frames(2);  // the form has opened
+    return app;
+}
+
+TEST_F(StartupE2E, TheNumberANewAccountWasMadeWithOutlivesARestartUntilItsStepIsDone) {
+    const std::string phone = SignUpByPhoneAndCloseAtThePhoneStep(data);
+    ASSERT_FALSE(phone.empty());
+    auto app = ReopenAtThePhoneStep(data);
+    ASSERT_TRUE(app && PhoneModal());
+    EXPECT_EQ(PhoneModal()->phoneNumber, phone);
+    EXPECT_TRUE(PhoneModal()->nextEnabled());
+    EXPECT_EQ(Game::payload().user->phone_verified, "0") << "the code is still to be confirmed";
+    // The same player goes on: the code comes for that number and must be confirmed.
+    StartupPlayer player(app->automation());
+    player.setPhone(phone);
+    ASSERT_TRUE(Drive(*app, player, InMenu));
+    EXPECT_EQ(Game::payload().user->phone_verified, "1");
+    EXPECT_EQ(Game::payload().user->phone_number, phone);
+    EXPECT_FALSE(Preferences::current().hasKey("signup_phone")) << "the step is done";
+}
+
+TEST_F(StartupE2E, ASkippedPhoneStepForgetsTheNumberAndTheNextLaunchAsksAfresh) {
+    const std::string phone = SignUpByPhoneAndCloseAtThePhoneStep(data);
+    ASSERT_FALSE(phone.empty());
+    {
+        auto app = ReopenAtThePhoneStep(data);
+        ASSERT_TRUE(app && PhoneModal());
+        EXPECT_EQ(PhoneModal()->phoneNumber, phone);
+        PhoneModal()->Close();
+        EXPECT_FALSE(Preferences::current().hasKey("signup_phone"));
+    }
+    auto app = ReopenAtThePhoneStep(data);
+    ASSERT_TRUE(app && PhoneModal());
+    EXPECT_TRUE(PhoneModal()->phoneNumber.empty());
+}
+
+TEST_F(StartupE2E, ALogoutForgetsTheNumberAndTheNextAccountOnTheDeviceNeverSeesIt) {
+    const std::string first = SignUpByPhoneAndCloseAtThePhoneStep(data);
+    ASSERT_FALSE(first.empty());
+    auto app = ReopenAtThePhoneStep(data);
+    ASSERT_TRUE(app && PhoneModal());
+    ASSERT_EQ(PhoneModal()->phoneNumber, first);
+    SettingsControl::LogOut();
+    EXPECT_FALSE(Preferences::current().hasKey("signup_phone"));
+    // Someone else signs up by phone on this device: their step holds their own number.
+    StartupPlayer second(app->automation());
+    ASSERT_NE(second.phone(), first);
+    ASSERT_TRUE(Drive(*app, second, [] { return AddPhoneStep() && PhoneModal()->phoneNumber.size() == 10; }));
+    EXPECT_EQ(PhoneModal()->phoneNumber, second.phone());
+    EXPECT_EQ(Preferences::current().getString("signup_phone"), second.phone());
 }
 
 TEST_F(StartupE2E, AUserNameAccountThatClosesThePhoneStepReachesTheMenuAndIsAskedAgainNextTime) {

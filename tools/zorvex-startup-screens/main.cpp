@@ -2,7 +2,7 @@
 // loopback: the start screen of a first launch, the sign-in choices, the sign-up form, the
 // choose-a-user-name dialog, the first-run welcome, the loading indicator of a returning player,
 // the offline dialog of an unreachable server, and the add-a-phone step of an account just made
-// by phone.
+// by phone, also after the game was closed and opened again.
 //
 //   zorvex-startup-screens [--out DIR]      (default build/release/screens/startup)
 #include <cstdio>
@@ -159,6 +159,19 @@ int main(int argc, char** argv) {
             else status = 1;
         } else {
             print("zorvex-startup-screens: no add-a-phone form");
+            status = 1;
+        }
+        app.reset();
+        // The player closed the game there: the next launch opens the step with the number in.
+        app = startGame(fresh);
+        if (!app) return 1;
+        if (app->automation().waitUntil(addPhone, 60)) {
+            app->automation().advance(0.8);
+            const std::string file = out + "/09_add_phone_prefilled_after_restart.png";
+            if (SaveShot(*app, file, print)) print("wrote " + file);
+            else status = 1;
+        } else {
+            print("zorvex-startup-screens: no add-a-phone form after the restart");
             status = 1;
         }
         app.reset();
