@@ -176,7 +176,7 @@ TEST_F(Startup, TheSignupPhoneBelongsToTheAccountItWasKeptFor) {
         return r;
     };
     const MemoryPreferences::Value number{std::string("5551234567")};
-    AppSettings& settings = Game::settings();
+    AppSettings settings;  // the stored key and the preferences beside it; no asset needed
     settings.userKey = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
     settings.Save();
     SignupPhone::remember("5551234567");
