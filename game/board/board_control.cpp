@@ -153,7 +153,10 @@ void BoardControl::setScore(int value) {
     OnScoreChange.raise();
 }
 
-int BoardControl::CurrentDailyScore() const { return initialDailyScore + _score + BonusPoints(_score); }
+int BoardControl::CurrentDailyScore() const {
+    if (roundCounted == false) return initialDailyScore;
+    return initialDailyScore + _score + BonusPoints(_score);
+}
 
 // ---- creation and start ---------------------------------------------------------------------
 
@@ -263,6 +266,7 @@ void BoardControl::init(bool spin) {
     BigBlockControl::Hide();
     HeaderControl::StopHeaderAnimation();
     initialDailyScore = todayScoreOfUser();
+    roundCounted.reset();
     BigBlockControl::Set("?", "");
     currentNumber = 0;
     lostBoxBefore = lostBoxAfter = -1;
@@ -521,7 +525,7 @@ Routine BoardControl::generateRandom() {
         }
         BigBlockControl::AnimateBlock(true);
     }
-    result.totalscore = initialDailyScore + _score + BonusPoints(_score);
+    result.totalscore = CurrentDailyScore();
     std::weak_ptr<bool> alive = alive_;
 
     if (inTutorial()) {
@@ -547,6 +551,7 @@ Routine BoardControl::generateRandom() {
                 result.totalscore = a.score;
                 result.todayrank = a.rank;
                 result.ranking = std::move(a.r);
+                result.counted = a.counted;
                 result.at = a.at;
                 if (a.leaderChanged) IngameScores::RefreshTopLeaderboards();
                 Log::log("New Current Number" + std::to_string(a.num));
@@ -615,8 +620,11 @@ Routine BoardControl::generateRandom() {
     // offer opens.
     SpeedPlayControl::TakeAnswer(result.freespeed, result.speedend, result.at);
 
-    NewGameOverControl::SetSummary(summaryEndType(result.gamestatus), InitialDailyScore(),
-                                   initialDailyScore + _score + BonusPoints(_score), result.todayrank, result.ranking);
+    // What the server said of this round's place on the day holds for the rest of the round (a
+    // spin after an undo says nothing of it).
+    if (result.counted) roundCounted = result.counted;
+    NewGameOverControl::SetSummary(summaryEndType(result.gamestatus), InitialDailyScore(), CurrentDailyScore(), result.todayrank,
+                                   result.ranking);
 
     switch (result.gamestatus) {
         case GAME_PLAYING:
@@ -698,7 +706,7 @@ Routine BoardControl::gameWin() {
     co_await seconds(2);
     SoundManager::PlayClip(Clip::Win, 1.f);
     co_await seconds(1);
-    NewGameOverControl::SetSummary(GAME_WIN, InitialDailyScore(), initialDailyScore + _score + BonusPoints(_score), 1, std::nullopt);
+    NewGameOverControl::SetSummary(GAME_WIN, InitialDailyScore(), CurrentDailyScore(), 1, std::nullopt);
     WinProcess::SetCallback([] { NewGameOverControl::Show(); });
     if (WinProcess::instance) WinProcess::instance->node().setActive(true);
     else NewGameOverControl::Show();

@@ -40,6 +40,7 @@ struct SpinResult {
     int required = 0;
     int todayrank = 0;
     std::optional<Ranking> ranking;
+    std::optional<bool> counted;  // the round's points are in today's total (none: not said)
     AnswerTime at;  // when the answer arrived and the server's clock then (speed play times)
 };
 
@@ -136,6 +137,9 @@ public:
     int currentNumber = 0;
     std::chrono::system_clock::time_point SpeedPlayTimer{};
     int initialDailyScore = 0;  // today's total before this round: the user record's, then the new game's
+    // The server's word, from the last answer that ended this round, on whether the round's
+    // points are in today's total; none until one says (or from a server that does not say).
+    std::optional<bool> roundCounted;
     int lowestIndex = 0, highestIndex = SLOTS - 1;
     BlockControl* lastBox = nullptr;
     double undoTimer = 0;
@@ -146,6 +150,8 @@ public:
 
     int score() const { return _score; }
     void setScore(int value);
+    // Today's total with this round: the round's points and bonus on top of the starting total,
+    // unless the server said the round does not count on the day.
     int CurrentDailyScore() const;
     GameState state() const { return _state; }
     // Rounds finished since the screen opened (tests and the scripted player read it).

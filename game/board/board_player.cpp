@@ -237,6 +237,12 @@ void BoardPlayer::readSummary() {
     RoundResult r;
     r.won = ui_.isActive(panel + "Banners/Victory") || ui_.isActive(panel + "Banners/Jackpot");
     r.score = std::atoi(ui_.text(panel + "Rows/Score/Value").c_str());
+    {
+        std::string digits;  // the total is shown with thousands separators
+        for (const char c : ui_.text(panel + "Rows/Today/Total"))
+            if (c >= '0' && c <= '9') digits += c;
+        if (!digits.empty()) r.todayTotal = std::atoi(digits.c_str());
+    }
     // The undo-used icons beside the board count the undos applied.
     r.undosUsed = 0;
     for (int i = 1; i <= 3; ++i)

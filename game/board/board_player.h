@@ -95,6 +95,7 @@ public:
         bool won = false;
         int undosUsed = 0;
         std::string summary;  // what the summary said
+        int todayTotal = -1;  // the summary's day total (-1: not shown)
     };
 
     BoardPlayer(scene::Automation& ui, Options options);

@@ -27,11 +27,20 @@ std::optional<Ranking> readRanking(const json& rows) {
     }
 }
 
+// "counted" of the day's standing: only a true or false is read, anything else is as if absent.
+std::optional<bool> readCounted(const json& today) {
+    if (today.type() != jsonType::_object || !today.has("counted")) return std::nullopt;
+    if (today.getType("counted", jsonType::_boolean).type() != jsonType::_boolean) return std::nullopt;
+    return today.getBoolean("counted");
+}
+
 NumberAnswer readNumberAnswer(const json& data) {
     NumberAnswer a;
     a.num = data.has("value") ? NumberToInt32(data.getNumber("value")) : 0;
     Log::log("New Current Number" + std::to_string(a.num));
     if (data.has("status")) {
+        json today = data.has("today") ? data.getObject("today") : json();
+        a.counted = readCounted(today);
         if (data.getString("status") == "W") {
             a.status = GAME_WIN;
             return a;
@@ -49,7 +58,6 @@ NumberAnswer readNumberAnswer(const json& data) {
             a.todayTop = TodayTop{NumberToInt32(top.getNumber("user_id")), NumberToInt32(top.getNumber("score"))};
         json rows = data.has("ranking") ? data.getArray("ranking") : json();
         if (rows.type() == jsonType::_array) a.r = readRanking(rows);
-        json today = data.has("today") ? data.getObject("today") : json();
         if (today.type() == jsonType::_object) {
             a.score = NumberToInt32(today.getNumber("score"));
             a.rank = NumberToInt32(today.getNumber("rank"));

@@ -42,6 +42,9 @@ struct NumberAnswer {
     std::int32_t undoable = 0;                                       // undos required to undo this loss
     std::int32_t score = 0;                                          // today's total
     std::int32_t rank = 0;                                           // today's rank
+    // Whether this round's points are in today's total (a challenge round dealt after the
+    // opponent's is not); none from a server that does not say.
+    std::optional<bool> counted;
     std::optional<Ranking> r;                                        // the ranking neighbourhood
     std::optional<TodayTop> todayTop;                                // the day's leader, when named
     AnswerTime at;  // when it arrived and the server's clock then: `endtime` is read against it

@@ -515,8 +515,12 @@ private:
         return today;
     }
 
+    // What an answer that ends a round adds: the day's standing (with whether this round's points
+    // are in it: a foreseen round's are not), the day's leader and the player's neighbours.
     void statusExtras(StoreTx& tx, const GameRow& g, std::int64_t userId, json& data) {
-        data._set("today", todayStanding(tx, userId, g.day));
+        json today = todayStanding(tx, userId, g.day);
+        today._set("counted", g.counted);
+        data._set("today", today);
         json top = json::_object();
         const auto leader = dayLeader(tx, g.day);
         top._set("user_id", leader ? leader->userId : 0);

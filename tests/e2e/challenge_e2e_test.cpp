@@ -18,7 +18,10 @@
 #include "home/menu/menu_control.h"
 #include "net/connection/connection_effects.h"
 #include "server/main/game_server.h"
+#include "server/core/calendar.h"
+#include "server/core/services.h"
 #include "server/storage/storage.h"
+#include "server/tables/scores.h"
 #include "tests/e2e/e2e_fixture.h"
 
 namespace zorvex::e2e {
@@ -49,6 +52,9 @@ protected:
         int undoCost = 0;  // undo coins spent in its rounds
         std::vector<std::string> slots;  // the menu's slot labels at the end
         std::set<std::string> stripRounds;  // the strip's "k / 3" texts seen on the game screen
+        // For each round's summary: the day total it showed, and the server's for the player as
+        // the summary was read.
+        std::vector<std::pair<int, std::int64_t>> dayTotals;
         bool leaderShownInRound = false;
         int undosInRound = -1;  // the player's undo count on the game screen of its first round
         bool failed = false;
@@ -69,7 +75,10 @@ protected:
         // Bounded on the wall clock: the rounds wait on the server, and game time runs ahead.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!player.done() && std::chrono::steady_clock::now() < end) {
+            const std::size_t read = player.board().results().size();
             player.step();
+            if (player.board().results().size() > read)
+                s.dayTotals.emplace_back(player.board().results().back().todayTotal, dayTotalOf(Game::userID));
             app->automation().frame();
             if (board::BoardControl::instance && board::BoardControl::instance->challengeID() &&
                 app->automation().findOptional(STRIP)) {
@@ -92,6 +101,20 @@ protected:
         return s;
     }
 
+    // The player's total on the server's day board today, as the user record gives it.
+    std::int64_t dayTotalOf(std::int32_t id) {
+        server::Services& services = server->services();
+        std::int64_t total = -1;
+        server->storage().read([&](server::StoreTx& tx) {
+            total = server::dayStanding(tx, services.rankings, services.calendar.dayOf(services.clock.nowMs()), id).total;
+        });
+        return total;
+    }
+    // Every summary of the sitting showed the day total the server holds for the player.
+    static void expectServerDayTotals(const Sitting& s) {
+        for (std::size_t i = 0; i < s.dayTotals.size(); ++i)
+            EXPECT_EQ(s.dayTotals[i].first, s.dayTotals[i].second) << s.name << "'s summary " << i + 1 << "\n" << s.log;
+    }
     std::int64_t undosOf(std::int32_t id) {
         std::int64_t n = -1;
         server->storage().read([&](server::StoreTx& tx) {
@@ -231,6 +254,11 @@ TEST_F(ChallengeJourneyE2E, TwoPlayersChallengeAcceptPlayThreeRoundsEachAndTheWa
     const Sitting a2 = sit(deviceA, rescued);
     ASSERT_FALSE(a2.failed) << a2.failure;
     EXPECT_EQ(a2.rounds, 2);
+    // The challenger's first round was dealt after the opponent's and is kept off the day's
+    // board: its summary's day total leaves it out, as the server does. So for every round.
+    EXPECT_EQ(a2.dayTotals.size(), 2u);
+    expectServerDayTotals(b1);
+    expectServerDayTotals(a2);
     EXPECT_EQ(a2.stripRounds, (std::set<std::string>{"1 / 3", "2 / 3"}));
     EXPECT_TRUE(has(a2.slots, "Waiting"));
     const Sitting b2 = sit(deviceB, plain);
@@ -246,6 +274,8 @@ TEST_F(ChallengeJourneyE2E, TwoPlayersChallengeAcceptPlayThreeRoundsEachAndTheWa
     const Sitting b3 = sit(deviceB, plain);
     ASSERT_FALSE(b3.failed) << b3.failure;
     EXPECT_EQ(b3.rounds, 0);
+    expectServerDayTotals(b2);
+    expectServerDayTotals(a3);
 
     // The result in both menus and in both undo counts.
     const auto [roundsA, totalA] = roundsOf(a0.id);

@@ -212,6 +212,19 @@ TEST_F(GameScreenOutcomes, TheFinalLossShowsTheDayAndContinueStartsFresh) {
     EXPECT_EQ(Game::payload().user->stats->today->score, 6) << "continue keeps today's total";
 }
 
+// A round the server keeps off the day's board (a challenge round dealt after the opponent's):
+// the day's total is the one the round started from, as the ranking beside it says.
+TEST_F(GameScreenOutcomes, ALossThatDidNotCountLeavesTheDayTotalWhereItStarted) {
+    placeFirstAndSpin({FakeReply::json(R"({"data":{"value":500,"status":"L","today":{"score":5,"rank":3,"counted":false},"ranking":[]}})")});
+    ASSERT_TRUE(summaryRevealed());
+    EXPECT_EQ(summaryText("Rows/Score/Value"), "1") << "the round's own score stays";
+    EXPECT_EQ(summaryText("Rows/Today/Total"), "5") << "today before the round (5); this round is not on the day";
+    ASSERT_TRUE(ui().tap(paths::CONTINUE));
+    ASSERT_TRUE(ui().waitUntil(RoundReady, 15));
+    ASSERT_TRUE(Game::payload().user->stats->today);
+    EXPECT_EQ(Game::payload().user->stats->today->score, 5);
+}
+
 TEST_F(GameScreenOutcomes, AWinCelebratesThenTheSummaryComesAfterTheClaimPage) {
     placeFirstAndSpin({FakeReply::json(R"({"data":{"status":"W","value":0}})")});
     ASSERT_TRUE(ui().waitUntil([] { return scene::SceneManager::current()->find(paths::WIN) &&

@@ -59,27 +59,39 @@ TEST_F(NumberExchangeTest, ReadsEveryKindOfAnswer) {
         bool endtime;
         bool free;
         bool leaderChanged;
+        std::optional<bool> counted;
     };
     const std::vector<Case> cases = {
-        {"goes on", R"({"value":412})", 7, GAME_PLAYING, 412, 0, false, false, false},
+        {"goes on", R"({"value":412})", 7, GAME_PLAYING, 412, 0, false, false, false, std::nullopt},
         {"goes on in a speed play", R"({"value":3,"speedplay":"2026-06-01T12:00:30Z","numbers":[1]})", 7,
-         GAME_PLAYING, 3, 0, true, false, false},
-        {"free speed play", R"({"value":8,"freespeed":1})", 7, GAME_PLAYING, 8, 0, false, true, false},
+         GAME_PLAYING, 3, 0, true, false, false, std::nullopt},
+        {"free speed play", R"({"value":8,"freespeed":1})", 7, GAME_PLAYING, 8, 0, false, true, false, std::nullopt},
         {"won", R"({"status":"W","value":0,"undos":2,"today":{"score":9,"rank":1}})", 7, GAME_WIN, 0, 0, false,
-         false, false},
-        {"won without a number", R"({"status":"W"})", 7, GAME_WIN, 0, 0, false, false, false},
-        {"lost with undo", R"({"status":"L","value":999,"undos":2})", 7, GAME_LOSE, 999, 2, false, false, false},
-        {"over", R"({"status":"L","value":999})", 7, GAME_END, 999, 0, false, false, false},
+         false, false, std::nullopt},
+        {"won without a number", R"({"status":"W"})", 7, GAME_WIN, 0, 0, false, false, false, std::nullopt},
+        {"lost with undo", R"({"status":"L","value":999,"undos":2})", 7, GAME_LOSE, 999, 2, false, false, false, std::nullopt},
+        {"over", R"({"status":"L","value":999})", 7, GAME_END, 999, 0, false, false, false, std::nullopt},
         {"another leader", R"({"status":"L","value":1,"undos":1,"today_top":{"user_id":8,"score":70}})", 7, GAME_LOSE,
-         1, 1, false, false, true},
+         1, 1, false, false, true, std::nullopt},
         {"the player leads now", R"({"status":"L","value":1,"undos":1,"today_top":{"user_id":42,"score":70}})", 7,
-         GAME_LOSE_HIGHSCORE, 1, 1, false, false, true},
+         GAME_LOSE_HIGHSCORE, 1, 1, false, false, true, std::nullopt},
         {"the player leads now, over", R"({"status":"L","value":1,"today_top":{"user_id":42,"score":70}})", 7,
-         GAME_END_HIGHSCORE, 1, 0, false, false, true},
+         GAME_END_HIGHSCORE, 1, 0, false, false, true, std::nullopt},
         {"the player led already", R"({"status":"L","value":1,"today_top":{"user_id":42,"score":70}})", 42, GAME_END,
-         1, 0, false, false, false},
+         1, 0, false, false, false, std::nullopt},
         {"numbers beyond range", R"({"status":"L","value":-1e12,"undos":1e12})", 7, GAME_LOSE, -2147483647 - 1,
-         2147483647, false, false, false},
+         2147483647, false, false, false, std::nullopt},
+        // Whether the round's points are on the day: only a true or false is taken.
+        {"lost, not on the day", R"({"status":"L","value":2,"undos":1,"today":{"score":0,"rank":0,"counted":false}})", 7,
+         GAME_LOSE, 2, 1, false, false, false, false},
+        {"over, on the day", R"({"status":"L","value":2,"today":{"score":9,"rank":3,"counted":true}})", 7, GAME_END, 2, 0,
+         false, false, false, true},
+        {"won, not on the day", R"({"status":"W","value":0,"today":{"score":0,"rank":0,"counted":false}})", 7, GAME_WIN,
+         0, 0, false, false, false, false},
+        {"counted as text", R"({"status":"L","value":2,"today":{"score":9,"rank":3,"counted":"false"}})", 7, GAME_END, 2,
+         0, false, false, false, std::nullopt},
+        {"counted as a number", R"({"status":"W","value":0,"today":{"score":9,"rank":3,"counted":0}})", 7, GAME_WIN, 0, 0,
+         false, false, false, std::nullopt},
     };
     for (const Case& c : cases) {
         answers.clear();
@@ -96,6 +108,7 @@ TEST_F(NumberExchangeTest, ReadsEveryKindOfAnswer) {
         EXPECT_EQ(a.endtime.has_value(), c.endtime) << c.name;
         EXPECT_EQ(a.free, c.free) << c.name;
         EXPECT_EQ(a.leaderChanged, c.leaderChanged) << c.name;
+        EXPECT_EQ(a.counted, c.counted) << c.name;
         // An ordinary answer leaves out the members it has no use for; that is no error.
         for (const auto& line : logs.lines()) EXPECT_NE(line.level, LogLevel::Error) << c.name << ": " << line.text;
         const auto& today = Game::payload().game->leaderboards->today;

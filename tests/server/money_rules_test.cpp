@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,12 @@ protected:
         }
         return last;
     }
+    // "counted" of the day's standing in an answer that ends a round; none when absent or not a boolean.
+    static std::optional<bool> countedOn(const json& data) {
+        const json today = data.getObject("today");
+        if (!today.has("counted") || today.getType("counted", jsonType::_boolean).type() != jsonType::_boolean) return std::nullopt;
+        return today.getBoolean("counted");
+    }
     bool jackpotRecorded(const std::string& gameId) {
         bool found = false;
         server_->storage().read([&](StoreTx& tx) {
@@ -126,6 +133,9 @@ TEST_P(ForeseenRounds, WinNoJackpotAndNoDayPointsButStillPlayTheChallenge) {
         EXPECT_EQ(claim.status, 200);
         EXPECT_NE(claim.body.find("did not win the instant jackpot"), std::string::npos) << claim.body;
         EXPECT_EQ(aLast.getObject("data").getObject("today").getNumber("score"), 0);
+        // The answer that ends each round says whether its points are on the day's board.
+        EXPECT_EQ(countedOn(aLast.getObject("data")), std::optional<bool>(false));
+        EXPECT_EQ(countedOn(bLast.getObject("data")), std::optional<bool>(!aStartsFirst));
         EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", aKey}}).doc().getObject("stats").getObject("today").getNumber("score"),
                   0);
     }
@@ -162,6 +172,52 @@ TEST_P(ForeseenRounds, WinNoJackpotAndNoDayPointsButStillPlayTheChallenge) {
             EXPECT_EQ(winner->i64(0), bId);
         }
     });
+}
+
+// A round lost after the opponent's: the loss says its points are not on the day's board, also
+// once the undos are spent; the opponent's loss, dealt first, says it counted.
+TEST_P(ForeseenRounds, ALossSaysWhetherTheRoundCountedOnTheDay) {
+    const bool aStartsFirst = GetParam();
+    const std::string aKey = nameAccount("later"), bKey = verifiedPhone("2125550198");
+    const std::int64_t bId = idOf(bKey);
+    setUndos(idOf(aKey), 10);
+    const std::string challenge = user({{"action", "challenge_request"}, {"userkey", aKey}, {"opponent_id", std::to_string(bId)},
+                                        {"undo_wager", "1"}})
+                                      .body;
+    ASSERT_NE(challenge, "0");
+    ASSERT_TRUE(json::JSONParse(user({{"action", "challenge_accept"}, {"userkey", bKey}, {"challenge_id", challenge}}).body)
+                    .has("id"));
+    // The first number (the smallest) in the last slot: no later number fits, the next spin loses.
+    auto lose = [&](const std::string& key, const std::string& gameId) {
+        return game({{"action", "getnumber"}, {"user_key", key}, {"game_id", gameId}, {"tile", "33"}}).doc().getObject("data");
+    };
+    int aFirst = 0, bFirst = 0;
+    std::string aGame;
+    if (aStartsFirst) aGame = newRound(aKey, challenge, &aFirst);
+    const std::string bGame = newRound(bKey, challenge, &bFirst);
+    ASSERT_EQ(bFirst, 1);
+    const json bLoss = lose(bKey, bGame);
+    ASSERT_EQ(bLoss.getString("status"), "L") << bLoss.stringify();
+    EXPECT_EQ(countedOn(bLoss), std::optional<bool>(!aStartsFirst)) << bLoss.stringify();
+    const json bToday = user({{"action", "userinfo"}, {"user_key", bKey}}).doc().getObject("stats").getObject("today");
+    EXPECT_EQ(bLoss.getObject("today").getNumber("score"), bToday.getNumber("score"));
+    EXPECT_EQ(bToday.getNumber("score") > 0, !aStartsFirst);
+
+    if (!aStartsFirst) aGame = newRound(aKey, challenge, &aFirst);
+    json aLoss = lose(aKey, aGame);
+    for (int undo = 0; undo < 3 && aLoss.has("undos"); ++undo) {
+        SCOPED_TRACE(undo);
+        ASSERT_EQ(aLoss.getString("status"), "L") << aLoss.stringify();
+        EXPECT_EQ(countedOn(aLoss), std::optional<bool>(false)) << aLoss.stringify();
+        EXPECT_EQ(aLoss.getObject("today").getNumber("score"), 0);
+        ASSERT_TRUE(game({{"action", "undo"}, {"user_key", aKey}, {"game_id", aGame}}).doc().has("data"));
+        aLoss = game({{"action", "getnumber"}, {"user_key", aKey}, {"game_id", aGame}}).doc().getObject("data");
+    }
+    // The last loss, with no undo left, ends the round for good and says the same.
+    ASSERT_EQ(aLoss.getString("status"), "L") << aLoss.stringify();
+    EXPECT_FALSE(aLoss.has("undos")) << aLoss.stringify();
+    EXPECT_EQ(countedOn(aLoss), std::optional<bool>(false)) << aLoss.stringify();
+    EXPECT_EQ(user({{"action", "userinfo"}, {"user_key", aKey}}).doc().getObject("stats").getObject("today").getNumber("score"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AfterOrBehindTheOpponent, ForeseenRounds, ::testing::Bool());

@@ -2,7 +2,8 @@
 // both sign up on devices of their own, one challenges the other from the follow view's card,
 // the other accepts and plays the first round. Written: the round dialog, the game screen with
 // the challenge strip during the round, the menu (the profile screen's slots) after it, and the
-// error a second round out of turn gets from the server.
+// error a second round out of turn gets from the server; then the challenger's round, dealt after
+// the opponent's, and its summary (a day total without that round).
 #include "tools/zorvex-screens/challenge_round_screens.h"
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "app/settings/app_settings.h"
 #include "game/board/board_control.h"
 #include "game/board/board_player.h"
+#include "game/summary/new_game_over_control.h"
 #include "game/tutorial/tutorial.h"
 #include "game/session/game.h"
 #include "home/menu/challenge_player.h"
@@ -148,6 +150,20 @@ int ChallengeRoundScreens(const std::string& out, const Printer& print) {
         });
         if (!refused || !outOfTurnShot) {
             print("zorvex-screens: the round out of turn was not refused");
+            status = 1;
+        }
+
+        // The challenger plays its first round, dealt after the opponent's: the summary of it.
+        bool laterShot = false;
+        auto later = [&](Launcher& app, const home::ChallengePlayer&) {
+            if (laterShot || !board::BoardControl::instance || !board::BoardControl::instance->challengeID() ||
+                !board::NewGameOverControl::Revealed())
+                return;
+            shot(app, "challenge_round_later_summary");
+            laterShot = true;
+        };
+        if (!Sit(a, url, {}, later, print) || !laterShot) {
+            print("zorvex-screens: the challenger's round did not reach its summary");
             status = 1;
         }
         AppSettings::SetOverrides({});
