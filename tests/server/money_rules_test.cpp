@@ -66,6 +66,15 @@ protected:
     // The slot (1..33) of a number among the 33: its rank.
     static int rankOf(int value) { return (value - 1) / 30 + 1; }
 
+    // A challenges B for one undo and B accepts: `challenge` is its id.
+    void startChallenge(const std::string& aKey, const std::string& bKey, std::int64_t bId, std::string& challenge) {
+        challenge = user({{"action", "challenge_request"}, {"userkey", aKey}, {"opponent_id", std::to_string(bId)},
+                          {"undo_wager", "1"}})
+                        .body;
+        ASSERT_NE(challenge, "0");
+        ASSERT_TRUE(json::JSONParse(user({{"action", "challenge_accept"}, {"userkey", bKey}, {"challenge_id", challenge}}).body)
+                        .has("id"));
+    }
     std::string newRound(const std::string& key, const std::string& challenge, int* first) {
         const json d = game({{"action", "newgame"}, {"user_key", key}, {"challenge_id", challenge}}).doc().getObject("data");
         *first = static_cast<int>(d.getNumber("value"));
@@ -108,12 +117,8 @@ TEST_P(ForeseenRounds, WinNoJackpotAndNoDayPointsButStillPlayTheChallenge) {
     const bool aStartsFirst = GetParam();  // A is dealt its first number, then waits for B to play through
     const std::string aKey = nameAccount("cheater"), bKey = verifiedPhone("2125550199");
     const std::int64_t aId = idOf(aKey), bId = idOf(bKey);
-    const std::string challenge = user({{"action", "challenge_request"}, {"userkey", aKey}, {"opponent_id", std::to_string(bId)},
-                                        {"undo_wager", "1"}})
-                                      .body;
-    ASSERT_NE(challenge, "0");
-    ASSERT_TRUE(json::JSONParse(user({{"action", "challenge_accept"}, {"userkey", bKey}, {"challenge_id", challenge}}).body)
-                    .has("id"));
+    std::string challenge;
+    ASSERT_NO_FATAL_FAILURE(startChallenge(aKey, bKey, bId, challenge));
 
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE(round);
@@ -181,12 +186,8 @@ TEST_P(ForeseenRounds, ALossSaysWhetherTheRoundCountedOnTheDay) {
     const std::string aKey = nameAccount("later"), bKey = verifiedPhone("2125550198");
     const std::int64_t bId = idOf(bKey);
     setUndos(idOf(aKey), 10);
-    const std::string challenge = user({{"action", "challenge_request"}, {"userkey", aKey}, {"opponent_id", std::to_string(bId)},
-                                        {"undo_wager", "1"}})
-                                      .body;
-    ASSERT_NE(challenge, "0");
-    ASSERT_TRUE(json::JSONParse(user({{"action", "challenge_accept"}, {"userkey", bKey}, {"challenge_id", challenge}}).body)
-                    .has("id"));
+    std::string challenge;
+    ASSERT_NO_FATAL_FAILURE(startChallenge(aKey, bKey, bId, challenge));
     // The first number (the smallest) in the last slot: no later number fits, the next spin loses.
     auto lose = [&](const std::string& key, const std::string& gameId) {
         return game({{"action", "getnumber"}, {"user_key", key}, {"game_id", gameId}, {"tile", "33"}}).doc().getObject("data");
